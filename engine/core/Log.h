@@ -1,0 +1,34 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantor {
+
+// One-line log. The game writes a few plain lines (never errors thrown at the player);
+// tests install a sink to read them.
+class Log {
+public:
+    using Sink = std::function<void(std::string_view line)>;
+    static void Info(std::string_view line);
+    static void Warn(std::string_view line);
+    static void Error(std::string_view line);
+    // Replaces the sink; returns the previous one. An empty sink restores stderr.
+    static Sink SetSink(Sink sink);
+    static void SetQuiet(bool quiet);
+};
+
+// Captures log lines for the lifetime of the object (tests).
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    const std::vector<std::string>& Lines() const { return lines; }
+    bool Contains(std::string_view text) const;
+private:
+    std::vector<std::string> lines;
+    Log::Sink previous;
+};
+
+}  // namespace vantor

@@ -1,0 +1,86 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "engine/core/Object.h"
+#include "engine/time/Sequence.h"
+
+namespace vantor {
+
+class Engine;
+class SceneObject;
+class Transform;
+class Collider;
+struct Collision;
+
+// Behaviour attached to a scene object. Lifecycle, in order:
+//   OnCreate (once, when first active) -> OnEnable -> OnStart (once, before its first frame)
+//   -> OnPhysicsStep / OnFrame / OnAfterFrame -> OnDisable -> OnDestroy.
+class Component : public Object {
+public:
+    Component() = default;
+    ~Component() override;
+
+    SceneObject& Owner() const { return *owner; }
+    Transform& GetTransform() const;
+    Engine& GetEngine() const;
+    const std::string& Name() const;
+
+    bool Enabled() const { return enabled; }
+    void SetEnabled(bool value);
+    // Enabled, on an object active in the hierarchy, and not being destroyed.
+    bool IsActiveAndEnabled() const;
+
+    template <class T>
+    T* GetComponent() const;
+
+    // Runs the sequence at once up to its first wait; it then belongs to this component and
+    // ends when the component is destroyed or its object deactivated.
+    SequenceId StartSequence(Sequence sequence);
+    void StopSequence(SequenceId id);
+    void StopAllSequences();
+
+    // Lifecycle hooks.
+    virtual void OnCreate() {}
+    virtual void OnEnable() {}
+    virtual void OnStart() {}
+    virtual void OnPhysicsStep() {}
+    virtual void OnFrame() {}
+    virtual void OnAfterFrame() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+
+    // Physics reports (delivered to the collider's object and to its rigid body's object).
+    virtual void OnTriggerEnter(Collider& /*other*/) {}
+    virtual void OnTriggerStay(Collider& /*other*/) {}
+    virtual void OnTriggerLeave(Collider& /*other*/) {}
+    virtual void OnCollisionBegin(const Collision& /*collision*/) {}
+    virtual void OnCollisionStay(const Collision& /*collision*/) {}
+    virtual void OnCollisionEnd(const Collision& /*collision*/) {}
+
+    // Application notifications.
+    virtual void OnAppPause(bool /*paused*/) {}
+    virtual void OnAppQuit() {}
+
+    bool HasStarted() const { return started; }
+    bool IsDestroyRequested() const { return destroyRequested; }
+
+private:
+    friend class SceneObject;
+    friend class Engine;
+    void UpdateTicking();
+
+    SceneObject* owner = nullptr;
+    bool enabled = true;
+    bool created = false;
+    bool started = false;
+    bool startQueued = false;
+    bool enabledCalled = false;  // OnEnable delivered and not yet matched by OnDisable
+    bool destroyRequested = false;
+    bool ticking = false;  // cached: started, enabled, active in hierarchy, not destroyed
+};
+
+}  // namespace vantor
+
+// Components are always used with their objects.
+#include "engine/scene/SceneObject.h"

@@ -1,0 +1,496 @@
+#include "engine/time/Engine.h"
+
+#include <algorithm>
+
+#include "engine/core/Log.h"
+
+namespace vantor {
+namespace {
+Engine* g_current = nullptr;
+}
+
+void Templates::Register(const std::string& name, Factory factory) { factories[name] = std::move(factory); }
+bool Templates::Has(std::string_view name) const { return factories.find(name) != factories.end(); }
+std::vector<std::string> Templates::Names() const {
+    std::vector<std::string> out;
+    for (auto& [k, v] : factories) out.push_back(k);
+    return out;
+}
+
+Engine::Engine(EngineConfig cfg) : config(cfg) {
+    previousCurrent = g_current;
+    g_current = this;
+}
+
+Engine::~Engine() {
+    // Components may unregister from systems while being destroyed: objects go first.
+    for (auto& o : objects)
+        if (o && !o->transform.Parent()) DestroyTree(o.get());
+    for (auto& e : sequences)
+        if (e) KillEntry(*e);
+    sequences.clear();
+    objects.clear();
+    graveyard.clear();
+    componentGraveyard.clear();
+    components.clear();
+    systemsByType.clear();
+    while (!systems.empty()) systems.pop_back();
+    if (g_current == this) g_current = previousCurrent;
+}
+
+Engine* Engine::Current() { return g_current; }
+
+SceneObject* Engine::CreateObject(std::string name, Transform* parent) {
+    auto obj = std::make_unique<SceneObject>(*this, std::move(name));
+    SceneObject* raw = obj.get();
+    raw->slot = objects.size();
+    objects.push_back(std::move(obj));
+    if (parent) {
+        raw->transform.SetParent(parent, false);
+    }
+    return raw;
+}
+
+void Engine::RegisterComponent(Component* c) { components.push_back(c); }
+
+void Engine::QueueStart(Component* c) {
+    if (c->started || c->startQueued) return;
+    c->startQueued = true;
+    pendingStart.emplace_back(c);
+}
+
+void Engine::RunPendingStarts() {
+    if (pendingStart.empty()) return;
+    std::vector<Ref<Component>> batch;
+    batch.swap(pendingStart);
+    for (auto& ref : batch) {
+        Component* c = ref.Get();
+        if (!c) continue;
+        c->startQueued = false;
+        if (c->started || !c->IsActiveAndEnabled()) continue;
+        c->started = true;
+        c->OnStart();
+        if (ref) c->UpdateTicking();
+    }
+}
+
+void Engine::Destroy(SceneObject* object, float delay) {
+    if (!object || object->destroyRequested || !object->IsAlive()) return;
+    if (delay > 0.0f) {
+        delayedDestroy.emplace_back(time.time + delay, Ref<SceneObject>(object));
+        return;
+    }
+    object->destroyRequested = true;
+    pendingDestroy.emplace_back(object);
+}
+
+void Engine::Destroy(Component* c) {
+    if (!c || c->destroyRequested || !c->IsAlive()) return;
+    c->destroyRequested = true;
+    c->UpdateTicking();
+    pendingComponentDestroy.emplace_back(c);
+}
+
+void Engine::DestroyImmediate(SceneObject* object) {
+    if (!object || !object->IsAlive()) return;
+    object->destroyRequested = true;
+    DestroyTree(object);
+}
+
+void Engine::DestroyImmediate(Component* c) {
+    if (!c || !c->IsAlive()) return;
+    c->destroyRequested = true;
+    ReleaseComponent(c);
+}
+
+void Engine::ReleaseComponent(Component* c) {
+    Ref<Component> alive(c);
+    StopSequences(c);
+    if (c->enabledCalled) {
+        c->enabledCalled = false;
+        c->OnDisable();
+    }
+    if (!alive) return;
+    if (c->created) c->OnDestroy();
+    if (!alive) return;
+    c->ticking = false;
+    for (auto& slot : components)
+        if (slot == c) slot = nullptr;
+    SceneObject& o = c->Owner();
+    auto it = std::find_if(o.components.begin(), o.components.end(), [c](auto& p) { return p.get() == c; });
+    if (it != o.components.end()) {
+        c->MarkDead();
+        // Keep the memory until the frame ends: the component may still be on the call stack.
+        componentGraveyard.push_back(std::move(*it));
+        o.components.erase(it);
+    }
+    needsCompact = true;
+}
+
+void Engine::DestroyTree(SceneObject* root) {
+    Ref<SceneObject> self(root);
+    // Disable the whole subtree first, as a deactivation would.
+    if (root->activeInHierarchy) {
+        std::vector<Ref<SceneObject>> nodes;
+        std::function<void(SceneObject*)> collect = [&](SceneObject* o) {
+            nodes.emplace_back(o);
+            for (Transform* c : o->transform.Children()) collect(&c->Owner());
+        };
+        collect(root);
+        for (auto& n : nodes)
+            if (n && n->activeInHierarchy) {
+                n->activeInHierarchy = false;
+                n->DeactivateComponents();
+            }
+    }
+    if (!self) return;
+    std::vector<SceneObject*> nodes;
+    std::function<void(SceneObject*)> collect = [&](SceneObject* o) {
+        o->destroyRequested = true;
+        nodes.push_back(o);
+        for (Transform* c : o->transform.Children()) collect(&c->Owner());
+    };
+    collect(root);
+    std::vector<Ref<SceneObject>> refs(nodes.begin(), nodes.end());
+    for (auto& n : refs) {
+        if (!n) continue;
+        for (size_t i = 0; i < n->components.size(); ++i) {
+            Component* c = n->components[i].get();
+            c->destroyRequested = true;
+            c->ticking = false;
+            StopSequences(c);
+            if (c->created) c->OnDestroy();
+            if (!n) break;
+        }
+    }
+    if (!self) return;
+    root->transform.DetachFromParent();
+    // Collect again: callbacks may have added or removed children.
+    nodes.clear();
+    collect(root);
+    for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) ReleaseObject(*it);
+}
+
+void Engine::ReleaseObject(SceneObject* o) {
+    for (auto& c : o->components) {
+        c->ticking = false;
+        c->MarkDead();
+        for (size_t i = 0; i < components.size(); ++i)
+            if (components[i] == c.get()) {
+                components[i] = nullptr;
+                break;
+            }
+    }
+    o->MarkDead();
+    if (o->slot < objects.size() && objects[o->slot].get() == o) {
+        graveyard.push_back(std::move(objects[o->slot]));
+    }
+    needsCompact = true;
+}
+
+void Engine::KeepAcrossLoads(SceneObject* object) {
+    if (!object) return;
+    object->transform.Root()->Owner().keepAcrossLoads = true;
+}
+
+SceneObject* Engine::Instantiate(std::string_view templateName, Transform* parent) {
+    auto it = templates.factories.find(templateName);
+    if (it == templates.factories.end()) {
+        Log::Warn("no template named " + std::string(templateName));
+        return nullptr;
+    }
+    SceneObject* root = CreateObject(std::string(templateName), parent);
+    root->SetActive(false);
+    Ref<SceneObject> alive(root);
+    it->second(*root);
+    if (!alive) return nullptr;
+    root->SetActive(true);
+    return alive.Get();
+}
+
+SceneObject* Engine::Instantiate(std::string_view templateName, const Vec3& position, const Quat& rotation,
+                                 Transform* parent) {
+    auto it = templates.factories.find(templateName);
+    if (it == templates.factories.end()) {
+        Log::Warn("no template named " + std::string(templateName));
+        return nullptr;
+    }
+    SceneObject* root = CreateObject(std::string(templateName), parent);
+    root->SetActive(false);
+    root->transform.SetPositionAndRotation(position, rotation);
+    Ref<SceneObject> alive(root);
+    it->second(*root);
+    if (!alive) return nullptr;
+    root->SetActive(true);
+    return alive.Get();
+}
+
+SceneObject* Engine::Find(std::string_view name) const {
+    for (auto& o : objects)
+        if (o && o->IsAlive() && !o->destroyRequested && o->activeInHierarchy && o->name == name) return o.get();
+    return nullptr;
+}
+
+std::vector<SceneObject*> Engine::RootObjects() const {
+    std::vector<SceneObject*> out;
+    for (auto& o : objects)
+        if (o && o->IsAlive() && !o->transform.Parent()) out.push_back(o.get());
+    return out;
+}
+
+size_t Engine::ObjectCount() const {
+    size_t n = 0;
+    for (auto& o : objects)
+        if (o && o->IsAlive()) ++n;
+    return n;
+}
+
+void Engine::RunFrames(int n) {
+    for (int i = 0; i < n && !quitRequested; ++i) Frame(config.fixedFrameTime);
+}
+
+void Engine::Frame(float realDt) {
+    if (realDt < 0.0f) realDt = 0.0f;
+    ++time.frameCount;
+    time.unscaledDeltaTime = realDt;
+    time.unscaledTime += realDt;
+    float scaled = std::min(realDt, time.maximumDeltaTime) * time.timeScale;
+    time.deltaTime = scaled;
+    time.time += scaled;
+
+    ProcessSceneLoads();
+    for (auto& s : systems) s->OnInput(realDt);
+    RunPendingStarts();
+
+    accumulator += scaled;
+    int steps = 0;
+    const double step = time.fixedDeltaTime;
+    while (accumulator >= step - 1e-7 && steps < config.maxPhysicsStepsPerFrame) {
+        PhysicsStep();
+        accumulator -= step;
+        ++steps;
+    }
+    if (accumulator >= step) accumulator = 0.0;  // too far behind: drop the backlog
+
+    RunPendingStarts();
+    for (size_t i = 0; i < components.size(); ++i) {
+        Component* c = components[i];
+        if (c && c->ticking) c->OnFrame();
+    }
+    ResumeSequences(false);
+    for (auto& s : systems) s->OnTweens(scaled, realDt);
+    for (size_t i = 0; i < components.size(); ++i) {
+        Component* c = components[i];
+        if (c && c->ticking) c->OnAfterFrame();
+    }
+    for (auto& s : systems) s->OnRender();
+    FlushDestroys();
+    for (auto& s : systems) s->OnFrameEnd();
+}
+
+void Engine::PhysicsStep() {
+    time.inPhysicsStep = true;
+    time.fixedTime += time.fixedDeltaTime;
+    for (size_t i = 0; i < components.size(); ++i) {
+        Component* c = components[i];
+        if (c && c->ticking) c->OnPhysicsStep();
+    }
+    for (auto& s : systems) s->OnPhysicsStep(time.fixedDeltaTime);
+    ++time.physicsStepCount;
+    ResumeSequences(true);
+    time.inPhysicsStep = false;
+}
+
+void Engine::FlushDestroys() {
+    for (size_t i = 0; i < delayedDestroy.size();) {
+        if (delayedDestroy[i].first <= time.time) {
+            if (SceneObject* o = delayedDestroy[i].second.Get()) Destroy(o);
+            delayedDestroy.erase(delayedDestroy.begin() + i);
+        } else {
+            ++i;
+        }
+    }
+    while (!pendingDestroy.empty() || !pendingComponentDestroy.empty()) {
+        std::vector<Ref<Component>> comps;
+        comps.swap(pendingComponentDestroy);
+        for (auto& c : comps)
+            if (c) ReleaseComponent(c.Get());
+        std::vector<Ref<SceneObject>> objs;
+        objs.swap(pendingDestroy);
+        for (auto& o : objs)
+            if (o) DestroyTree(o.Get());
+    }
+    graveyard.clear();
+    componentGraveyard.clear();
+    if (needsCompact) Compact();
+}
+
+void Engine::Compact() {
+    needsCompact = false;
+    objects.erase(std::remove(objects.begin(), objects.end(), nullptr), objects.end());
+    for (size_t i = 0; i < objects.size(); ++i) objects[i]->slot = i;
+    components.erase(std::remove(components.begin(), components.end(), nullptr), components.end());
+}
+
+// ---- scenes ----
+
+void Engine::RegisterScene(int index, SceneBuilder builder) { sceneBuilders[index] = std::move(builder); }
+
+std::shared_ptr<SceneLoad> Engine::LoadSceneAsync(int index) {
+    auto load = std::make_shared<SceneLoad>();
+    load->sceneIndex = index;
+    load->requestedFrame = time.frameCount;
+    sceneLoads.push_back(load);
+    return load;
+}
+
+void Engine::LoadSceneNow(int index) { ReplaceScene(index); }
+
+void Engine::ProcessSceneLoads() {
+    if (sceneLoads.empty()) return;
+    auto load = sceneLoads.front();
+    if (load->requestedFrame >= time.frameCount) return;
+    if (!load->allowSceneActivation) {
+        load->progress = 0.9f;
+        return;
+    }
+    sceneLoads.erase(sceneLoads.begin());
+    ReplaceScene(load->sceneIndex);
+    load->progress = 1.0f;
+    load->isDone = true;
+    if (load->completed) load->completed();
+}
+
+void Engine::ReplaceScene(int index) {
+    std::vector<Ref<SceneObject>> roots;
+    for (auto& o : objects)
+        if (o && o->IsAlive() && !o->transform.Parent() && !o->keepAcrossLoads) roots.emplace_back(o.get());
+    for (auto& r : roots)
+        if (r) DestroyTree(r.Get());
+    activeScene = index;
+    auto it = sceneBuilders.find(index);
+    if (it != sceneBuilders.end()) it->second(*this);
+    else Log::Warn("no scene registered with index " + std::to_string(index));
+    for (auto& s : systems) s->OnSceneLoaded(index);
+}
+
+// ---- application notifications ----
+
+void Engine::NotifyPause(bool paused) {
+    for (size_t i = 0; i < components.size(); ++i) {
+        Component* c = components[i];
+        if (c && c->created && !c->destroyRequested && c->Owner().ActiveInHierarchy()) c->OnAppPause(paused);
+    }
+}
+
+void Engine::NotifyQuit() {
+    for (size_t i = 0; i < components.size(); ++i) {
+        Component* c = components[i];
+        if (c && c->created && !c->destroyRequested && c->Owner().ActiveInHierarchy()) c->OnAppQuit();
+    }
+}
+
+// ---- sequences ----
+
+SequenceId Engine::StartSequence(Component* owner, Sequence sequence) {
+    if (!sequence.Valid() || !owner) return 0;
+    if (!owner->Owner().ActiveInHierarchy() || owner->destroyRequested) {
+        Log::Warn("sequence not started: " + owner->Name() + " is inactive");
+        return 0;
+    }
+    auto entry = std::make_unique<SequenceEntry>();
+    entry->id = nextSequenceId++;
+    entry->owner.Reset(owner);
+    entry->root = sequence.Release();
+    SequenceEntry* e = entry.get();
+    SequenceId id = e->id;
+    sequences.push_back(std::move(entry));
+    ResumeEntry(*e);
+    return id;
+}
+
+void Engine::KillEntry(SequenceEntry& e) {
+    if (!e.root) return;
+    if (e.running > 0) {
+        e.stopRequested = true;
+        return;
+    }
+    e.root.destroy();
+    e.root = {};
+}
+
+void Engine::StopSequence(SequenceId id) {
+    for (auto& e : sequences)
+        if (e && e->id == id) KillEntry(*e);
+}
+
+void Engine::StopSequences(Component* owner) {
+    for (auto& e : sequences)
+        if (e && e->root && e->owner.Get() == owner) KillEntry(*e);
+}
+
+size_t Engine::RunningSequenceCount() const {
+    size_t n = 0;
+    for (auto& e : sequences)
+        if (e && e->root && !e->stopRequested) ++n;
+    return n;
+}
+
+void Engine::ResumeEntry(SequenceEntry& e) {
+    Sequence::Handle h = e.root;
+    while (h.promise().child && !h.promise().child.promise().done) h = h.promise().child;
+    ++e.running;
+    ++resumeDepth;
+    h.resume();
+    --resumeDepth;
+    --e.running;
+    if (e.running == 0 && e.root && (e.stopRequested || e.root.promise().done)) {
+        e.root.destroy();
+        e.root = {};
+    }
+    if (resumeDepth == 0) CompactSequences();
+}
+
+bool Engine::WaitSatisfied(const WaitState& w, bool physicsPhase) const {
+    switch (w.kind) {
+        case WaitKind::None: return true;
+        case WaitKind::Child: return false;
+        case WaitKind::PhysicsStep: return physicsPhase && time.physicsStepCount > w.physicsSteps;
+        default: break;
+    }
+    if (physicsPhase || time.frameCount <= w.frame) return false;
+    switch (w.kind) {
+        case WaitKind::Frame: return true;
+        case WaitKind::Seconds: return time.time >= w.until - 1e-9;
+        case WaitKind::RealSeconds: return time.unscaledTime >= w.until - 1e-9;
+        case WaitKind::Until: return !w.condition || w.condition();
+        default: return false;
+    }
+}
+
+void Engine::ResumeSequences(bool physicsPhase) {
+    ++resumeDepth;
+    size_t n = sequences.size();
+    for (size_t i = 0; i < n; ++i) {
+        SequenceEntry* e = sequences[i].get();
+        if (!e || !e->root || e->stopRequested) continue;
+        Component* owner = e->owner.Get();
+        if (!owner || owner->destroyRequested || !owner->Owner().ActiveInHierarchy()) {
+            KillEntry(*e);
+            continue;
+        }
+        Sequence::Handle h = e->root;
+        while (h.promise().child && !h.promise().child.promise().done) h = h.promise().child;
+        if (WaitSatisfied(h.promise().wait, physicsPhase)) ResumeEntry(*e);
+    }
+    --resumeDepth;
+    if (resumeDepth == 0) CompactSequences();
+}
+
+void Engine::CompactSequences() {
+    sequences.erase(std::remove_if(sequences.begin(), sequences.end(),
+                                   [](const std::unique_ptr<SequenceEntry>& e) { return !e || !e->root; }),
+                    sequences.end());
+}
+
+}  // namespace vantor
