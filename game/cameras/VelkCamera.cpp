@@ -43,6 +43,8 @@ VelkCamera* VelkCamera::CreateRig(Engine& engine, const std::string& name) {
     SceneObject* pivot = engine.CreateObject("CameraPivot", &root->GetTransform());
     pivot->AddComponent<CameraCollision>();
     SceneObject* lens = engine.CreateObject("Camera", &pivot->GetTransform());
+    // The lens looks a little above the car so the chase view keeps some sky.
+    lens->GetTransform().SetLocalRotation(Math::Euler(-8.0f, 0.0f, 0.0f));
     Camera* cam = lens->AddComponent<Camera>();
     cam->fieldOfView = 60.0f;
     cam->nearClipPlane = 0.1f;
