@@ -35,7 +35,7 @@ std::vector<SandboxPiece> BuildSandboxPieces(const SandboxLayout& L) {
 
     {  // Field.
         MeshBuilder b;
-        b.Plane(Vec3(45, 0, 80), 700, 700, Color::White(), 1.0f / 8.0f);
+        b.Plane(Vec3(45, 0, 80), 700, 700, Color::White(), 1.0f / 8.0f, 0, 28);
         out.push_back({"Field", Share(b), SandboxPiece::Grass});
     }
     {  // Roads: the straight out, the straight back and the flat start apron.
@@ -45,17 +45,19 @@ std::vector<SandboxPiece> BuildSandboxPieces(const SandboxLayout& L) {
             b.Plane(c, rw * 2, roadZ1 - roadZ0, Color::White(), 1.0f / 6.0f);
         }
         b.Plane(Vec3(returnX * 0.5f, 0.021f, roadZ0 - 8), returnX + rw * 2, 16, Color::White(), 1.0f / 6.0f);
-        out.push_back({"Roads", Share(b), SandboxPiece::Asphalt});
+        // Flat on the field: nothing for a shadow to fall on, so it casts none.
+        out.push_back({"Roads", Share(b), SandboxPiece::Asphalt, true, false});
     }
     {  // Kerbs and centre dashes.
         MeshBuilder b;
         for (float x : {0.0f, returnX})
             for (float z = roadZ0; z < roadZ1; z += 2.0f) {
                 bool red = int((z - roadZ0) / 2.0f) % 2 == 0;
-                for (float side : {-1.0f, 1.0f}) b.Box({x + side * (rw + 0.4f), 0.04f, z + 1.0f}, {0.8f, 0.08f, 2.0f}, red ? kRed : kWhite);
-                if (int((z - roadZ0) / 2.0f) % 3 == 0) b.Box({x, 0.025f, z + 1.0f}, {0.2f, 0.01f, 2.0f}, kWhite);
+                // Flat paint: kerbs and dashes are two triangles each and cast no shadow.
+                for (float side : {-1.0f, 1.0f}) b.Plane({x + side * (rw + 0.4f), 0.03f, z + 1.0f}, 0.8f, 2.0f, red ? kRed : kWhite);
+                if (int((z - roadZ0) / 2.0f) % 3 == 0) b.Plane({x, 0.03f, z + 1.0f}, 0.2f, 2.0f, kWhite);
             }
-        out.push_back({"Kerbs", Share(b), SandboxPiece::Painted});
+        out.push_back({"Kerbs", Share(b), SandboxPiece::Painted, true, false});
     }
     {  // Ramp: striped top, plain sides, an open drop at the end.
         MeshBuilder b;
@@ -92,8 +94,8 @@ std::vector<SandboxPiece> BuildSandboxPieces(const SandboxLayout& L) {
             Vec3 g0 = c + d0 * rOut, g1 = c + d1 * rOut;
             QuadFacing(skirt, g0, out0, out1, g1, d0 + d1, (i % 2) ? kRed : kWhite);
             // Kerb on the outer lip.
-            skirt.Box((out0 + out1) * 0.5f + Vec3(0, 0.05f, 0), {0.5f, 0.12f, Math::Distance(out0, out1)}, (i % 2) ? kWhite : kRed,
-                      Math::LookRotation(out1 - out0, Vector3::up));
+            skirt.Box((out0 + out1) * 0.5f + Vec3(0, 0.05f, 0), {0.5f, 0.12f, Math::Distance(out0, out1) + 0.02f},
+                      (i % 2) ? kWhite : kRed, Math::LookRotation(out1 - out0, Vector3::up));
         }
         out.push_back({"BankedCurve", Share(road), SandboxPiece::Asphalt});
         out.push_back({"BankedCurveSide", Share(skirt), SandboxPiece::Painted});
@@ -157,10 +159,11 @@ std::vector<SandboxPiece> BuildSandboxPieces(const SandboxLayout& L) {
 SceneObject* CreateSandboxGround(Engine& engine, const SandboxLayout& layout) {
     SceneObject* root = engine.CreateObject("SandboxGround");
     auto grass = std::make_shared<Material>(ShaderKind::Lit, "Grass");
+    grass->queue = 10;  // drawn after everything on it, so covered grass is never shaded
     grass->SetTexture("_MainTex", Texture::Noise(128, 8, Color(0.36f, 0.66f, 0.26f, 1), Color(0.46f, 0.76f, 0.3f, 1), 3));
     auto asphalt = std::make_shared<Material>(ShaderKind::Lit, "Asphalt");
     asphalt->SetTexture("_MainTex", Texture::Noise(128, 16, Color(0.30f, 0.31f, 0.34f, 1), Color(0.38f, 0.39f, 0.42f, 1), 5));
-    asphalt->SetFloat("_Glossiness", 0.15f);
+
     auto painted = std::make_shared<Material>(ShaderKind::Lit, "Painted");
     painted->SetFloat("_Glossiness", 0.3f);
     auto paintedTwoSided = std::make_shared<Material>(ShaderKind::Lit, "PaintedTwoSided");
@@ -177,7 +180,7 @@ SceneObject* CreateSandboxGround(Engine& engine, const SandboxLayout& layout) {
                         : p.surface == SandboxPiece::Painted ? painted
                                                              : paintedTwoSided};
         // The field is too big to throw a useful shadow and would crowd the shadow map.
-        if (p.surface == SandboxPiece::Grass) r->castShadows = false;
+        if (p.surface == SandboxPiece::Grass || !p.castShadows) r->castShadows = false;
     }
 
     SceneObject* sun = engine.CreateObject("Sun", &root->GetTransform());
@@ -185,7 +188,9 @@ SceneObject* CreateSandboxGround(Engine& engine, const SandboxLayout& layout) {
     auto* light = sun->AddComponent<DirectionalLight>();
     light->intensity = 1.05f;
     light->shadowStrength = 0.65f;
-    light->shadowDistance = 70.0f;
+    // A small map close around the car: software renderers pay for every texel.
+    light->shadowDistance = 40.0f;
+    light->shadowResolution = 512;
     if (auto* r = engine.GetSystem<Renderer>()) {
         r->fog.enabled = true;
         r->fog.start = 80.0f;

@@ -18,6 +18,7 @@ struct SandboxPiece {
     std::shared_ptr<MeshData> mesh;  // world coordinates
     enum Surface { Grass, Asphalt, Painted, PaintedTwoSided } surface = Painted;
     bool drivable = true;  // false for decoration (trees) that cars pass through
+    bool castShadows = true;
 };
 
 struct SandboxLayout {

@@ -97,6 +97,8 @@ public:
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        cloudNoise = Texture::Noise(128, 8, Color::Black(), Color::White(), 11);
+        cloudNoise->filter = TextureFilter::Linear;
         return glGetError() == GL_NO_ERROR;
     }
 
@@ -222,6 +224,7 @@ public:
         SetMat4(*p, "uModel", d.model);
         if (p != &lines) {
             glUniform1f(p->Loc("uLit"), mat.shader == ShaderKind::Lit ? 1.0f : 0.0f);
+            glUniform1f(p->Loc("uTwoSided"), mat.doubleSided ? 1.0f : 0.0f);
             glUniform1f(p->Loc("uShadowOn"), (shadowsOn && d.receiveShadows) ? 1.0f : 0.0f);
             ApplyProperties(*p, mat, d.overrides);
         }
@@ -246,6 +249,9 @@ public:
         glUniform3fv(sky.Loc("uSunDirection"), 1, &view.lightDirection.x);
         Color sun = view.hasLight ? view.lightColor : Color::Black();
         SetColor3(sky, "uSunColor", sun);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, cloudNoise ? TextureId(*cloudNoise) : white);
+        glUniform1i(sky.Loc("uCloudNoise"), 0);
         glBindVertexArray(emptyVao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
         glDepthMask(GL_TRUE);
@@ -340,8 +346,6 @@ private:
         SetColor3(p, "uFogColor", view.fog.color);
         glUniform3f(p.Loc("uFogParams"), view.fog.start, view.fog.end, view.fog.enabled ? 1.0f : 0.0f);
         glUniform1f(p.Loc("uShadowStrength"), view.shadowStrength);
-        float texel = shadowRes > 0 ? 1.0f / float(shadowRes) : 0.0f;
-        glUniform2f(p.Loc("uShadowTexel"), texel, texel);
         // Unit 0: main texture; unit 7: the shadow map.
         glUniform1i(p.Loc("_MainTex"), 0);
         glUniform1i(p.Loc("uShadowMap"), 7);
@@ -367,6 +371,8 @@ private:
         if (over && over->GetTexture("_MainTex")) tex = over->GetTexture("_MainTex");
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, tex ? TextureId(*tex) : white);
+        // Untextured materials skip the fetch altogether.
+        glUniform1f(p.Loc("uTextured"), tex ? 1.0f : 0.0f);
     }
 
     GLuint TextureId(const Texture& t) {
@@ -380,7 +386,8 @@ private:
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
         if (t.filter == TextureFilter::Mipmapped) {
             glGenerateMipmap(GL_TEXTURE_2D);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+            // Nearest mip level: trilinear filtering costs a software renderer dearly for little.
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
         } else {
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, t.filter == TextureFilter::Linear ? GL_LINEAR : GL_NEAREST);
         }
@@ -510,6 +517,7 @@ private:
     Program lit, particle, lines, shadow, sky, blit;
     Program* currentProgram = nullptr;
     GLuint emptyVao = 0, white = 0, shadowFbo = 0, shadowDepth = 0;
+    TexturePtr cloudNoise;
     int shadowRes = 0;
     bool shadowValid = false, shadowsOn = false;
     int screenW = 1, screenH = 1;
