@@ -1,0 +1,45 @@
+#include "game/core/SerializeEventHandler.h"
+
+#include "engine/core/Log.h"
+#include "engine/store/KeyValueStore.h"
+#include "engine/time/Engine.h"
+#include "game/audio/AudioMaster.h"
+#include "game/core/UserData.h"
+
+namespace vantor {
+
+void SerializeEventHandler::OnCreate() {
+    SerializeEventHandler* first = GetEngine().FindObjectOfType<SerializeEventHandler>();
+    if (first && first != this) {
+        Log::Info("Duplicate Singleton: Destroy " + Owner().name);
+        GetEngine().DestroyImmediate(&Owner());
+        return;
+    }
+    UserData::Load(false);
+    KeyValueStore* store = KeyValueStore::Current();
+    float music = store ? store->GetFloat(musicKey, 1.0f) : 1.0f;
+    float effect = store ? store->GetFloat(effectKey, 1.0f) : 1.0f;
+    AudioMaster& master = AudioMaster::GetInstance();
+    master.SetVolume(AudioGroup::Music, music);
+    master.SetVolume(AudioGroup::Effect, effect);
+    if (dontDestroyOnLoad) GetEngine().KeepAcrossLoads(&Owner());
+}
+
+void SerializeEventHandler::SaveData() {
+    AudioMaster& master = AudioMaster::GetInstance();
+    KeyValueStore* store = KeyValueStore::Current();
+    if (store) {
+        store->SetFloat(musicKey, master.GetVolume(AudioGroup::Music));
+        store->SetFloat(effectKey, master.GetVolume(AudioGroup::Effect));
+    }
+    UserData::Save();
+    if (store) store->Flush();
+}
+
+void SerializeEventHandler::OnAppPause(bool paused) {
+    if (paused) SaveData();
+}
+
+void SerializeEventHandler::OnAppQuit() { SaveData(); }
+
+}  // namespace vantor
