@@ -26,15 +26,15 @@ std::shared_ptr<AudioClip> AudioClip::FromPcm(std::string name, const std::vecto
 }
 
 AudioClip::~AudioClip() {
-    AudioDevice* live = AudioDevice::Live();
-    if (buffer && live && live->Serial() == bufferDevice) live->ReleaseBuffer(buffer);
+    if (AudioDevice* d = buffer ? AudioDevice::BySerial(bufferDevice) : nullptr) d->ReleaseBuffer(buffer);
 }
 
-unsigned AudioClip::Buffer() const {
-    AudioDevice* live = AudioDevice::Live();
-    if (!live) return 0;
-    if (buffer && bufferDevice == live->Serial()) return buffer;
-    live->MakeCurrent();
+unsigned AudioClip::Buffer(AudioDevice& live) const {
+    if (buffer && bufferDevice == live.Serial()) return buffer;
+    // Made on another device before: that device keeps its copy until it closes (a source
+    // there may still hold it).
+    buffer = 0;
+    live.MakeCurrent();
     ALuint id = 0;
     alGetError();
     alGenBuffers(1, &id);
@@ -44,9 +44,9 @@ unsigned AudioClip::Buffer() const {
         if (id) alDeleteBuffers(1, &id);
         return 0;
     }
-    live->TrackBuffer(id);
+    live.TrackBuffer(id);
     buffer = id;
-    bufferDevice = live->Serial();
+    bufferDevice = live.Serial();
     return buffer;
 }
 

@@ -28,8 +28,8 @@ public:
     // A copy with a first-order high-pass at cutoffHz (for devices without filters).
     std::shared_ptr<AudioClip> HighPassed(float cutoffHz) const;
 
-    // The device buffer (internal to engine/audio).
-    unsigned Buffer() const;
+    // The buffer on device (made on first use; internal to engine/audio).
+    unsigned Buffer(class AudioDevice& device) const;
 
 private:
     AudioClip() = default;

@@ -6,17 +6,25 @@
 #include <AL/alext.h>
 #include <AL/efx.h>
 
+#include <map>
+
 #include "engine/core/Log.h"
 
 namespace vantor {
 namespace {
 ALCdevice* Dev(void* p) { return static_cast<ALCdevice*>(p); }
 ALCcontext* Ctx(void* p) { return static_cast<ALCcontext*>(p); }
-AudioDevice* g_live = nullptr;
 uint64_t g_serial = 0;
+std::map<uint64_t, AudioDevice*>& OpenDevices() {
+    static std::map<uint64_t, AudioDevice*> devices;
+    return devices;
+}
 }  // namespace
 
-AudioDevice* AudioDevice::Live() { return g_live; }
+AudioDevice* AudioDevice::BySerial(uint64_t serial) {
+    auto it = OpenDevices().find(serial);
+    return it == OpenDevices().end() ? nullptr : it->second;
+}
 
 AudioDevice::AudioDevice(bool allowHardware, int loopbackRate) {
     if (allowHardware) {
@@ -57,8 +65,7 @@ AudioDevice::AudioDevice(bool allowHardware, int loopbackRate) {
     }
     alcMakeContextCurrent(Ctx(context));
     serial = ++g_serial;
-    previousLive = g_live;
-    g_live = this;
+    OpenDevices()[serial] = this;
     // Doppler is worked out per source (each has its own level); distance by the inverse law.
     alDopplerFactor(0.0f);
     alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
@@ -87,7 +94,7 @@ AudioDevice::~AudioDevice() {
     alcMakeContextCurrent(nullptr);
     alcDestroyContext(Ctx(context));
     alcCloseDevice(Dev(device));
-    if (g_live == this) g_live = previousLive;
+    OpenDevices().erase(serial);
 }
 
 void AudioDevice::MakeCurrent() const {

@@ -24,8 +24,9 @@ public:
     // Loopback only: interleaved stereo floats.
     bool Render(float* out, int frames);
 
-    // The live device (the last opened, while open); buffers belong to it.
-    static AudioDevice* Live();
+    // An open device by its serial number (null once closed): clips and sources remember
+    // the serial of the device their buffers and voices belong to.
+    static AudioDevice* BySerial(uint64_t serial);
     uint64_t Serial() const { return serial; }
     void TrackBuffer(unsigned id) { buffers.insert(id); }
     void ReleaseBuffer(unsigned id);
@@ -42,7 +43,6 @@ private:
     uint64_t serial = 0;
     std::unordered_set<unsigned> buffers;
     void* renderFn = nullptr;
-    AudioDevice* previousLive = nullptr;
 };
 
 }  // namespace vantor

@@ -21,6 +21,7 @@ void AlVec(const Vec3& v, float out[3]) {
     out[2] = -v.z;
 }
 constexpr float speedOfSound = 343.3f;
+constexpr float maxDopplerSpeed = 200.0f;
 
 ALint State(unsigned id) {
     if (!id) return AL_STOPPED;
@@ -50,10 +51,10 @@ void AudioSource::OnDestroy() {
 }
 
 void AudioSource::ReleaseVoices() {
-    AudioDevice* live = AudioDevice::Live();
+    AudioDevice* device = AudioDevice::BySerial(voiceDevice);
     auto release = [&](Voice& v) {
-        if (v.id && live) {
-            live->MakeCurrent();
+        if (v.id && device) {
+            device->MakeCurrent();
             ALuint id = v.id;
             alSourceStop(id);
             alDeleteSources(1, &id);
@@ -66,16 +67,22 @@ void AudioSource::ReleaseVoices() {
     oneShots.clear();
 }
 
-bool AudioSource::EnsureVoice() {
+bool AudioSource::DeviceReady() const {
     AudioSystem* s = System();
     if (!s || !s->HasDevice()) return false;
     s->Device()->MakeCurrent();
+    return true;
+}
+
+bool AudioSource::EnsureVoice() {
+    if (!DeviceReady()) return false;
     if (main.id) return true;
     ALuint id = 0;
     alGetError();
     alGenSources(1, &id);
-    if (alGetError() != AL_NO_ERROR) return false;
+    if (alGetError() != AL_NO_ERROR) return false;  // out of voices: this source stays quiet
     main.id = id;
+    voiceDevice = System()->Device()->Serial();
     return true;
 }
 
@@ -126,7 +133,7 @@ void AudioSource::StartMain() {
     paused = false;
     if (!clip || !EnsureVoice()) return;
     auto playable = PlayableClip(clip);
-    unsigned buffer = playable ? playable->Buffer() : 0;
+    unsigned buffer = playable ? playable->Buffer(*System()->Device()) : 0;
     if (!buffer) return;
     ALuint id = main.id;
     alSourceStop(id);
@@ -147,7 +154,7 @@ void AudioSource::PlayDelayed(float seconds) {
         Play();
         return;
     }
-    if (main.id && EnsureVoice()) alSourceStop(main.id);
+    if (VoiceReady()) alSourceStop(main.id);
     everPlayed = true;
     paused = false;
     delayLeft = seconds;
@@ -156,14 +163,15 @@ void AudioSource::PlayDelayed(float seconds) {
 void AudioSource::Stop() {
     delayLeft = -1.0f;
     paused = false;
-    if (!EnsureVoice()) return;
+    if (!VoiceReady()) return;
     alSourceStop(main.id);
     for (auto& v : oneShots) alSourceStop(v.id);
 }
 
 void AudioSource::Pause() {
-    if (paused || !EnsureVoice()) return;
+    if (paused) return;
     paused = true;
+    if (!VoiceReady()) return;
     if (State(main.id) == AL_PLAYING) alSourcePause(main.id);
     for (auto& v : oneShots)
         if (State(v.id) == AL_PLAYING) alSourcePause(v.id);
@@ -172,7 +180,7 @@ void AudioSource::Pause() {
 void AudioSource::UnPause() {
     if (!paused) return;
     paused = false;
-    if (!EnsureVoice()) return;
+    if (!VoiceReady()) return;
     if (State(main.id) == AL_PAUSED) alSourcePlay(main.id);
     for (auto& v : oneShots)
         if (State(v.id) == AL_PAUSED) alSourcePlay(v.id);
@@ -182,7 +190,7 @@ void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> oneShot, float volumeSc
     everPlayed = true;
     if (!oneShot || !EnsureVoice()) return;
     auto playable = PlayableClip(oneShot);
-    unsigned buffer = playable ? playable->Buffer() : 0;
+    unsigned buffer = playable ? playable->Buffer(*System()->Device()) : 0;
     if (!buffer) return;
     ALuint id = 0;
     alGetError();
@@ -201,13 +209,11 @@ void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> oneShot, float volumeSc
 
 bool AudioSource::IsPlaying() const {
     if (delayLeft >= 0.0f) return true;
-    AudioSystem* s = System();
-    if (!main.id || !s || !s->HasDevice()) return false;
-    s->Device()->MakeCurrent();
-    return State(main.id) == AL_PLAYING;
+    return VoiceReady() && State(main.id) == AL_PLAYING;
 }
 
 int AudioSource::PlayingOneShots() const {
+    if (!DeviceReady()) return 0;
     int n = 0;
     for (auto& v : oneShots) {
         ALint st = State(v.id);
@@ -217,7 +223,7 @@ int AudioSource::PlayingOneShots() const {
 }
 
 float AudioSource::PlaybackTime() const {
-    if (!main.id) return 0.0f;
+    if (!VoiceReady()) return 0.0f;
     ALfloat t = 0.0f;
     alGetSourcef(main.id, AL_SEC_OFFSET, &t);
     return t;
@@ -225,8 +231,9 @@ float AudioSource::PlaybackTime() const {
 
 void AudioSource::Update(AudioSystem& system, float dt, const Vec3& listenerPos, const Vec3& listenerVel) {
     Vec3 pos = GetTransform().Position();
-    if (hasLastPosition && dt > 0.0f) velocity = (pos - lastPosition) / dt;
-    else velocity = Vec3(0.0f);
+    velocity = (hasLastPosition && dt > 0.0f) ? (pos - lastPosition) / dt : Vec3(0.0f);
+    // Faster than anything in the game moves: a teleport (respawn, reset), not a pass-by.
+    if (glm::length(velocity) > maxDopplerSpeed) velocity = Vec3(0.0f);
     lastPosition = pos;
     hasLastPosition = true;
 

@@ -66,7 +66,11 @@ private:
         std::shared_ptr<AudioClip> clip;
     };
     AudioSystem* System() const;
+    // Makes the device current; false when there is no device.
+    bool DeviceReady() const;
     bool EnsureVoice();
+    // The main voice exists and its device is current.
+    bool VoiceReady() const { return main.id && DeviceReady(); }
     void StartMain();
     void Apply(Voice& v, AudioSystem& system, float dopplerPitch) const;
     void ReleaseVoices();
@@ -77,6 +81,7 @@ private:
     std::shared_ptr<AudioMixerGroup> outputGroup;
     Voice main;
     std::vector<Voice> oneShots;
+    uint64_t voiceDevice = 0;
     float delayLeft = -1.0f;
     bool paused = false;
     bool everPlayed = false;

@@ -77,6 +77,8 @@ void AudioSystem::Update(float dt) {
         Transform& t = listener->GetTransform();
         Vec3 pos = t.Position();
         listenerVelocity = (hasListenerPosition && dt > 0.0f) ? (pos - listenerPosition) / dt : Vec3(0.0f);
+        // A camera cut is not a movement.
+        if (glm::length(listenerVelocity) > 200.0f) listenerVelocity = Vec3(0.0f);
         listenerPosition = pos;
         hasListenerPosition = true;
         Vec3 f = t.Forward(), u = t.Up();

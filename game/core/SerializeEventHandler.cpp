@@ -1,5 +1,7 @@
 #include "game/core/SerializeEventHandler.h"
 
+#include <cmath>
+
 #include "engine/core/Log.h"
 #include "engine/store/KeyValueStore.h"
 #include "engine/time/Engine.h"
@@ -17,8 +19,13 @@ void SerializeEventHandler::OnCreate() {
     }
     UserData::Load(false);
     KeyValueStore* store = KeyValueStore::Current();
-    float music = store ? store->GetFloat(musicKey, 1.0f) : 1.0f;
-    float effect = store ? store->GetFloat(effectKey, 1.0f) : 1.0f;
+    // A hand-edited store may hold anything: a volume that is not a number reads as full.
+    auto volume = [store](const char* key) {
+        float v = store ? store->GetFloat(key, 1.0f) : 1.0f;
+        return std::isfinite(v) ? v : 1.0f;
+    };
+    float music = volume(musicKey);
+    float effect = volume(effectKey);
     AudioMaster& master = AudioMaster::GetInstance();
     master.SetVolume(AudioGroup::Music, music);
     master.SetVolume(AudioGroup::Effect, effect);

@@ -167,8 +167,14 @@ TEST_F(LoopbackTest, DopplerRaisesThePitchOfAnApproachingSource) {
     };
     int still = moveAndCount(0.0f);
     int approaching = moveAndCount(1.0f);
-    double ratio = static_cast<double>(approaching) / still;
-    EXPECT_NEAR(ratio, 343.3 / (343.3 - 60.0), 0.03);
+    EXPECT_NEAR(static_cast<double>(approaching) / still, 343.3 / (343.3 - 60.0), 0.03);
+    // A jump across the map in one frame is a teleport, not a very fast approach.
+    s->GetTransform().SetPosition({0.0f, 0.0f, 30.0f});
+    engine->Frame(1.0f / 60.0f);
+    s->GetTransform().SetPosition({0.0f, 0.0f, -20.0f});
+    engine->Frame(1.0f / 60.0f);
+    audio->Render(2048);
+    EXPECT_NEAR(static_cast<double>(crossings(audio->Render(4800))) / still, 1.0, 0.03);
 }
 
 TEST(AudioClipTest, RejectsBadPcmAndReportsLength) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/core/Log.h"
 #include "engine/time/Engine.h"
 #include "game/core/SaveTestFixture.h"
@@ -20,6 +22,15 @@ TEST_F(SaveTest, HandlerLoadsTheDocumentAndAppliesStoredVolumes) {
 }
 
 TEST_F(SaveTest, MissingVolumesReadAsFull) {
+    Engine engine;
+    engine.CreateObject("Save")->AddComponent<SerializeEventHandler>();
+    EXPECT_FLOAT_EQ(AudioMaster::GetInstance().GetVolume(AudioGroup::Music), 1.0f);
+    EXPECT_FLOAT_EQ(AudioMaster::GetInstance().GetVolume(AudioGroup::Effect), 1.0f);
+}
+
+TEST_F(SaveTest, AVolumeThatIsNotANumberReadsAsFull) {
+    Store().SetFloat("music", std::nanf(""));
+    Store().SetString("effect", "loud");
     Engine engine;
     engine.CreateObject("Save")->AddComponent<SerializeEventHandler>();
     EXPECT_FLOAT_EQ(AudioMaster::GetInstance().GetVolume(AudioGroup::Music), 1.0f);
