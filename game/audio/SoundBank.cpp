@@ -135,10 +135,13 @@ Buffer ReversingBeep() {
 
 // ---- one-shots ----
 
-Buffer Decaying(float seconds, const std::function<float(float t, int i)>& f) {
+// A one-shot of the given length, brought to a common peak so no effect clips and their
+// loudness is set by the caller's volumes.
+Buffer Decaying(float seconds, const std::function<float(float t, int i)>& f, float peak = 0.9f) {
     Buffer b(Samples(seconds, rate));
     for (int i = 0; i < static_cast<int>(b.size()); ++i) b[i] = f(static_cast<float>(i) / rate, i);
     Edges(b, rate);
+    Normalize(b, peak);
     return b;
 }
 
@@ -249,18 +252,25 @@ Buffer RagdollImpact(bool strong, int variant) {
     OnePole lp;
     float pitch = (strong ? 65.0f : 120.0f) + 15.0f * variant;
     float decay = strong ? 9.0f : 22.0f;
-    return Decaying(strong ? 0.5f : 0.22f, [&](float t, int) {
-        float body = std::exp(-t * decay) * std::sin(twoPi * pitch * (1.0f + 0.5f * std::exp(-t * 40.0f)) * t);
-        float slap = (strong ? 0.7f : 0.4f) * std::exp(-t * 90.0f) * lp.LowPass(noise.Next(), 2500.0f, rate);
-        return body + slap;
-    });
+    return Decaying(
+        strong ? 0.5f : 0.22f,
+        [&](float t, int) {
+            float body = std::exp(-t * decay) * std::sin(twoPi * pitch * (1.0f + 0.5f * std::exp(-t * 40.0f)) * t);
+            float slap = (strong ? 0.7f : 0.4f) * std::exp(-t * 90.0f) * lp.LowPass(noise.Next(), 2500.0f, rate);
+            return body + slap;
+        },
+        strong ? 0.95f : 0.6f);
 }
 
 Buffer ButtonClick() {
     Noise noise(121);
-    return Decaying(0.06f, [&](float t, int) {
-        return 0.6f * std::exp(-t * 90.0f) * std::sin(twoPi * 1800.0f * t) + 0.4f * std::exp(-t * 900.0f) * noise.Next();
-    });
+    return Decaying(
+        0.06f,
+        [&](float t, int) {
+            return 0.6f * std::exp(-t * 90.0f) * std::sin(twoPi * 1800.0f * t) +
+                   0.4f * std::exp(-t * 900.0f) * noise.Next();
+        },
+        0.6f);
 }
 
 Buffer PopupWhoosh() {
