@@ -50,7 +50,7 @@ std::unique_ptr<KeyValueStore> KeyValueStore::Open(const std::filesystem::path& 
     sqlite3_busy_timeout(store->db, 2000);
     if (!store->Exec("PRAGMA journal_mode=WAL") || !store->Exec("PRAGMA synchronous=FULL") ||
         !store->Exec("CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID")) {
-        return fail("cannot prepare " + store->path.string() + ": " + sqlite3_errmsg(store->db));
+        return fail("cannot use " + store->path.string() + ": " + sqlite3_errmsg(store->db));
     }
     store->selectStmt = store->Prepare("SELECT value FROM kv WHERE key = ?1");
     store->upsertStmt = store->Prepare(

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <random>
 
@@ -108,6 +109,13 @@ TEST_F(StoreTest, OpenFailsCleanlyWhereNoFileCanBeMade) {
     EXPECT_FALSE(why.empty());
     { auto s = KeyValueStore::Open(dir); }
     EXPECT_FALSE(DataDirectory::Ensure(dir / KeyValueStore::fileName, &why));
+    // Something else's file where the store should be is reported, not overwritten.
+    auto other = dir / "other";
+    ASSERT_TRUE(DataDirectory::Ensure(other));
+    { std::FILE* f = std::fopen((other / KeyValueStore::fileName).c_str(), "w"); std::fputs("not a database, just text", f); std::fclose(f); }
+    why.clear();
+    EXPECT_FALSE(KeyValueStore::Open(other, &why));
+    EXPECT_NE(why.find("not a database"), std::string::npos) << why;
 }
 
 TEST(DataDirectoryTest, FollowsTheDesktopConvention) {
