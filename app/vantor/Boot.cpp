@@ -63,8 +63,9 @@ bool Boot::StopRequested() { return g_stop != 0; }
 
 void Boot::AfterFrame(Engine& engine, const BootOptions& options) {
     if (!options.saveEveryFrame) return;
-    // A change per frame, so that every save writes a different document.
-    if (UserData::current) UserData::current->cash += 1;
+    // A change per frame, so that every save writes a different document; the music
+    // variant counter is the one field whose value does not matter to the player.
+    if (UserData::current) UserData::current->tempData.musicTrackIndex += 1;
     engine.NotifyPause(true);
     engine.NotifyPause(false);
 }
