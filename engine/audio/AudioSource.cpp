@@ -258,6 +258,7 @@ void AudioSource::Update(AudioSystem& system, float dt, const Vec3& listenerPos,
         }
     }
     Apply(main, system, doppler);
+    if (main.id) alSourcei(main.id, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);  // may change while playing
     for (auto it = oneShots.begin(); it != oneShots.end();) {
         if (State(it->id) == AL_STOPPED && !paused) {
             ALuint id = it->id;

@@ -118,6 +118,5 @@ void AudioSystem::OnRender() {
     }
 }
 
-void AudioSystem::OnFrameEnd() {}
 
 }  // namespace vantor

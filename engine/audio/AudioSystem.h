@@ -45,7 +45,6 @@ public:
     void Update(float unscaledDt);
 
     void OnRender() override;
-    void OnFrameEnd() override;
 
     AudioDevice* Device() const { return device.get(); }
 

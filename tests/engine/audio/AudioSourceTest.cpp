@@ -104,6 +104,18 @@ TEST_F(LoopbackTest, OneShotsPlayBesideTheMainClip) {
     EXPECT_TRUE(s->IsPlaying());
 }
 
+TEST_F(LoopbackTest, LoopingCanBeTurnedOffWhilePlaying) {
+    AudioSource* s = MakeSource(*engine, SineClip(440.0f, 0.05f));
+    s->Play();
+    engine->Frame(1.0f / 60.0f);
+    audio->Render(4800);
+    EXPECT_TRUE(s->IsPlaying());  // went round at least once
+    s->loop = false;
+    engine->Frame(1.0f / 60.0f);
+    audio->Render(4800);
+    EXPECT_FALSE(s->IsPlaying());
+}
+
 TEST_F(LoopbackTest, FinishedSourcesAreRemovedWhenAsked) {
     AudioSource* s = MakeSource(*engine, SineClip(440.0f, 0.05f));
     s->loop = false;
