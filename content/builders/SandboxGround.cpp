@@ -164,6 +164,9 @@ SceneObject* CreateSandboxGround(Engine& engine, const SandboxLayout& layout) {
     auto asphalt = std::make_shared<Material>(ShaderKind::Lit, "Asphalt");
     asphalt->SetTexture("_MainTex", Texture::Noise(128, 16, Color(0.30f, 0.31f, 0.34f, 1), Color(0.38f, 0.39f, 0.42f, 1), 5));
 
+    // Smooth noise barely aliases, and plain bilinear sampling skips the mip selection that
+    // software renderers pay for on every pixel.
+    for (auto* m : {grass.get(), asphalt.get()}) m->GetTexture("_MainTex")->filter = TextureFilter::Linear;
     auto painted = std::make_shared<Material>(ShaderKind::Lit, "Painted");
     painted->SetFloat("_Glossiness", 0.3f);
     auto paintedTwoSided = std::make_shared<Material>(ShaderKind::Lit, "PaintedTwoSided");

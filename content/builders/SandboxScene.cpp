@@ -106,6 +106,9 @@ SandboxScene BuildSandboxScene(Engine& engine, const CarVisualParams& look, cons
 
     s.camera = VelkCamera::CreateRig(engine);
     s.camera->SetTarget(s.standIn);
+    // A lower chase position than the rig's defaults: more of the car's flank and wheels and
+    // more sky in view.
+    s.camera->ResetState(6.5f, 0.0f, 2.4f);
     s.camera->Blend(Vector3::forward);
     return s;
 }

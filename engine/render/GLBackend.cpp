@@ -8,6 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/render/RenderBackend.h"
 #include "engine/render/Shaders.h"
+#include "engine/render/SkyDome.h"
 
 namespace vantor {
 namespace {
@@ -88,7 +89,7 @@ public:
         if (!Link(particle, shaders::LitVertex, shaders::ParticleFragment, error)) return false;
         if (!Link(lines, shaders::LineVertex, shaders::LineFragment, error)) return false;
         if (!Link(shadow, shaders::ShadowVertex, shaders::ShadowFragment, error)) return false;
-        if (!Link(sky, shaders::FullscreenVertex, shaders::SkyFragment, error)) return false;
+        if (!Link(sky, shaders::SkyVertex, shaders::SkyFragment, error)) return false;
         if (!Link(blit, shaders::FullscreenVertex, shaders::BlitFragment, error)) return false;
         glGenVertexArrays(1, &emptyVao);
         glGenTextures(1, &white);
@@ -97,8 +98,6 @@ public:
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        cloudNoise = Texture::Noise(128, 8, Color::Black(), Color::White(), 11);
-        cloudNoise->filter = TextureFilter::Linear;
         return glGetError() == GL_NO_ERROR;
     }
 
@@ -235,25 +234,25 @@ public:
     }
 
     void DrawSky() override {
+        // The dome's colours are rebuilt only when the sky or the sun changes.
+        const SkySettings& k = view.sky;
+        Color sun = view.hasLight ? view.lightColor : Color::Black();
+        std::vector<float> key = {k.zenith.r, k.zenith.g, k.zenith.b, k.horizon.r, k.horizon.g, k.horizon.b, k.ground.r,
+                                  k.ground.g, k.ground.b, k.cloud.r, k.cloud.g, k.cloud.b, k.cloudCover, k.cloudScale,
+                                  k.cloudOffset.x, k.cloudOffset.y, view.lightDirection.x, view.lightDirection.y,
+                                  view.lightDirection.z, sun.r, sun.g, sun.b};
+        if (key != skyKey) {
+            skyKey = key;
+            skyDome.SetData(BuildSkyDome(k, view.lightDirection, sun));
+        }
+        GpuMesh* m = Upload(skyDome);
+        if (!m || m->ranges.empty()) return;
         UseProgram(sky);
         glDisable(GL_BLEND);
         glDisable(GL_CULL_FACE);
         glDepthMask(GL_FALSE);
-        SetMat4(sky, "uInverseViewProjection", glm::inverse(view.viewProjection));
-        glUniform3fv(sky.Loc("uCameraPosition"), 1, &view.cameraPosition.x);
-        SetColor3(sky, "uZenith", view.sky.zenith);
-        SetColor3(sky, "uHorizon", view.sky.horizon);
-        SetColor3(sky, "uGround", view.sky.ground);
-        SetColor3(sky, "uCloudColor", view.sky.cloud);
-        glUniform4f(sky.Loc("uCloud"), view.sky.cloudCover, view.sky.cloudScale, view.sky.cloudOffset.x, view.sky.cloudOffset.y);
-        glUniform3fv(sky.Loc("uSunDirection"), 1, &view.lightDirection.x);
-        Color sun = view.hasLight ? view.lightColor : Color::Black();
-        SetColor3(sky, "uSunColor", sun);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, cloudNoise ? TextureId(*cloudNoise) : white);
-        glUniform1i(sky.Loc("uCloudNoise"), 0);
-        glBindVertexArray(emptyVao);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glBindVertexArray(m->vao);
+        glDrawElements(GL_TRIANGLES, GLsizei(m->ranges[0].second), GL_UNSIGNED_INT, nullptr);
         glDepthMask(GL_TRUE);
     }
 
@@ -517,7 +516,8 @@ private:
     Program lit, particle, lines, shadow, sky, blit;
     Program* currentProgram = nullptr;
     GLuint emptyVao = 0, white = 0, shadowFbo = 0, shadowDepth = 0;
-    TexturePtr cloudNoise;
+    Mesh skyDome;
+    std::vector<float> skyKey;
     int shadowRes = 0;
     bool shadowValid = false, shadowsOn = false;
     int screenW = 1, screenH = 1;

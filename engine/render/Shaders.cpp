@@ -161,42 +161,24 @@ void main() {
 }
 )";
 
-const char* SkyFragment = R"(
-in vec2 vNdc;
-in vec4 vFar;
+// The sky dome: unit directions around the camera, pinned to the far plane.
+const char* SkyVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 3) in vec4 aColor;
+uniform mat4 uViewProjection;
 uniform vec3 uCameraPosition;
-uniform vec3 uZenith;
-uniform vec3 uHorizon;
-uniform vec3 uGround;
-uniform vec3 uCloudColor;
-uniform vec4 uCloud;  // cover, scale, offset x, offset y
-uniform vec3 uSunDirection;
-uniform vec3 uSunColor;
-uniform sampler2D uCloudNoise;  // tiling noise
-layout(location = 0) out vec4 fragColor;
-
+out vec4 vColor;
 void main() {
-    vec3 dir = normalize(vFar.xyz / vFar.w - uCameraPosition);
-    float y = dir.y;
-    vec3 col;
-    if (y >= 0.0) {
-        col = mix(uHorizon, uZenith, sqrt(y));
-        // Soft clouds on a flat layer above, thinning towards the horizon: two octaves of
-        // a tiling noise image (cheap next to noise computed per pixel).
-        vec2 uv = dir.xz / (y + 0.15) * uCloud.y + uCloud.zw;
-        float n = texture(uCloudNoise, uv * 0.35).r * 0.65 + texture(uCloudNoise, uv * 0.9 + 0.37).r * 0.35;
-        float c = smoothstep(1.0 - uCloud.x, 1.0 - uCloud.x + 0.3, n) * smoothstep(0.0, 0.3, y);
-        col = mix(col, uCloudColor, c * 0.85);
-    } else {
-        col = mix(uHorizon, uGround, min(-y * 4.0, 1.0));
-    }
-    float sun = max(dot(dir, -uSunDirection), 0.0);
-    float s2 = sun * sun;
-    float s8 = s2 * s2;
-    s8 *= s8;
-    col += uSunColor * (s8 * s8 * 0.12 + step(0.9993, sun) * 1.2);
-    fragColor = vec4(col, 1.0);
+    vColor = aColor;
+    vec4 p = uViewProjection * vec4(uCameraPosition + aPosition * 100.0, 1.0);
+    gl_Position = p.xyww;
 }
+)";
+
+const char* SkyFragment = R"(
+in vec4 vColor;
+layout(location = 0) out vec4 fragColor;
+void main() { fragColor = vColor; }
 )";
 
 const char* BlitFragment = R"(
