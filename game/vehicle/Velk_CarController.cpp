@@ -277,18 +277,19 @@ void Velk_CarController::TorqueCurve() {
     }
 
     const int n = totalGears;
-    engineTorqueCurve.assign(n, VelkCurve{});
+    engineTorqueCurve.assign(n, Curve{});
     currentGear = 0;
     for (int i = 0; i < n; ++i) {
-        VelkCurve& c = engineTorqueCurve[i];
-        c.AddKey(0.0f, 1.0f);
+        Curve& c = engineTorqueCurve[i];
+        // The first key carries its own (flat) tangents, so moving it keeps them flat.
+        c.AddKey(Keyframe{0.0f, 1.0f, 0.0f, 0.0f});
         const float fi = static_cast<float>(i), fn = static_cast<float>(n);
         if (i == 0) {
-            c.MoveKey(0, VelkKeyframe{0.0f, 2.0f, 0.0f, 0.0f});
+            c.MoveKey(0, Keyframe{0.0f, 2.0f, 0.0f, 0.0f});
             c.AddKey(maxSpeedForGear[0] / 5.0f, 2.5f);
             c.AddKey(maxSpeedForGear[0], 0.0f);
         } else {
-            c.MoveKey(0, VelkKeyframe{0.0f, Math::Lerp(1.0f, 0.05f, (fi + 1.0f) / fn), 0.0f, 0.0f});
+            c.MoveKey(0, Keyframe{0.0f, Math::Lerp(1.0f, 0.05f, (fi + 1.0f) / fn), 0.0f, 0.0f});
             c.AddKey(Math::Lerp(0.0f, maxspeed * 0.75f, fi / fn), Math::Lerp(1.0f, 0.5f, fi / fn));
             c.AddKey(Math::Lerp(0.0f, maxspeed * 1.25f, (fi + 1.0f) / fn), 0.05f);
             c.AddKey(2.0f * Math::Lerp(0.0f, maxspeed, (fi + 1.0f) / fn), -3.0f);

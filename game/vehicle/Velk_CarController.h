@@ -11,7 +11,7 @@
 #include "engine/scene/Component.h"
 #include "game/vehicle/FollowPoint.h"
 #include "game/vehicle/VelkAudio.h"
-#include "game/vehicle/VelkCurve.h"
+#include "engine/curve/Curve.h"
 #include "game/vehicle/VelkEvent.h"
 
 namespace vantor {
@@ -44,7 +44,7 @@ public:
     bool useExhaustFlame = true;
 
     // --- Engine and gearbox ---
-    std::vector<VelkCurve> engineTorqueCurve;
+    std::vector<Curve> engineTorqueCurve;
     std::vector<float> targetSpeedForGear;
     std::vector<float> maxSpeedForGear;
     float engineTorque = 2000.0f;
