@@ -67,9 +67,8 @@ void BM_CarStep_PhysicsStep(benchmark::State& state) {
         car.body->SetVelocity(v);
         car.body->SetAngularVelocity(w);
     }
-    state.counters["us_per_step"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * 1e-6, benchmark::Counter::kIsRate |
-                                                                              benchmark::Counter::kInvert);
+    state.counters["time_per_step"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_CarStep_PhysicsStep);
 
@@ -79,9 +78,8 @@ void BM_CarStep_Frame(benchmark::State& state) {
         car.c->OnFrame();
         for (auto* wheel : car.wheels) wheel->OnFrame();
     }
-    state.counters["us_per_frame"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * 1e-6, benchmark::Counter::kIsRate |
-                                                                              benchmark::Counter::kInvert);
+    state.counters["time_per_frame"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_CarStep_Frame);
 
@@ -94,9 +92,8 @@ void BM_CarStep_WorldStepWithOneCar(benchmark::State& state) {
         car.c->handSteerInput = 1.0f;  // circles: stays on the ground however long it runs
         engine.Frame(0.02f);
     }
-    state.counters["us_per_step"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * 1e-6, benchmark::Counter::kIsRate |
-                                                                              benchmark::Counter::kInvert);
+    state.counters["time_per_step"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_CarStep_WorldStepWithOneCar);
 

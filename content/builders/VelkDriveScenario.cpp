@@ -98,11 +98,7 @@ bool Setup(Rig& rig, const std::string& carId, std::string& error) {
     rig.world = rig.engine.AddSystem<PhysicsWorld>();
     rig.world->SetGravity({0.0f, -9.8f, 0.0f});
 
-    SceneObject* ground = rig.engine.CreateObject("Test Ground");
-    ground->SetLayer(groundLayer);
-    auto* box = ground->AddComponent<BoxCollider>();
-    box->size = {6000.0f, 2.0f, 6000.0f};
-    box->center = {0.0f, -1.0f, 0.0f};
+    BuildVelkTestGround(rig.engine, groundLayer);
 
     std::vector<std::string> errors;
     auto specs = LoadVelkCarSpecs(VelkCarContentDir(), errors);
@@ -293,6 +289,22 @@ float DefaultSeconds(const std::string& s) {
 
 }  // namespace
 
+void BuildVelkTestGround(Engine& engine, int layer) {
+    // Tiles rather than one huge box: the wheels' sphere sweeps lose contact now and then
+    // against a single box thousands of metres wide (seen from 1 km out), not against tiles.
+    SceneObject* ground = engine.CreateObject("Test Ground");
+    ground->SetLayer(layer);
+    const float tile = 200.0f;
+    for (int x = -2; x <= 2; ++x)
+        for (int z = -2; z <= 16; ++z) {
+            SceneObject* t = engine.CreateObject("Tile", &ground->GetTransform());
+            t->SetLayer(layer);
+            t->GetTransform().SetPosition({x * tile, -1.0f, z * tile});
+            auto* box = t->AddComponent<BoxCollider>();
+            box->size = {tile, 2.0f, tile};
+        }
+}
+
 const std::vector<std::string>& VelkDriveScenarioNames() {
     static const std::vector<std::string> names = {"launch", "brake", "circle", "reverse"};
     return names;
@@ -324,7 +336,7 @@ VelkDriveReport RunVelkDrive(const VelkDriveOptions& options) {
 }
 
 std::string FormatVelkDriveEvent(const VelkDriveEvent& e, bool json) {
-    auto r2 = [](float v) { return std::round(v * 100.0f) / 100.0f; };
+    auto r2 = [](float v) { return std::round(static_cast<double>(v) * 100.0) / 100.0; };
     if (json) {
         nlohmann::ordered_json j;
         j["event"] = e.event;
@@ -343,7 +355,7 @@ std::string FormatVelkDriveEvent(const VelkDriveEvent& e, bool json) {
             j["radius"] = r2(e.radius);
             j["slip"] = r2(e.slip);
             j["speed"] = r2(e.speed);
-            j["spread"] = std::round(e.spread * 10000.0f) / 10000.0f;
+            j["spread"] = std::round(static_cast<double>(e.spread) * 10000.0) / 10000.0;
         }
         return j.dump();
     }

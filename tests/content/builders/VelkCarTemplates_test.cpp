@@ -62,7 +62,7 @@ TEST(VelkCarContent, BadFilesNameFileFieldAndProblem) {
         {"mass as text", "\"mass\": 950", "\"mass\": \"heavy\"", "body.mass: must be a number"},
         {"unknown tuning", "\"engineTorque\": 2600", "\"engineTorqe\": 2600", "tuning.engineTorqe: unknown field"},
         {"gears not whole", "\"maxspeed\": 220", "\"maxspeed\": 220, \"totalGears\": 2.5", "tuning.totalGears: must be a whole number"},
-        {"short vector", "\"com\": [0, -0.15, 0.05]", "\"com\": [0, -0.15]", "body.com: must be an array of three"},
+        {"long vector", "\"com\": [", "\"com\": [1, 2, ", "body.com: must be an array of three"},
         {"axles swapped", "\"frontAxle\": 1.22", "\"frontAxle\": -2.0", "wheels.frontAxle: must lie ahead"},
         {"friction order", "\"asymptoteSlip\": 0.8,", "\"asymptoteSlip\": 0.3,", "wheels.forwardFriction.asymptoteSlip"},
         {"unknown top-level", "\"name\":", "\"colour\": 1, \"name\":", "colour: unknown field"},
