@@ -92,6 +92,7 @@ struct Rig {
 bool Setup(Rig& rig, const std::string& carId, std::string& error) {
     Velk_Settings::ResetToDefaults();
     VelkGroundMaterials::ResetToDefaults();
+    if (!LoadVelkVehicleSettings(VelkCarContentDir() + "/vehicle_settings.json", error)) return false;
     int groundLayer = EnsureLayer("Ground", 8);
     EnsureLayer("Track", 9);
 
@@ -302,6 +303,7 @@ void BuildVelkTestGround(Engine& engine, int layer) {
             t->GetTransform().SetPosition({x * tile, -1.0f, z * tile});
             auto* box = t->AddComponent<BoxCollider>();
             box->size = {tile, 2.0f, tile};
+            box->material = VelkGroundMaterials::Material("Asphalt");
         }
 }
 
