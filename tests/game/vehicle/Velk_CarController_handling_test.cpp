@@ -80,3 +80,38 @@ TEST(VelkHandling, LaneChangeAtTwoHundredStaysStraight) {
 
 }  // namespace
 }  // namespace vantor::test
+
+namespace vantor::test {
+namespace {
+
+// Largest angle between heading and travel during a handbrake turn from 80 km/h.
+float HandbrakeSlide(const char* id) {
+    CarRig rig(id);
+    rig.Seconds(1.5f);
+    auto& c = *rig.c;
+    for (int f = 0; f < 60 * 20 && c.speed < 80.0f; ++f) {
+        c.gasInput = 1.0f;
+        rig.engine->RunFrames(1);
+    }
+    float slide = 0.0f;
+    for (int f = 0; f < 90; ++f) {
+        c.gasInput = 1.0f;
+        c.handSteerInput = 0.6f;
+        c.handbrakeInput = f < 45 ? 1.0f : 0.0f;
+        rig.engine->RunFrames(1);
+        Vec3 v = rig.body->Velocity();
+        v.y = 0.0f;
+        if (Math::Magnitude(v) > 2.0f) slide = std::max(slide, Math::Angle(rig.car->GetTransform().Forward(), v));
+    }
+    EXPECT_TRUE(c.isGrounded) << id;
+    return slide;
+}
+
+TEST(VelkHandling, TheDriftyCarSlidesFurtherThanTheGrippyOne) {
+    float drifty = HandbrakeSlide("car_4"), grippy = HandbrakeSlide("car_3");
+    EXPECT_GT(drifty, 15.0f);
+    EXPECT_GT(drifty, grippy * 1.3f) << "drifty " << drifty << ", grippy " << grippy;
+}
+
+}  // namespace
+}  // namespace vantor::test
