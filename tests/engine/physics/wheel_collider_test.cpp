@@ -140,6 +140,56 @@ TEST_F(WheelRig, SidewaysSlipGrowsWhenSteeredHardAtSpeed) {
     EXPECT_GT(rb->AngularVelocity().y, 0.1f);
 }
 
+TEST_F(WheelRig, HandbrakeInACornerSwingsTheRearOut) {
+    // Same corner twice: once on the throttle, once with the rear wheels locked.
+    float yaw[2], rearSlip[2];
+    for (int run = 0; run < 2; ++run) {
+        if (car) engine.DestroyImmediate(car);
+        if (run == 0) Ground();
+        Build({0, 0.8f, -60});
+        Step(50);
+        rb->SetVelocity(car->GetTransform().Forward() * 20.0f);
+        for (auto* w : wheels) w->brakeTorque = 0.0f;
+        Step(60);
+        wheels[0]->steerAngle = wheels[1]->steerAngle = 8.0f;
+        Step(10);
+        if (run == 1) wheels[2]->brakeTorque = wheels[3]->brakeTorque = 6000.0f;
+        rearSlip[run] = 0.0f;
+        for (int i = 0; i < 25; ++i) {
+            Step();
+            WheelHit hit;
+            if (wheels[2]->GetGroundHit(hit)) rearSlip[run] = std::max(rearSlip[run], std::fabs(hit.sidewaysSlip));
+        }
+        yaw[run] = rb->AngularVelocity().y;
+    }
+    EXPECT_GT(rearSlip[1], 0.25f) << "the locked rear slides: a drift";
+    EXPECT_GT(rearSlip[1], 2.0f * rearSlip[0]);
+    EXPECT_GT(yaw[1], yaw[0]) << "the rear steps out, turning the car in";
+}
+
+TEST_F(WheelRig, DrivesOverARampLipWithoutTheBodyHittingIt) {
+    Ground();
+    // A 12 degree ramp whose leading edge stands 4 cm proud of the road: a lip a single ray
+    // would only notice once the wheel centre is over it. Its top end is 1.7 m up.
+    SceneObject* ramp = Box("Ramp", {0, 0.67f, 10.0f}, {6, 0.4f, 8});
+    ramp->GetTransform().SetRotation(Math::Euler(-12.0f, 0, 0));
+    Build({0, 0.8f, 0});
+    struct Hits : Component {
+        int n = 0;
+        void OnCollisionBegin(const Collision& c) override { n += c.collider->Owner().name == "Ramp"; }
+    };
+    auto* hits = car->AddComponent<Hits>();
+    Step(50);
+    rb->SetVelocity(car->GetTransform().Forward() * 12.0f);
+    float maxY = 0.0f;
+    for (int i = 0; i < 100; ++i) {
+        Step();
+        maxY = std::max(maxY, car->GetTransform().Position().y);
+    }
+    EXPECT_EQ(hits->n, 0);
+    EXPECT_GT(maxY, 2.0f);  // it went up the ramp and off its end
+}
+
 TEST_F(WheelRig, WorldPoseFollowsSuspensionSteerAndSpin) {
     Ground();
     Build({0, 0.8f, 0});
