@@ -131,8 +131,7 @@ struct WheelImpl {
     bool grounded = false;
     WheelHit hit;
     float sprungMass = 0.0f;
-    bool sprungDirty = true;
-    int sprungGeneration = -1;
+    float lastBrake = 0.0f, lastSteer = 0.0f;
 };
 
 struct JointImpl {

@@ -602,7 +602,9 @@ void WorldImpl::AttachCollider(ColliderImpl* c) {
     if (c->mode == ColliderImpl::Mode::Proxy) {
         btRigidBody::btRigidBodyConstructionInfo ci(0.0f, nullptr, c->shape.get(), btVector3(0, 0, 0));
         auto body = std::make_unique<btRigidBody>(ci);
-        body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+        // Massless bodies start out flagged static; the stand-in must be kinematic to push.
+        body->setCollisionFlags((body->getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) |
+                                btCollisionObject::CF_KINEMATIC_OBJECT);
         if (!c->proxyResponse)
             body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
         body->setActivationState(DISABLE_DEACTIVATION);
@@ -622,8 +624,10 @@ void WorldImpl::AttachCollider(ColliderImpl* c) {
     c->object->setUserIndex(PhysObj::ColliderObject);
     c->object->setWorldTransform(c->ShapeWorldTransform());
     c->object->setInterpolationWorldTransform(c->object->getWorldTransform());
-    if (btRigidBody* body = btRigidBody::upcast(c->object.get()))
+    if (btRigidBody* body = btRigidBody::upcast(c->object.get())) {
         world->addRigidBody(body, btBroadphaseProxy::KinematicFilter, btBroadphaseProxy::AllFilter);
+        body->forceActivationState(DISABLE_DEACTIVATION);
+    }
     else
         world->addCollisionObject(c->object.get(), btBroadphaseProxy::StaticFilter, btBroadphaseProxy::AllFilter);
     if (c->mode == ColliderImpl::Mode::Static) {
