@@ -6,7 +6,12 @@
 
 namespace vantor {
 namespace {
-Engine* g_current = nullptr;
+// Live engines, newest last: destroying them out of order must never leave Current()
+// pointing at a dead one.
+std::vector<Engine*>& LiveEngines() {
+    static std::vector<Engine*> engines;
+    return engines;
+}
 }
 
 void Templates::Register(const std::string& name, Factory factory) { factories[name] = std::move(factory); }
@@ -18,8 +23,7 @@ std::vector<std::string> Templates::Names() const {
 }
 
 Engine::Engine(EngineConfig cfg) : config(cfg) {
-    previousCurrent = g_current;
-    g_current = this;
+    LiveEngines().push_back(this);
 }
 
 Engine::~Engine() {
@@ -35,10 +39,14 @@ Engine::~Engine() {
     components.clear();
     systemsByType.clear();
     while (!systems.empty()) systems.pop_back();
-    if (g_current == this) g_current = previousCurrent;
+    auto& live = LiveEngines();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
 }
 
-Engine* Engine::Current() { return g_current; }
+Engine* Engine::Current() {
+    auto& live = LiveEngines();
+    return live.empty() ? nullptr : live.back();
+}
 
 SceneObject* Engine::CreateObject(std::string name, Transform* parent) {
     auto obj = std::make_unique<SceneObject>(*this, std::move(name));

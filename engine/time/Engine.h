@@ -214,7 +214,6 @@ private:
     std::vector<std::unique_ptr<EngineSystem>> systems;
     std::map<std::type_index, EngineSystem*> systemsByType;
     bool quitRequested = false;
-    Engine* previousCurrent = nullptr;
 };
 
 }  // namespace vantor
