@@ -173,6 +173,7 @@ private:
     };
 
     void RegisterComponent(Component* c);
+    void UnlistComponent(Component* c);
     void QueueStart(Component* c);
     void RunPendingStarts();
     void PhysicsStep();
