@@ -471,8 +471,10 @@ TweenSequence& TweenSequence::Append(const Tween& tween) {
     auto self = Lock();
     TweenSequenceCore* s = AsSequence(self);
     auto child = tween.Lock();
-    if (s && child && s->Add(child, s->duration)) {
-        s->lastAppendStart = s->elements.empty() ? 0.0 : s->duration - child->FullDuration();
+    if (!s || !child) return *this;
+    double at = s->duration;
+    if (s->Add(child, at)) {
+        s->lastAppendStart = at;
         DetachFromTop(child);
     }
     return *this;

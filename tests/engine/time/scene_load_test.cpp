@@ -162,3 +162,53 @@ TEST(EngineCurrent, FollowsTheNewestLiveEngine) {
 
 }  // namespace
 }  // namespace vantor
+
+namespace vantor {
+namespace {
+
+struct LateSystem : EngineSystem {
+    int inputs = 0;
+    void OnInput(float) override { ++inputs; }
+};
+struct SpawningSystem : EngineSystem {
+    Engine* engine = nullptr;
+    void OnInput(float) override {
+        // A system hook that brings in another system (as the first tween does).
+        if (!engine->GetSystem<LateSystem>()) engine->AddSystem<LateSystem>();
+    }
+};
+
+TEST(EngineSystems, AddedDuringASystemHookJoinTheSamePass) {
+    Engine engine;
+    for (int i = 0; i < 3; ++i) engine.AddSystem<SystemProbe>();
+    engine.AddSystem<SpawningSystem>()->engine = &engine;
+    engine.RunFrames(2);
+    ASSERT_NE(engine.GetSystem<LateSystem>(), nullptr);
+    EXPECT_EQ(engine.GetSystem<LateSystem>()->inputs, 2);
+}
+
+struct Spawner : Component {
+    int* spawnedAlive = nullptr;
+    struct Child : Component {
+        int* counter = nullptr;
+        void OnDestroy() override { --*counter; }
+    };
+    void OnDestroy() override {
+        // An effect left behind on destruction, even while the engine itself is going away.
+        auto* c = GetEngine().CreateObject("debris")->AddComponent<Child>();
+        c->counter = spawnedAlive;
+        ++*spawnedAlive;
+    }
+};
+
+TEST(EngineTeardown, ObjectsCreatedByOnDestroyAreTornDownToo) {
+    int alive = 0;
+    {
+        Engine engine;
+        for (int i = 0; i < 50; ++i) engine.CreateObject("spawner")->AddComponent<Spawner>()->spawnedAlive = &alive;
+    }
+    EXPECT_EQ(alive, 0);
+}
+
+}  // namespace
+}  // namespace vantor

@@ -307,6 +307,21 @@ TEST_F(TweenTest, KillingItselfFromItsOwnUpdate) {
     EXPECT_FALSE(t.IsActive());
 }
 
+TEST_F(TweenTest, PauseHoldsAndPlayResumes) {
+    int starts = 0;
+    Tween t = FloatTween(1.0f, 1.0f).SetEase(Ease::Linear).OnStart([&] { ++starts; });
+    engine.RunFrames(3);
+    t.Pause();
+    EXPECT_FALSE(t.IsPlaying());
+    EXPECT_TRUE(t.IsActive());
+    engine.RunFrames(4);
+    EXPECT_NEAR(value, 0.3f, 1e-4f);
+    t.Play();
+    engine.RunFrames(2);
+    EXPECT_NEAR(value, 0.5f, 1e-4f);
+    EXPECT_EQ(starts, 1);
+}
+
 TEST(TweenWithoutEngine, HandlesAreInactive) {
     ASSERT_EQ(Engine::Current(), nullptr);
     float v = 0;
