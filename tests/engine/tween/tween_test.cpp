@@ -436,3 +436,41 @@ TEST_F(TweenSequenceTest, ARunningTweenCannotJoinLater) {
 
 }  // namespace
 }  // namespace vantor
+
+#include <nlohmann/json.hpp>
+
+#include "engine/tween/EaseSpec.h"
+
+namespace vantor {
+namespace {
+
+TEST(EaseSpec, NamesAndCurvesFromContent) {
+    EaseSpec spec;
+    std::string error;
+    ASSERT_TRUE(ReadEase(nlohmann::json("InOutCubic"), spec, error)) << error;
+    EXPECT_NEAR(spec.Evaluate(0.25f), 0.0625f, 1e-6f);
+    ASSERT_TRUE(ReadEase(nlohmann::json::parse("[[0, 0], [1, 1]]"), spec, error)) << error;
+    ASSERT_TRUE(spec.curve.has_value());
+    EXPECT_NEAR(spec.Evaluate(0.5f), 0.5f, 1e-6f);
+    EXPECT_NEAR(spec.Evaluate(3.0f), 1.0f, 1e-6f);
+
+    EaseSpec kept{Ease::Linear, std::nullopt};
+    EXPECT_FALSE(ReadEase(nlohmann::json("OutWobble"), kept, error));
+    EXPECT_NE(error.find("unknown easing \"OutWobble\""), std::string::npos);
+    EXPECT_FALSE(ReadEase(nlohmann::json(3), kept, error));
+    EXPECT_FALSE(ReadEase(nlohmann::json::parse("[[1, 0], [0, 1]]"), kept, error));
+    EXPECT_NE(error.find("times must increase"), std::string::npos);
+    EXPECT_EQ(kept.ease, Ease::Linear);
+    EXPECT_FALSE(kept.curve.has_value());
+}
+
+TEST_F(TweenTest, EaseSpecOnATween) {
+    EaseSpec spec{Ease::InQuad, std::nullopt};
+    Tween t = FloatTween(1.0f, 1.0f);
+    spec.ApplyTo(t);
+    engine.RunFrames(5);
+    EXPECT_NEAR(value, 0.25f, 1e-4f);
+}
+
+}  // namespace
+}  // namespace vantor
