@@ -240,7 +240,9 @@ void TweenSystem::OnTweens(float dt, float unscaledDt) {
     // Tweens created during this pass wait for the next frame.
     size_t n = tweens.size();
     for (size_t i = 0; i < n; ++i) {
-        std::shared_ptr<TweenCore> t = tweens[i];
+        // A plain pointer is enough: nothing leaves the list while updating > 0 (kills only
+        // mark), and a list that grows moves its owners, not the tweens.
+        TweenCore* t = tweens[i].get();
         if (!t->Active() || t->parent) {
             dirty = true;
             continue;
