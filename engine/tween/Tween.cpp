@@ -361,7 +361,8 @@ Tween& Tween::SetEase(std::function<float(float)> ease) {
     return *this;
 }
 Tween& Tween::SetDelay(float seconds) {
-    if (auto c = Lock()) c->delay = NonNegative(seconds);
+    // Once started the delay is spent; changing it then would stall the clock.
+    if (auto c = Lock(); c && !c->started) c->delay = NonNegative(seconds);
     return *this;
 }
 Tween& Tween::SetLoops(int loops, LoopType type) {
