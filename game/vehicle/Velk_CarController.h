@@ -228,7 +228,6 @@ private:
     float WheelTravel(Velk_WheelCollider* wheel) const;
 
     bool firstEnableDone = false;
-    SequenceId engineStartSequence = 0;
 };
 
 }  // namespace vantor
