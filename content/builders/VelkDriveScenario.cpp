@@ -333,7 +333,9 @@ VelkDriveReport RunVelkDrive(const VelkDriveOptions& options) {
     else if (s == "brake") Brake(*rig, seconds, report.error);
     else if (s == "circle") Circle(*rig, seconds, report.error);
     else Reverse(*rig, seconds);
-    report.events = rig->events;
+    // Gear changes are the point of launch and reverse; elsewhere they are noise.
+    for (auto& e : rig->events)
+        if (e.event != "shift" || s == "launch" || s == "reverse") report.events.push_back(e);
     return report;
 }
 

@@ -174,8 +174,6 @@ void Velk_CarController::OnEnable() {
     changingGear = false;
 }
 
-void Velk_CarController::OnStart() {}
-
 void Velk_CarController::OnFrame() {
     deltaTime = Time::DeltaTime();
     blowTime += deltaTime;

@@ -216,7 +216,6 @@ public:
 
     void OnCreate() override;
     void OnEnable() override;
-    void OnStart() override;
     void OnFrame() override;
     void OnPhysicsStep() override;
 
