@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "content/builders/VelkCarTemplates.h"
+#include "content/builders/VelkDriveScenario.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -29,14 +30,10 @@ struct DrivingCar {
         Log::SetQuiet(true);
         Velk_Settings::ResetToDefaults();
         VelkGroundMaterials::ResetToDefaults();
-        if (Layers::FromName("Ground") < 0) Layers::SetName(8, "Ground");
+
         auto* world = engine->AddSystem<PhysicsWorld>();
         world->SetGravity({0.0f, -9.8f, 0.0f});
-        SceneObject* ground = engine->CreateObject("Ground");
-        ground->SetLayer(Layers::FromName("Ground"));
-        auto* box = ground->AddComponent<BoxCollider>();
-        box->size = {4000.0f, 2.0f, 4000.0f};
-        box->center = {0.0f, -1.0f, 0.0f};
+        BuildVelkTestGround(*engine, EnsureVelkLayer("Ground"));
         std::vector<std::string> errors;
         auto specs = LoadVelkCarSpecs(VelkCarContentDir(), errors);
         RegisterVelkCarTemplates(*engine, specs);

@@ -61,19 +61,6 @@ public:
     }
 };
 
-int EnsureLayer(const char* name, int preferred) {
-    int l = Layers::FromName(name);
-    if (l >= 0) return l;
-    for (int i = preferred; i < Layers::Count; ++i) {
-        const std::string& n = Layers::Name(i);
-        if (n.empty()) {
-            Layers::SetName(i, name);
-            return i;
-        }
-    }
-    return 0;
-}
-
 struct Rig {
     Engine engine;
     PhysicsWorld* world = nullptr;
@@ -93,8 +80,8 @@ bool Setup(Rig& rig, const std::string& carId, std::string& error) {
     Velk_Settings::ResetToDefaults();
     VelkGroundMaterials::ResetToDefaults();
     if (!LoadVelkVehicleSettings(VelkCarContentDir() + "/vehicle_settings.json", error)) return false;
-    int groundLayer = EnsureLayer("Ground", 8);
-    EnsureLayer("Track", 9);
+    int groundLayer = EnsureVelkLayer("Ground");
+    EnsureVelkLayer("Track");
 
     rig.world = rig.engine.AddSystem<PhysicsWorld>();
     rig.world->SetGravity({0.0f, -9.8f, 0.0f});
@@ -289,6 +276,18 @@ float DefaultSeconds(const std::string& s) {
 }
 
 }  // namespace
+
+int EnsureVelkLayer(const char* name) {
+    int l = Layers::FromName(name);
+    if (l >= 0) return l;
+    // The game names its layers at start-up; a headless run takes the first free slots.
+    for (int i = 8; i < Layers::Count; ++i)
+        if (Layers::Name(i).empty()) {
+            Layers::SetName(i, name);
+            return i;
+        }
+    return 0;
+}
 
 void BuildVelkTestGround(Engine& engine, int layer) {
     // Tiles rather than one huge box: the wheels' sphere sweeps lose contact now and then

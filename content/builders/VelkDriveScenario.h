@@ -31,6 +31,8 @@ struct VelkDriveReport {
 
 class Engine;
 
+// The layer of that name; a free one is named so when the game has not named it.
+int EnsureVelkLayer(const char* name);
 // A flat ground on layer: 1000 m wide, from 500 m behind the start to 3300 m ahead.
 void BuildVelkTestGround(Engine& engine, int layer);
 

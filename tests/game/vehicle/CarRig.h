@@ -20,14 +20,7 @@
 
 namespace vantor::test {
 
-inline int GroundLayer() {
-    int l = Layers::FromName("Ground");
-    if (l < 0) {
-        Layers::SetName(8, "Ground");
-        l = 8;
-    }
-    return l;
-}
+inline int GroundLayer() { return EnsureVelkLayer("Ground"); }
 
 struct CarRig {
     std::unique_ptr<Engine> engine = std::make_unique<Engine>();
