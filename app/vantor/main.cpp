@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/vantor/Boot.h"
+#include "app/vantor/Drive.h"
 #include "app/vantor/Sandbox.h"
 #include "engine/time/Engine.h"
 
@@ -16,11 +17,14 @@ void PrintUsage(std::FILE* to) {
                  "  --data-dir DIR    keep saves in DIR (default $XDG_DATA_HOME/vantor or\n"
                  "                    ~/.local/share/vantor)\n"
                  "  --sandbox         drive a car on the test ground (--sandbox --help for more)\n"
-                 "  --help            show this text\n");
+                 "  --help            show this text\n"
+                 "  drive <scenario> [--car ID] [--seconds S] [--json]\n"
+                 "                    drive a car headless on a flat test ground (vantor drive --help)\n");
 }
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "drive") == 0) return vantor::RunDriveCommand(argc - 1, argv + 1);
     if (vantor::WantsSandbox(argc, argv)) return vantor::RunSandbox(argc, argv);
     vantor::BootOptions boot;
     long frames = -1;
