@@ -9,7 +9,6 @@
 #include <cstdlib>
 
 #include "content/builders/SandboxScene.h"
-#include "content/builders/SandboxStandInCar.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
@@ -43,12 +42,14 @@ void BM_SandboxFrame(benchmark::State& state) {
     Engine engine;
     auto* renderer = engine.AddSystem<Renderer>(engine, std::move(backend));
     renderer->SetScreenSize(window->Width(), window->Height());
-    CarVisualParams look;
+    SandboxScene scene;
     std::string error;
-    LoadCarVisualParams("car_1", look, error);  // the default look when the file is absent
-    SandboxScene scene = BuildSandboxScene(engine, look);
-    scene.standIn->scripted = true;
-    scene.standIn->scriptedGas = 0.6f;
+    if (!BuildSandboxScene(engine, "car_1", scene, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    scene.driver->scripted = true;
+    scene.driver->scriptedGas = 0.6f;
     for (int i = 0; i < 30; ++i) {  // warm-up: shaders, uploads, batches
         engine.Frame(1.0f / 60.0f);
         window->Swap();

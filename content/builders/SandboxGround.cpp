@@ -1,5 +1,6 @@
 #include "content/builders/SandboxGround.h"
 
+#include "engine/physics/Collider.h"
 #include "engine/render/MeshBuilder.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Renderer.h"
@@ -41,8 +42,9 @@ std::vector<SandboxPiece> BuildSandboxPieces(const SandboxLayout& L) {
     {  // Roads: the straight out, the straight back and the flat start apron.
         MeshBuilder b;
         for (float x : {0.0f, returnX}) {
-            Vec3 c(x, 0.02f, (roadZ0 + roadZ1) * 0.5f);
-            b.Plane(c, rw * 2, roadZ1 - roadZ0, Color::White(), 1.0f / 6.0f);
+            // Cut along its length: long thin triangles make poor collision and fog.
+            for (float z = roadZ0; z < roadZ1; z += 20.0f)
+                b.Plane(Vec3(x, 0.02f, z + 10.0f), rw * 2, 20.0f, Color::White(), 1.0f / 6.0f);
         }
         b.Plane(Vec3(returnX * 0.5f, 0.021f, roadZ0 - 8), returnX + rw * 2, 16, Color::White(), 1.0f / 6.0f);
         // Flat on the field: nothing for a shadow to fall on, so it casts none.
@@ -156,8 +158,9 @@ std::vector<SandboxPiece> BuildSandboxPieces(const SandboxLayout& L) {
     return out;
 }
 
-SceneObject* CreateSandboxGround(Engine& engine, const SandboxLayout& layout) {
+SceneObject* CreateSandboxGround(Engine& engine, int groundLayer, const SandboxLayout& layout) {
     SceneObject* root = engine.CreateObject("SandboxGround");
+    root->SetLayer(groundLayer);
     auto grass = std::make_shared<Material>(ShaderKind::Lit, "Grass");
     grass->queue = 10;  // drawn after everything on it, so covered grass is never shaded
     grass->SetTexture("_MainTex", Texture::Noise(128, 8, Color(0.36f, 0.66f, 0.26f, 1), Color(0.46f, 0.76f, 0.3f, 1), 3));
@@ -175,6 +178,8 @@ SceneObject* CreateSandboxGround(Engine& engine, const SandboxLayout& layout) {
 
     for (SandboxPiece& p : BuildSandboxPieces(layout)) {
         SceneObject* o = engine.CreateObject(p.name, &root->GetTransform());
+        o->SetLayer(groundLayer);
+        if (p.drivable) o->AddComponent<MeshCollider>()->SetMesh(p.mesh);
         auto* r = o->AddComponent<MeshRenderer>();
         r->mesh = std::make_shared<Mesh>(*p.mesh);
         r->isStatic = true;
@@ -200,18 +205,6 @@ SceneObject* CreateSandboxGround(Engine& engine, const SandboxLayout& layout) {
         r->fog.end = 450.0f;
     }
     return root;
-}
-
-float SandboxGroundHeight(const SandboxLayout& L, float x, float z) {
-    float h = 0.0f;
-    if (std::abs(x) <= L.rampHalfWidth && z >= L.rampStart && z <= L.rampStart + L.rampLength)
-        h = std::max(h, (z - L.rampStart) / L.rampLength * L.rampHeight);
-    if (z > L.curveCentre.z) {
-        float r = glm::length(Vec2(x - L.curveCentre.x, z - L.curveCentre.z));
-        float rIn = L.curveRadius - L.roadHalfWidth, rOut = L.curveRadius + L.roadHalfWidth;
-        if (r >= rIn && r <= rOut) h = std::max(h, (r - rIn) * std::tan(L.curveBankDegrees * Math::Deg2Rad));
-    }
-    return h;
 }
 
 }  // namespace vantor

@@ -97,7 +97,7 @@ void MeshBuilder::Plane(const Vec3& c, float sx, float sz, const Color& color, f
                 data.positions.push_back(q);
                 data.normals.push_back(Vector3::up);
                 data.colors.push_back(color);
-                data.uv[0].push_back(Vec2(q.x - origin.x, q.z - origin.z) * uvScale);
+                data.uv[0].push_back(Vec2(q.x, q.z) * uvScale);  // world-anchored: neighbouring planes tile on
             }
             auto& s = data.submeshes[size_t(std::clamp(submesh, 0, int(data.submeshes.size()) - 1))];
             s.insert(s.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
