@@ -2,13 +2,17 @@
 
 #include "content/builders/VelkCarTemplates.h"
 #include "content/builders/VelkDriveScenario.h"
+#include <algorithm>
+
 #include "engine/input/Input.h"
+#include "engine/render/ParticleSystem.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/time/Engine.h"
 #include "game/cameras/VelkCamera.h"
 #include "game/vehicle/VelkGroundMaterials.h"
 #include "game/vehicle/Velk_CarController.h"
+#include "game/vehicle/VelkSkidmarks.h"
 #include "game/vehicle/Velk_Settings.h"
 
 namespace vantor {
@@ -38,6 +42,27 @@ void SandboxDriver::OnFrame() {
     c->brakeInput = std::max(-v, 0.0f);
     c->handSteerInput = scripted ? scriptedSteer : Input::GetAxis("Horizontal");
     c->handbrakeInput = (!scripted && Input::GetKey(Key::Space)) ? 1.0f : 0.0f;
+}
+
+void SkidmarkView::OnFrame() {
+    VelkSkidmarks* data = Velk_Settings::Instance().skidmarks.get();
+    auto* strips = GetComponent<SkidMarks>();
+    if (!data || !strips) return;
+    const auto& segs = data->Segments();
+    if (stripIndex.size() != segs.size()) stripIndex.assign(segs.size(), -1);
+    if (data->Serial() == seenSerial) return;
+    // Oldest first, so a segment's predecessor is handed over before it.
+    std::vector<int> fresh;
+    for (int i = 0; i < int(segs.size()); ++i)
+        if (segs[size_t(i)].serial > seenSerial) fresh.push_back(i);
+    std::sort(fresh.begin(), fresh.end(), [&](int a, int b) { return segs[size_t(a)].serial < segs[size_t(b)].serial; });
+    for (int i : fresh) {
+        const VelkSkidSegment& s = segs[size_t(i)];
+        int last = s.previous >= 0 && s.previous < int(stripIndex.size()) ? stripIndex[size_t(s.previous)] : -1;
+        if (s.width > 0.0f) strips->width = s.width;
+        stripIndex[size_t(i)] = strips->AddSkidMark(s.position, s.normal, s.intensity, last);
+    }
+    seenSerial = data->Serial();
 }
 
 CarVisualParams CarVisualParamsFromSpec(const VelkCarSpec& s) {
@@ -99,6 +124,10 @@ bool BuildSandboxScene(Engine& engine, const std::string& carId, SandboxScene& o
     // more sky in view.
     out.camera->ResetState(6.5f, 0.0f, 2.4f);
     out.camera->Blend(Vector3::forward);
+
+    SceneObject* skids = engine.CreateObject("Skidmarks");
+    skids->AddComponent<SkidMarks>()->maxSegments = 2048;
+    skids->AddComponent<SkidmarkView>();
 
     out.driver = engine.CreateObject("SandboxDriver")->AddComponent<SandboxDriver>();
     out.driver->car = out.controller;

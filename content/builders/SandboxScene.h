@@ -2,6 +2,7 @@
 // The whole sandbox: the test ground with its colliders, one real car with its procedural
 // look, the keyboard driver and the chase camera following the car.
 #include <string>
+#include <vector>
 
 #include "content/builders/CarVisuals.h"
 #include "content/builders/SandboxGround.h"
@@ -29,6 +30,17 @@ public:
 
     void ResetCar();
     void OnFrame() override;
+};
+
+// Draws the cars' shared skid-mark data through the renderer's skid-mark strips: new
+// segments are handed over as they appear, the strips then fade on their own.
+class SkidmarkView : public Component {
+public:
+    void OnFrame() override;
+
+private:
+    uint32_t seenSerial = 0;
+    std::vector<int> stripIndex;  // car segment index -> strip point index
 };
 
 struct SandboxScene {
