@@ -37,6 +37,15 @@ std::vector<SandboxPiece> BuildSandboxPieces(const SandboxLayout& L) {
     {  // Field.
         MeshBuilder b;
         b.Plane(Vec3(45, 0, 80), 700, 700, Color::White(), 1.0f / 8.0f, 0, 28);
+        // Mown stripes across the field, in vertex colours (a flat colour per cell costs
+        // nothing to draw, where a texture fetch per pixel is the dearest part of the frame
+        // on a software renderer).
+        for (size_t i = 0; i < b.data.positions.size(); i += 4) {
+            Vec3 c = (b.data.positions[i] + b.data.positions[i + 2]) * 0.5f;
+            bool light = int(std::floor(c.z / 25.0f)) % 2 == 0;
+            Color g = light ? Color(0.42f, 0.74f, 0.29f, 1) : Color(0.36f, 0.66f, 0.25f, 1);
+            for (int k = 0; k < 4; ++k) b.data.colors[i + size_t(k)] = g;
+        }
         out.push_back({"Field", Share(b), SandboxPiece::Grass});
     }
     {  // Roads: the straight out, the straight back and the flat start apron.
@@ -163,13 +172,9 @@ SceneObject* CreateSandboxGround(Engine& engine, int groundLayer, const SandboxL
     root->SetLayer(groundLayer);
     auto grass = std::make_shared<Material>(ShaderKind::Lit, "Grass");
     grass->queue = 10;  // drawn after everything on it, so covered grass is never shaded
-    grass->SetTexture("_MainTex", Texture::Noise(128, 8, Color(0.36f, 0.66f, 0.26f, 1), Color(0.46f, 0.76f, 0.3f, 1), 3));
     auto asphalt = std::make_shared<Material>(ShaderKind::Lit, "Asphalt");
-    asphalt->SetTexture("_MainTex", Texture::Noise(128, 16, Color(0.30f, 0.31f, 0.34f, 1), Color(0.38f, 0.39f, 0.42f, 1), 5));
+    asphalt->SetColor("_Color", Color(0.36f, 0.37f, 0.40f, 1));
 
-    // Smooth noise barely aliases, and plain bilinear sampling skips the mip selection that
-    // software renderers pay for on every pixel.
-    for (auto* m : {grass.get(), asphalt.get()}) m->GetTexture("_MainTex")->filter = TextureFilter::Linear;
     auto painted = std::make_shared<Material>(ShaderKind::Lit, "Painted");
     painted->SetFloat("_Glossiness", 0.3f);
     auto paintedTwoSided = std::make_shared<Material>(ShaderKind::Lit, "PaintedTwoSided");
