@@ -105,7 +105,9 @@ bool BuildSandboxScene(Engine& engine, const std::string& carId, SandboxScene& o
     out.ground = CreateSandboxGround(engine, groundLayer, layout);
 
     RegisterVelkCarTemplates(engine, {*spec});
-    const Vec3 start = layout.start + Vec3(0.0f, 0.6f, 0.0f);
+    // Just above the car's resting height: a longer drop would be fast enough for the chase
+    // camera to take the fall for a heading.
+    const Vec3 start = layout.start + Vec3(0.0f, 0.42f, 0.0f);
     out.car = engine.Instantiate(carId, start, Math::Identity());
     out.controller = out.car ? out.car->GetComponent<Velk_CarController>() : nullptr;
     out.body = out.car ? out.car->GetComponent<RigidBody>() : nullptr;

@@ -23,7 +23,7 @@ class SandboxDriver : public Component {
 public:
     Ref<Velk_CarController> car;
     Ref<VelkCamera> chaseCamera;
-    Vec3 startPosition{0.0f, 0.6f, 0.0f};
+    Vec3 startPosition{0.0f, 0.42f, 0.0f};
     Quat startRotation{1, 0, 0, 0};
     bool scripted = false;
     float scriptedGas = 0.0f, scriptedSteer = 0.0f;
