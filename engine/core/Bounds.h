@@ -3,9 +3,10 @@
 
 namespace vantor {
 
-// Axis-aligned box given by its centre and half sizes.
+// Axis-aligned box as a centre and half sizes.
 struct Bounds {
-    Vec3 center, extents;
+    Vec3 center{0.0f};
+    Vec3 extents{0.0f};
 };
 
 }  // namespace vantor

@@ -7,9 +7,8 @@
 
 namespace vantor {
 
-// Plain mesh contents shared by the mesh builders, the renderer and the physics mesh
-// collider. Per-vertex arrays are either empty or as long as positions; uv[0] is the main
-// UV channel, uv[1..3] the extra ones. Each submesh is a triangle list of vertex indices.
+// Plain mesh arrays shared by the renderer, the physics and the track builders.
+// Each submesh is a triangle list of indices into the vertex arrays.
 struct MeshData {
     std::vector<Vec3> positions, normals;
     std::array<std::vector<Vec2>, 4> uv;

@@ -1,0 +1,73 @@
+#pragma once
+// A six-axis joint between the RigidBody on this object and connectedBody (or the world).
+// Each linear and angular axis is locked, limited or free; a drive pulls the angular state
+// towards targetRotation with a spring and damper. Enough for ragdoll limbs: lock the
+// linear axes, limit the three angles, drive towards an animated pose.
+//
+// Axes: "axis" is the joint's primary (x) axis and "secondaryAxis" its y axis, both in this
+// body's local frame; angular x limits are asymmetric (low/high), y and z symmetric.
+#include <memory>
+
+#include "engine/math/Math.h"
+#include "engine/scene/Component.h"
+
+namespace vantor {
+
+class RigidBody;
+struct JointImpl;
+
+enum class JointMotion { Locked, Limited, Free };
+
+struct JointDrive {
+    float spring = 0.0f;  // torque per radian of error
+    float damper = 0.0f;  // torque per radian/s of error speed
+    float maximumForce = 3.402823e38f;
+};
+
+class JointComponent : public Component {
+public:
+    JointComponent();
+    ~JointComponent() override;
+
+    // Null connects to a fixed point in the world.
+    RigidBody* connectedBody = nullptr;
+    Vec3 anchor{0.0f};  // in this object's local frame
+    Vec3 axis{1.0f, 0.0f, 0.0f};
+    Vec3 secondaryAxis{0.0f, 1.0f, 0.0f};
+    // With autoConfigureConnectedAnchor the connected anchor is where the anchor sits in the
+    // connected body's frame when the joint is created.
+    bool autoConfigureConnectedAnchor = true;
+    Vec3 connectedAnchor{0.0f};
+
+    JointMotion xMotion = JointMotion::Locked, yMotion = JointMotion::Locked, zMotion = JointMotion::Locked;
+    JointMotion angularXMotion = JointMotion::Limited, angularYMotion = JointMotion::Limited,
+                angularZMotion = JointMotion::Limited;
+    // Degrees.
+    float lowAngularXLimit = -45.0f, highAngularXLimit = 45.0f;
+    float angularYLimit = 30.0f, angularZLimit = 30.0f;
+    // Drive of the three angular axes towards targetRotation (the rotation of this body
+    // relative to its starting pose in the joint frame).
+    JointDrive angularDrive;
+    Quat targetRotation{1, 0, 0, 0};
+    bool enableCollision = false;  // collisions between the two joined bodies
+    // Impulse above which the joint breaks (destroys itself); infinity = never.
+    float breakForce = 3.402823e38f;
+
+    // Rebuilds the constraint after connectedBody, axes or motions changed (limits and drive
+    // values are read every step).
+    void Rebuild();
+    bool IsBroken() const;
+
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+    void OnPhysicsStep() override;
+
+    JointImpl* Impl() const { return impl.get(); }
+
+private:
+    friend class PhysicsWorld;
+    std::unique_ptr<JointImpl> impl;
+};
+
+}  // namespace vantor

@@ -1,0 +1,105 @@
+#pragma once
+// A car wheel: suspension, tyre and spin, on a child object of a RigidBody. The wheel's
+// object marks the mount point; the suspension runs along the body's down axis from there.
+// The wheel hangs at mount - up * suspensionDistance * (1 - spring.targetPosition) when the
+// spring is relaxed-at-target, can travel suspensionDistance in total, and meets the
+// ground through a swept sphere of its radius (so ramp lips and loop walls are met before
+// the centre ray would reach them).
+//
+// Every physics step, before the body is integrated, the world:
+//  - finds the ground (non-trigger colliders of other bodies on layers the body's layer
+//    collides with), measures compression and pushes the body at the wheel with
+//    spring * compression + damper * compression speed (never pulling);
+//  - integrates the wheel's spin from motor torque, brake torque (never reversing the
+//    spin), the road's reaction and wheelDampingRate;
+//  - computes forward slip (tyre surface speed vs ground speed along the heading) and
+//    sideways slip (speed across vs along), turns them into forces with the friction
+//    curves times stiffness times the normal load, keeps their sum inside the friction
+//    circle, and applies them at the contact raised by forceAppPointDistance;
+//  - holds the body still at very low speeds with a static-friction anchor so a car at rest
+//    on a slope or under brake neither creeps nor jitters.
+#include "engine/physics/PhysicsTypes.h"
+#include "engine/scene/Component.h"
+
+namespace vantor {
+
+class RigidBody;
+struct WheelImpl;
+
+// Tyre force factor as a function of slip: rises from (0,0) to (extremumSlip,
+// extremumValue) with zero tangent there, falls to (asymptoteSlip, asymptoteValue) with zero
+// tangent, flat beyond. The result is multiplied by stiffness.
+struct WheelFrictionCurve {
+    float extremumSlip = 0.4f;
+    float extremumValue = 1.0f;
+    float asymptoteSlip = 0.8f;
+    float asymptoteValue = 0.5f;
+    float stiffness = 1.0f;
+    // Curve value (without stiffness) at |slip|.
+    float Evaluate(float slip) const;
+};
+
+struct SuspensionSpring {
+    float spring = 35000.0f;  // N per metre of compression
+    float damper = 4500.0f;   // N per m/s of compression speed
+    float targetPosition = 0.5f;  // 0 = rest at full extension, 1 = rest fully compressed
+};
+
+struct WheelHit {
+    Vec3 point{0.0f};
+    Vec3 normal{0.0f, 1.0f, 0.0f};
+    Vec3 forwardDir{0.0f, 0.0f, 1.0f};
+    Vec3 sidewaysDir{1.0f, 0.0f, 0.0f};
+    float force = 0.0f;  // suspension (normal) force in newtons
+    float forwardSlip = 0.0f;
+    float sidewaysSlip = 0.0f;
+    Collider* collider = nullptr;
+};
+
+class WheelCollider : public Component {
+public:
+    WheelCollider();
+    ~WheelCollider() override;
+
+    float radius = 0.35f;
+    float mass = 20.0f;
+    float suspensionDistance = 0.3f;
+    SuspensionSpring suspensionSpring;
+    float wheelDampingRate = 0.25f;
+    // Height above the contact point, along the suspension, at which tyre forces act (metres).
+    float forceAppPointDistance = 0.0f;
+    Vec3 center{0.0f};  // mount point offset in the wheel object's frame
+    WheelFrictionCurve forwardFriction{0.4f, 1.0f, 0.8f, 0.5f, 1.0f};
+    WheelFrictionCurve sidewaysFriction{0.2f, 1.0f, 0.5f, 0.75f, 1.0f};
+
+    float motorTorque = 0.0f;  // N m, positive drives forward
+    float brakeTorque = 0.0f;  // N m, >= 0
+    float steerAngle = 0.0f;   // degrees about the body's up axis, positive turns right
+
+    // Spin in revolutions per minute (positive rolling forward).
+    float Rpm() const;
+    // Spin in radians per second.
+    float AngularVelocity() const;
+    bool IsGrounded() const;
+    // Last step's contact; false (and hit reset to defaults) when in the air.
+    bool GetGroundHit(WheelHit& hit) const;
+    // Centre and rotation of the visual wheel: suspension travel, steer and spin included.
+    void GetWorldPose(Vec3& position, Quat& rotation) const;
+    // Share of the body's weight this wheel carries at rest (kg), from the mount geometry.
+    float SprungMass() const;
+    // Current compression of the suspension in metres (0 = fully extended).
+    float Compression() const;
+    RigidBody* AttachedRigidbody() const;
+
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+
+    WheelImpl* Impl() const { return impl.get(); }
+
+private:
+    friend class PhysicsWorld;
+    std::unique_ptr<WheelImpl> impl;
+};
+
+}  // namespace vantor
