@@ -1,0 +1,200 @@
+#include "engine/platform/Window.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+
+#include "engine/core/Log.h"
+#include "engine/input/Input.h"
+#include "engine/render/Renderer.h"
+
+namespace vantor {
+namespace {
+
+bool KeyFromSdl(SDL_Keycode k, Key& out) {
+    switch (k) {
+        case SDLK_LEFT: out = Key::Left; return true;
+        case SDLK_RIGHT: out = Key::Right; return true;
+        case SDLK_UP: out = Key::Up; return true;
+        case SDLK_DOWN: out = Key::Down; return true;
+        case SDLK_w: out = Key::W; return true;
+        case SDLK_a: out = Key::A; return true;
+        case SDLK_s: out = Key::S; return true;
+        case SDLK_d: out = Key::D; return true;
+        case SDLK_SPACE: out = Key::Space; return true;
+        case SDLK_r: out = Key::R; return true;
+        case SDLK_ESCAPE: out = Key::Escape; return true;
+        case SDLK_F11: out = Key::F11; return true;
+        case SDLK_RETURN: out = Key::Return; return true;
+        default: return false;
+    }
+}
+
+bool InitVideo(bool& offscreen) {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (!driver && (!display || !*display) && (!wayland || !*wayland)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    // Touches arrive as touches; the mouse is turned into finger 0 here, not by SDL.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        if (driver) return false;
+        // A display that cannot be opened: fall back to the off-screen driver.
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+    }
+    const char* used = SDL_GetCurrentVideoDriver();
+    offscreen = used && std::string(used) == "offscreen";
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<Window> Window::Create(const WindowConfig& cfg, std::string* error) {
+    auto fail = [&](const std::string& why) -> std::unique_ptr<Window> {
+        if (error) *error = why;
+        return nullptr;
+    };
+    std::unique_ptr<Window> w(new Window());
+    if (!InitVideo(w->offscreen)) return fail(std::string("video init failed: ") + SDL_GetError());
+    w->gles = cfg.gles;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, cfg.gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, cfg.gles ? 0 : 3);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (cfg.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    if (cfg.hidden) flags |= SDL_WINDOW_HIDDEN;
+    if (cfg.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    w->window = SDL_CreateWindow(cfg.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, cfg.width, cfg.height, flags);
+    if (!w->window) return fail(std::string("window: ") + SDL_GetError());
+    w->context = SDL_GL_CreateContext(w->window);
+    if (!w->context) return fail(std::string("GL context: ") + SDL_GetError());
+    SDL_GL_MakeCurrent(w->window, w->context);
+    SDL_GL_SetSwapInterval(cfg.vsync ? 1 : 0);
+    w->fullscreen = cfg.fullscreen;
+    w->f11 = cfg.f11TogglesFullscreen;
+    return w;
+}
+
+Window::~Window() {
+    if (context) SDL_GL_DeleteContext(context);
+    if (window) SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+int Window::Width() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window, &w, &h);
+    return w;
+}
+
+int Window::Height() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window, &w, &h);
+    return h;
+}
+
+void Window::SetFullscreen(bool on) {
+    if (SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) fullscreen = on;
+}
+
+const char* Window::VideoDriver() const { return SDL_GetCurrentVideoDriver(); }
+
+void Window::Swap() { SDL_GL_SwapWindow(window); }
+
+void Window::SetPaused(Engine& engine, bool value) {
+    if (paused == value) return;
+    paused = value;
+    // Fingers held when the app left are gone when it returns.
+    if (value) Input::Reset();
+    engine.NotifyPause(value);
+}
+
+void Window::PumpEvents(Engine& engine) {
+    SDL_Event e;
+    const float h = float(Height());
+    auto pos = [&](float x, float y) { return Vec2(x, h - y); };
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT:
+            case SDL_APP_TERMINATING:
+                engine.RequestQuit();
+                break;
+            case SDL_APP_WILLENTERBACKGROUND: SetPaused(engine, true); break;
+            case SDL_APP_DIDENTERFOREGROUND: SetPaused(engine, false); break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED)
+                    SetPaused(engine, true);
+                else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_RESTORED)
+                    SetPaused(engine, false);
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                if (e.key.repeat) break;
+                Key k;
+                if (KeyFromSdl(e.key.keysym.sym, k)) Input::FeedKey(k, e.type == SDL_KEYDOWN);
+                if (f11 && e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11) ToggleFullscreen();
+                break;
+            }
+            case SDL_MOUSEBUTTONDOWN:
+                if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+                    Input::FeedTouch(0, TouchPhase::Began, pos(float(e.button.x), float(e.button.y)));
+                break;
+            case SDL_MOUSEMOTION:
+                if (e.motion.which != SDL_TOUCH_MOUSEID && (e.motion.state & SDL_BUTTON_LMASK))
+                    Input::FeedTouch(0, TouchPhase::Moved, pos(float(e.motion.x), float(e.motion.y)));
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+                    Input::FeedTouch(0, TouchPhase::Ended, pos(float(e.button.x), float(e.button.y)));
+                break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP: {
+                // SDL finger ids are large and reused; keep small ids, 0 being the mouse.
+                static std::vector<std::pair<SDL_FingerID, int>> ids;
+                int id = -1;
+                for (auto& [f, i] : ids)
+                    if (f == e.tfinger.fingerId) id = i;
+                if (id < 0) {
+                    id = nextFinger++;
+                    ids.emplace_back(e.tfinger.fingerId, id);
+                }
+                Vec2 p(e.tfinger.x * float(Width()), h - e.tfinger.y * h);
+                TouchPhase ph = e.type == SDL_FINGERDOWN ? TouchPhase::Began : e.type == SDL_FINGERUP ? TouchPhase::Ended : TouchPhase::Moved;
+                Input::FeedTouch(id, ph, p);
+                if (ph == TouchPhase::Ended) std::erase_if(ids, [&](auto& x) { return x.first == e.tfinger.fingerId; });
+                break;
+            }
+            default: break;
+        }
+    }
+    if (auto* r = engine.GetSystem<Renderer>()) r->SetScreenSize(Width(), Height());
+}
+
+long RunMainLoop(Engine& engine, Window& window, const MainLoopOptions& options) {
+    long frames = 0;
+    Uint64 freq = SDL_GetPerformanceFrequency();
+    Uint64 last = SDL_GetPerformanceCounter();
+    while (!engine.QuitRequested() && (options.maxFrames < 0 || frames < options.maxFrames)) {
+        window.PumpEvents(engine);
+        Uint64 now = SDL_GetPerformanceCounter();
+        float dt = float(double(now - last) / double(freq));
+        last = now;
+        if (options.fixedFrameTime > 0.0f) dt = options.fixedFrameTime;
+        engine.Frame(dt);
+        if (options.afterFrame) options.afterFrame(frames);
+        window.Swap();
+        ++frames;
+    }
+    engine.NotifyQuit();
+    return frames;
+}
+
+}  // namespace vantor

@@ -1,0 +1,75 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/time/Engine.h"
+
+struct SDL_Window;
+
+namespace vantor {
+
+struct WindowConfig {
+    std::string title = "Vantor";
+    int width = 1280;
+    int height = 720;
+    bool resizable = true;
+    bool fullscreen = false;
+    bool hidden = false;
+    bool vsync = true;
+    bool gles = false;  // ask for a GLES 3.0 context instead of GL 3.3 core
+    bool f11TogglesFullscreen = true;
+};
+
+// The SDL window with its GL context. With no display to open (no DISPLAY), SDL's
+// off-screen driver gives an EGL context, so rendering and screenshots work on servers.
+class Window {
+public:
+    // Null with the reason in error when no window or context can be made.
+    static std::unique_ptr<Window> Create(const WindowConfig& config, std::string* error = nullptr);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Size of the drawable area in pixels.
+    int Width() const;
+    int Height() const;
+    bool IsFullscreen() const { return fullscreen; }
+    void SetFullscreen(bool on);
+    void ToggleFullscreen() { SetFullscreen(!fullscreen); }
+    bool IsOffscreen() const { return offscreen; }
+    const char* VideoDriver() const;
+    bool IsGles() const { return gles; }
+
+    // Turns pending SDL events into input, pause/resume and quit for the engine.
+    void PumpEvents(Engine& engine);
+    void Swap();
+    bool Paused() const { return paused; }
+
+private:
+    Window() = default;
+    void SetPaused(Engine& engine, bool value);
+
+    SDL_Window* window = nullptr;
+    void* context = nullptr;
+    bool fullscreen = false;
+    bool offscreen = false;
+    bool gles = false;
+    bool paused = false;
+    bool f11 = true;
+    int nextFinger = 1;
+};
+
+struct MainLoopOptions {
+    long maxFrames = -1;  // stop after this many frames (-1: until quit)
+    // Frame time for every frame instead of the measured one (deterministic runs).
+    float fixedFrameTime = 0.0f;
+    // Called after each frame with its index (screenshots, benchmarks).
+    std::function<void(long frame)> afterFrame;
+};
+
+// The real-time main loop: events, Engine::Frame with the measured frame time, swap.
+// Delivers NotifyQuit when it ends. Returns the number of frames run.
+long RunMainLoop(Engine& engine, Window& window, const MainLoopOptions& options);
+
+}  // namespace vantor

@@ -1,0 +1,63 @@
+#pragma once
+#include <array>
+#include <functional>
+#include <vector>
+
+#include "engine/math/Math.h"
+#include "engine/render/Texture.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Layers.h"
+
+namespace vantor {
+
+class Renderer;
+
+enum class CameraClear { Sky, SolidColor, DepthOnly, Nothing };
+
+// A perspective view from its object's pose: looks along +z with +y up (z into the screen).
+class Camera : public Component {
+public:
+    float fieldOfView = 60.0f;  // vertical, degrees
+    float nearClipPlane = 0.3f;
+    float farClipPlane = 1000.0f;
+    uint32_t cullingMask = Layers::All;
+    // Per layer: objects farther than this are not drawn; 0 means the far plane.
+    std::array<float, Layers::Count> layerCullDistances{};
+    CameraClear clearFlags = CameraClear::Sky;
+    Color backgroundColor{0.35f, 0.6f, 0.9f, 1.0f};
+    // Renders into this image instead of the screen when set.
+    RenderTargetPtr targetTexture;
+    // Cameras render in ascending depth.
+    int depth = 0;
+
+    // Runs after the camera has rendered: read source, write destination (null = the
+    // camera's final output) with Renderer::Blit or draws of its own. Passes chain in order.
+    using ImagePass = std::function<void(RenderTarget& source, RenderTarget* destination, Renderer& renderer)>;
+    void AddImagePass(ImagePass pass) { imagePasses.push_back(std::move(pass)); }
+    void ClearImagePasses() { imagePasses.clear(); }
+    const std::vector<ImagePass>& ImagePasses() const { return imagePasses; }
+
+    Mat4 ViewMatrix() const;
+    Mat4 ProjectionMatrix(float aspect) const;
+    // Screen point in pixels (origin bottom left) and depth in metres; z < 0 behind the lens.
+    Vec3 WorldToScreenPoint(const Vec3& p, int width, int height) const;
+
+    static Camera* Main(Engine& engine);
+
+private:
+    std::vector<ImagePass> imagePasses;
+};
+
+// The sun: light travels along its object's forward axis.
+class DirectionalLight : public Component {
+public:
+    Color color{1.0f, 0.96f, 0.88f, 1.0f};
+    float intensity = 1.0f;
+    bool shadows = true;
+    float shadowStrength = 0.7f;
+    // Shadows cover this far from the camera.
+    float shadowDistance = 60.0f;
+    int shadowResolution = 2048;
+};
+
+}  // namespace vantor

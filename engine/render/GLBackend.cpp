@@ -1,0 +1,538 @@
+// The only file that talks to GL. Loaded through libepoxy, so the same code serves desktop
+// GL 3.3 core and GLES 3.0 contexts.
+#include <epoxy/gl.h>
+
+#include <cstring>
+#include <unordered_map>
+
+#include "engine/core/Log.h"
+#include "engine/render/RenderBackend.h"
+#include "engine/render/Shaders.h"
+
+namespace vantor {
+namespace {
+
+struct Vertex {
+    float position[3];
+    float normal[3];
+    float uv[2];
+    uint8_t color[4];
+    uint8_t boneIndex[4];
+    uint8_t boneWeight[4];
+};
+
+uint8_t Byte(float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+
+struct Program {
+    GLuint id = 0;
+    std::unordered_map<std::string, GLint> locations;
+    GLint Loc(const std::string& name) {
+        auto it = locations.find(name);
+        if (it != locations.end()) return it->second;
+        GLint l = glGetUniformLocation(id, name.c_str());
+        locations.emplace(name, l);
+        return l;
+    }
+};
+
+struct GpuMesh {
+    GLuint vao = 0, vbo = 0, ebo = 0;
+    uint64_t version = 0;
+    size_t vboBytes = 0, eboBytes = 0;
+    std::vector<std::pair<size_t, size_t>> ranges;  // offset, count per submesh
+};
+
+struct GpuTexture {
+    GLuint id = 0;
+    uint64_t version = 0;
+};
+
+struct GpuTarget {
+    GLuint fbo = 0, color = 0, depth = 0;
+};
+
+GLuint Compile(GLenum type, const std::string& src, std::string& error) {
+    GLuint s = glCreateShader(type);
+    const char* p = src.c_str();
+    glShaderSource(s, 1, &p, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        error = log;
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+class GLRenderBackend final : public RenderBackend {
+public:
+    explicit GLRenderBackend(bool gles) : gles(gles) {}
+    ~GLRenderBackend() override {
+        for (auto& [_, m] : meshes) FreeMesh(m);
+        for (auto& [_, t] : textures) glDeleteTextures(1, &t.id);
+        for (auto& [_, t] : targets) FreeTarget(t);
+        for (Program* p : {&lit, &particle, &lines, &shadow, &sky, &blit})
+            if (p->id) glDeleteProgram(p->id);
+        glDeleteTextures(1, &white);
+        glDeleteTextures(1, &shadowDepth);
+        glDeleteFramebuffers(1, &shadowFbo);
+        glDeleteVertexArrays(1, &emptyVao);
+    }
+
+    bool Init(std::string& error) {
+        if (!Link(lit, shaders::LitVertex, shaders::LitFragment, error)) return false;
+        if (!Link(particle, shaders::LitVertex, shaders::ParticleFragment, error)) return false;
+        if (!Link(lines, shaders::LineVertex, shaders::LineFragment, error)) return false;
+        if (!Link(shadow, shaders::ShadowVertex, shaders::ShadowFragment, error)) return false;
+        if (!Link(sky, shaders::FullscreenVertex, shaders::SkyFragment, error)) return false;
+        if (!Link(blit, shaders::FullscreenVertex, shaders::BlitFragment, error)) return false;
+        glGenVertexArrays(1, &emptyVao);
+        glGenTextures(1, &white);
+        glBindTexture(GL_TEXTURE_2D, white);
+        const uint8_t px[4] = {255, 255, 255, 255};
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        return glGetError() == GL_NO_ERROR;
+    }
+
+    const char* Name() const override { return gles ? "gles3" : "gl33"; }
+
+    void BeginFrame(int w, int h) override {
+        screenW = w;
+        screenH = h;
+        shadowValid = false;
+    }
+
+    void Release(const std::vector<uint64_t>& ms, const std::vector<uint64_t>& ts, const std::vector<uint64_t>& rs) override {
+        for (uint64_t id : ms)
+            if (auto it = meshes.find(id); it != meshes.end()) {
+                FreeMesh(it->second);
+                meshes.erase(it);
+            }
+        for (uint64_t id : ts)
+            if (auto it = textures.find(id); it != textures.end()) {
+                glDeleteTextures(1, &it->second.id);
+                textures.erase(it);
+            }
+        for (uint64_t id : rs)
+            if (auto it = targets.find(id); it != targets.end()) {
+                FreeTarget(it->second);
+                targets.erase(it);
+            }
+    }
+
+    void RenderShadowMap(int res, const Mat4& lvp, const std::vector<DrawItem>& casters) override {
+        if (res != shadowRes) {
+            if (!shadowFbo) glGenFramebuffers(1, &shadowFbo);
+            if (!shadowDepth) glGenTextures(1, &shadowDepth);
+            glBindTexture(GL_TEXTURE_2D, shadowDepth);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, res, res, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+            glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowDepth, 0);
+            GLenum none = GL_NONE;
+            glDrawBuffers(1, &none);
+            glReadBuffer(GL_NONE);
+            shadowRes = res;
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+        glViewport(0, 0, res, res);
+        glDepthMask(GL_TRUE);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        glDisable(GL_BLEND);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        // Both faces cast, so thin or open shapes still throw a shadow.
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1.5f, 2.0f);
+        glUseProgram(shadow.id);
+        SetMat4(shadow, "uLightViewProjection", lvp);
+        for (const DrawItem& d : casters) {
+            GpuMesh* m = Upload(*d.mesh);
+            if (!m || size_t(d.submesh) >= m->ranges.size() || !m->ranges[d.submesh].second) continue;
+            SetMat4(shadow, "uModel", d.model);
+            glBindVertexArray(m->vao);
+            glDrawElements(GL_TRIANGLES, GLsizei(m->ranges[d.submesh].second), GL_UNSIGNED_INT,
+                           reinterpret_cast<void*>(m->ranges[d.submesh].first * sizeof(uint32_t)));
+        }
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        shadowValid = true;
+    }
+
+    void BeginView(const ViewState& v) override {
+        view = v;
+        BindTarget(v.target, v.width, v.height);
+        glDepthMask(GL_TRUE);
+        GLbitfield bits = 0;
+        if (v.clear == CameraClear::SolidColor || v.clear == CameraClear::Sky) {
+            Color c = v.clear == CameraClear::Sky ? v.sky.horizon : v.clearColor;
+            glClearColor(c.r, c.g, c.b, c.a);
+            bits |= GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;
+        } else if (v.clear == CameraClear::DepthOnly) {
+            bits |= GL_DEPTH_BUFFER_BIT;
+        }
+        if (bits) glClear(bits);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glFrontFace(GL_CW);
+        shadowsOn = v.shadows && shadowValid;
+        currentProgram = nullptr;
+    }
+
+    void Draw(const DrawItem& d) override {
+        if (!d.mesh || !d.material) return;
+        GpuMesh* m = Upload(*d.mesh);
+        if (!m || size_t(d.submesh) >= m->ranges.size() || !m->ranges[d.submesh].second) return;
+        const Material& mat = *d.material;
+        Program* p = &lit;
+        if (mat.shader == ShaderKind::Particle) p = &particle;
+        if (mat.shader == ShaderKind::Lines) p = &lines;
+        UseProgram(*p);
+
+        if (mat.blend == BlendMode::Opaque) {
+            glDisable(GL_BLEND);
+            glDepthMask(GL_TRUE);
+        } else {
+            glEnable(GL_BLEND);
+            if (mat.blend == BlendMode::Additive)
+                glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+            else
+                glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            glDepthMask(GL_FALSE);
+        }
+        bool twoSided = mat.doubleSided || mat.shader != ShaderKind::Lit;
+        if (twoSided)
+            glDisable(GL_CULL_FACE);
+        else {
+            glEnable(GL_CULL_FACE);
+            glCullFace(GL_BACK);
+        }
+
+        SetMat4(*p, "uModel", d.model);
+        if (p != &lines) {
+            glUniform1f(p->Loc("uLit"), mat.shader == ShaderKind::Lit ? 1.0f : 0.0f);
+            glUniform1f(p->Loc("uShadowOn"), (shadowsOn && d.receiveShadows) ? 1.0f : 0.0f);
+            ApplyProperties(*p, mat, d.overrides);
+        }
+        glBindVertexArray(m->vao);
+        GLenum prim = mat.shader == ShaderKind::Lines ? GL_LINES : GL_TRIANGLES;
+        glDrawElements(prim, GLsizei(m->ranges[d.submesh].second), GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(m->ranges[d.submesh].first * sizeof(uint32_t)));
+    }
+
+    void DrawSky() override {
+        UseProgram(sky);
+        glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+        glDepthMask(GL_FALSE);
+        SetMat4(sky, "uInverseViewProjection", glm::inverse(view.viewProjection));
+        glUniform3fv(sky.Loc("uCameraPosition"), 1, &view.cameraPosition.x);
+        SetColor3(sky, "uZenith", view.sky.zenith);
+        SetColor3(sky, "uHorizon", view.sky.horizon);
+        SetColor3(sky, "uGround", view.sky.ground);
+        SetColor3(sky, "uCloudColor", view.sky.cloud);
+        glUniform4f(sky.Loc("uCloud"), view.sky.cloudCover, view.sky.cloudScale, view.sky.cloudOffset.x, view.sky.cloudOffset.y);
+        glUniform3fv(sky.Loc("uSunDirection"), 1, &view.lightDirection.x);
+        Color sun = view.hasLight ? view.lightColor : Color::Black();
+        SetColor3(sky, "uSunColor", sun);
+        glBindVertexArray(emptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glDepthMask(GL_TRUE);
+    }
+
+    void Blit(RenderTarget& src, RenderTarget* dst, const Material* material) override {
+        GpuTarget* s = Target(src);
+        if (!s) return;
+        BindTarget(dst, dst ? dst->Width() : screenW, dst ? dst->Height() : screenH);
+        UseProgram(blit);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, s->color);
+        glUniform1i(blit.Loc("uSource"), 0);
+        Color tint = material ? material->GetColor("_Color") : Color::White();
+        glUniform4f(blit.Loc("_Color"), tint.r, tint.g, tint.b, tint.a);
+        glBindVertexArray(emptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glEnable(GL_DEPTH_TEST);
+        currentProgram = nullptr;
+    }
+
+    bool ReadPixels(RenderTarget* src, int& w, int& h, std::vector<uint8_t>& rgba) override {
+        if (src) {
+            GpuTarget* t = Target(*src);
+            if (!t) return false;
+            glBindFramebuffer(GL_FRAMEBUFFER, t->fbo);
+            w = src->Width();
+            h = src->Height();
+        } else {
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            w = screenW;
+            h = screenH;
+        }
+        std::vector<uint8_t> raw(size_t(w) * h * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+        if (glGetError() != GL_NO_ERROR) return false;
+        // GL's first row is the bottom one.
+        rgba.resize(raw.size());
+        const size_t row = size_t(w) * 4;
+        for (int y = 0; y < h; ++y) std::memcpy(&rgba[size_t(y) * row], &raw[size_t(h - 1 - y) * row], row);
+        return true;
+    }
+
+    void EndFrame() override {
+        glBindVertexArray(0);
+        glDepthMask(GL_TRUE);
+    }
+
+private:
+    bool Link(Program& p, const char* vs, const char* fs, std::string& error) {
+        GLuint v = Compile(GL_VERTEX_SHADER, ShaderSource(vs, gles), error);
+        if (!v) return false;
+        GLuint f = Compile(GL_FRAGMENT_SHADER, ShaderSource(fs, gles), error);
+        if (!f) {
+            glDeleteShader(v);
+            return false;
+        }
+        p.id = glCreateProgram();
+        glAttachShader(p.id, v);
+        glAttachShader(p.id, f);
+        glLinkProgram(p.id);
+        glDeleteShader(v);
+        glDeleteShader(f);
+        GLint ok = 0;
+        glGetProgramiv(p.id, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            char log[2048] = {};
+            glGetProgramInfoLog(p.id, sizeof log, nullptr, log);
+            error = log;
+            return false;
+        }
+        return true;
+    }
+
+    void UseProgram(Program& p) {
+        if (currentProgram == &p) return;
+        currentProgram = &p;
+        glUseProgram(p.id);
+        SetMat4(p, "uViewProjection", view.viewProjection);
+        SetMat4(p, "uLightViewProjection", view.lightViewProjection);
+        glUniform3fv(p.Loc("uCameraPosition"), 1, &view.cameraPosition.x);
+        glUniform3fv(p.Loc("uLightDirection"), 1, &view.lightDirection.x);
+        SetColor3(p, "uLightColor", view.hasLight ? view.lightColor : Color::Black());
+        SetColor3(p, "uAmbientSky", view.ambientSky);
+        SetColor3(p, "uAmbientGround", view.ambientGround);
+        SetColor3(p, "uFogColor", view.fog.color);
+        glUniform3f(p.Loc("uFogParams"), view.fog.start, view.fog.end, view.fog.enabled ? 1.0f : 0.0f);
+        glUniform1f(p.Loc("uShadowStrength"), view.shadowStrength);
+        float texel = shadowRes > 0 ? 1.0f / float(shadowRes) : 0.0f;
+        glUniform2f(p.Loc("uShadowTexel"), texel, texel);
+        // Unit 0: main texture; unit 7: the shadow map.
+        glUniform1i(p.Loc("_MainTex"), 0);
+        glUniform1i(p.Loc("uShadowMap"), 7);
+        glActiveTexture(GL_TEXTURE7);
+        glBindTexture(GL_TEXTURE_2D, shadowDepth);
+    }
+
+    void ApplyProperties(Program& p, const Material& mat, const PropertySet* over) {
+        auto color = [&](const char* n, Color def) {
+            Color c = mat.GetColor(n, def);
+            if (over) c = over->GetColor(n, c);
+            glUniform4f(p.Loc(n), c.r, c.g, c.b, c.a);
+        };
+        color("_Color", Color::White());
+        color("_Emission", Color(0, 0, 0, 0));
+        Vec4 tiling = mat.GetVector("_Tiling", Vec4(1, 1, 0, 0));
+        if (over) tiling = over->GetVector("_Tiling", tiling);
+        glUniform4f(p.Loc("_Tiling"), tiling.x, tiling.y, tiling.z, tiling.w);
+        float gloss = mat.GetFloat("_Glossiness", 0.0f);
+        if (over) gloss = over->GetFloat("_Glossiness", gloss);
+        glUniform1f(p.Loc("_Glossiness"), gloss);
+        TexturePtr tex = mat.GetTexture("_MainTex");
+        if (over && over->GetTexture("_MainTex")) tex = over->GetTexture("_MainTex");
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, tex ? TextureId(*tex) : white);
+    }
+
+    GLuint TextureId(const Texture& t) {
+        GpuTexture& g = textures[t.Id()];
+        if (g.id && g.version == t.Version()) return g.id;
+        if (!g.id) glGenTextures(1, &g.id);
+        glBindTexture(GL_TEXTURE_2D, g.id);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.Width(), t.Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, t.Pixels().data());
+        GLint wrap = t.wrap == TextureWrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+        if (t.filter == TextureFilter::Mipmapped) {
+            glGenerateMipmap(GL_TEXTURE_2D);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        } else {
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, t.filter == TextureFilter::Linear ? GL_LINEAR : GL_NEAREST);
+        }
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, t.filter == TextureFilter::Nearest ? GL_NEAREST : GL_LINEAR);
+        g.version = t.Version();
+        return g.id;
+    }
+
+    GpuMesh* Upload(const Mesh& mesh) {
+        GpuMesh& g = meshes[mesh.Id()];
+        if (g.vao && g.version == mesh.Version()) return &g;
+        const MeshData& d = mesh.Data();
+        const size_t n = d.positions.size();
+        std::vector<Vertex> verts(n);
+        for (size_t i = 0; i < n; ++i) {
+            Vertex& v = verts[i];
+            std::memcpy(v.position, &d.positions[i].x, sizeof v.position);
+            Vec3 nn = i < d.normals.size() ? d.normals[i] : Vector3::up;
+            std::memcpy(v.normal, &nn.x, sizeof v.normal);
+            Vec2 uv = i < d.uv[0].size() ? d.uv[0][i] : Vec2(0.0f);
+            v.uv[0] = uv.x;
+            v.uv[1] = uv.y;
+            Color c = i < d.colors.size() ? d.colors[i] : Color::White();
+            v.color[0] = Byte(c.r);
+            v.color[1] = Byte(c.g);
+            v.color[2] = Byte(c.b);
+            v.color[3] = Byte(c.a);
+            if (i < mesh.boneWeights.size()) {
+                for (int k = 0; k < 4; ++k) {
+                    v.boneIndex[k] = mesh.boneWeights[i].index[size_t(k)];
+                    v.boneWeight[k] = Byte(mesh.boneWeights[i].weight[size_t(k)]);
+                }
+            } else {
+                std::memset(v.boneIndex, 0, 4);
+                std::memset(v.boneWeight, 0, 4);
+            }
+        }
+        std::vector<uint32_t> indices;
+        g.ranges.clear();
+        for (auto& s : d.submeshes) {
+            g.ranges.emplace_back(indices.size(), 0);
+            for (uint32_t idx : s)
+                if (idx < n) indices.push_back(idx);
+            g.ranges.back().second = indices.size() - g.ranges.back().first;
+        }
+        bool fresh = !g.vao;
+        if (fresh) {
+            glGenVertexArrays(1, &g.vao);
+            glGenBuffers(1, &g.vbo);
+            glGenBuffers(1, &g.ebo);
+        }
+        glBindVertexArray(g.vao);
+        GLenum usage = mesh.dynamic ? GL_STREAM_DRAW : GL_STATIC_DRAW;
+        glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(verts.size() * sizeof(Vertex)), verts.empty() ? nullptr : verts.data(), usage);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint32_t)), indices.empty() ? nullptr : indices.data(), usage);
+        if (fresh) {
+            const GLsizei stride = sizeof(Vertex);
+            glEnableVertexAttribArray(0);
+            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, position)));
+            glEnableVertexAttribArray(1);
+            glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, normal)));
+            glEnableVertexAttribArray(2);
+            glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, uv)));
+            glEnableVertexAttribArray(3);
+            glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(Vertex, color)));
+            glEnableVertexAttribArray(4);
+            glVertexAttribPointer(4, 4, GL_UNSIGNED_BYTE, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, boneIndex)));
+            glEnableVertexAttribArray(5);
+            glVertexAttribPointer(5, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(Vertex, boneWeight)));
+        }
+        g.version = mesh.Version();
+        return &g;
+    }
+
+    GpuTarget* Target(RenderTarget& rt) {
+        auto it = targets.find(rt.Id());
+        if (it != targets.end()) return &it->second;
+        GpuTarget t;
+        glGenFramebuffers(1, &t.fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+        glGenTextures(1, &t.color);
+        glBindTexture(GL_TEXTURE_2D, t.color);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, rt.Width(), rt.Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
+        if (rt.HasDepth()) {
+            glGenTextures(1, &t.depth);
+            glBindTexture(GL_TEXTURE_2D, t.depth);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, rt.Width(), rt.Height(), 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, t.depth, 0);
+        }
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            Log::Warn("render target incomplete");
+            FreeTarget(t);
+            return nullptr;
+        }
+        return &(targets[rt.Id()] = t);
+    }
+
+    void BindTarget(RenderTarget* rt, int w, int h) {
+        GpuTarget* t = rt ? Target(*rt) : nullptr;
+        glBindFramebuffer(GL_FRAMEBUFFER, t ? t->fbo : 0);
+        glViewport(0, 0, w, h);
+    }
+
+    void FreeMesh(GpuMesh& m) {
+        glDeleteVertexArrays(1, &m.vao);
+        glDeleteBuffers(1, &m.vbo);
+        glDeleteBuffers(1, &m.ebo);
+    }
+    void FreeTarget(GpuTarget& t) {
+        glDeleteFramebuffers(1, &t.fbo);
+        glDeleteTextures(1, &t.color);
+        if (t.depth) glDeleteTextures(1, &t.depth);
+    }
+    void SetMat4(Program& p, const char* n, const Mat4& m) { glUniformMatrix4fv(p.Loc(n), 1, GL_FALSE, &m[0][0]); }
+    void SetColor3(Program& p, const char* n, const Color& c) { glUniform3f(p.Loc(n), c.r, c.g, c.b); }
+
+    bool gles;
+    Program lit, particle, lines, shadow, sky, blit;
+    Program* currentProgram = nullptr;
+    GLuint emptyVao = 0, white = 0, shadowFbo = 0, shadowDepth = 0;
+    int shadowRes = 0;
+    bool shadowValid = false, shadowsOn = false;
+    int screenW = 1, screenH = 1;
+    ViewState view;
+    std::unordered_map<uint64_t, GpuMesh> meshes;
+    std::unordered_map<uint64_t, GpuTexture> textures;
+    std::unordered_map<uint64_t, GpuTarget> targets;
+};
+
+}  // namespace
+
+std::unique_ptr<RenderBackend> CreateGLRenderBackend(bool gles) {
+    int version = epoxy_gl_version();
+    bool es = !epoxy_is_desktop_gl();
+    if (version < (es ? 30 : 33)) {
+        Log::Warn("GL renderer unavailable: context version " + std::to_string(version));
+        return nullptr;
+    }
+    auto b = std::make_unique<GLRenderBackend>(gles || es);
+    std::string error;
+    if (!b->Init(error)) {
+        Log::Warn("GL renderer unavailable: " + error);
+        return nullptr;
+    }
+    return b;
+}
+
+}  // namespace vantor

@@ -1,0 +1,106 @@
+#pragma once
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/RenderBackend.h"
+#include "engine/time/Engine.h"
+
+namespace vantor {
+
+struct RenderStats {
+    int drawCalls = 0;        // every draw the backend was asked for (shadow, sky, blits included)
+    int shadowDrawCalls = 0;  // of which in the shadow map
+    int triangles = 0;        // triangles of those draws
+    int visibleRenderers = 0;
+    int culledRenderers = 0;
+    int staticBatches = 0;
+    int cameras = 0;
+};
+
+// Renders every enabled camera in OnRender through one backend: frustum and per-layer
+// distance culling, static batching, the sun's shadow map, sky, fog, particles, skid marks,
+// debug lines and image passes.
+class Renderer : public EngineSystem {
+public:
+    // Without a backend the null one is used.
+    explicit Renderer(Engine& engine, std::unique_ptr<RenderBackend> backend = nullptr);
+    ~Renderer() override;
+
+    void OnRender() override;
+
+    void SetScreenSize(int width, int height);
+    int ScreenWidth() const { return screenWidth; }
+    int ScreenHeight() const { return screenHeight; }
+    RenderBackend& Backend() { return *backend; }
+    bool IsNull() const;
+    const RenderStats& Stats() const { return stats; }
+
+    SkySettings sky;
+    FogSettings fog;
+    Color ambientSky{0.60f, 0.68f, 0.80f, 1};
+    Color ambientGround{0.38f, 0.36f, 0.33f, 1};
+    // Static geometry is merged per material within cells of this size, so culling still
+    // drops far parts of a large level.
+    float staticBatchCellSize = 100.0f;
+
+    // Copies source into destination (null = screen) with an optional tinting material.
+    void Blit(RenderTarget& source, RenderTarget* destination, const Material* material = nullptr);
+    // A screen-sized scratch target, reused between frames.
+    RenderTarget& TemporaryTarget(int index, int width, int height);
+
+    // Writes the screen of the next rendered frame as PNG to path.
+    void RequestScreenshot(std::string path);
+    bool ScreenshotPending() const { return !screenshotPath.empty(); }
+    // Result of the last screenshot request (false when nothing could be read or written).
+    bool LastScreenshotWritten() const { return screenshotWritten; }
+    // The screen after the last render, RGBA top row first.
+    bool ReadScreen(int& width, int& height, std::vector<uint8_t>& rgba);
+
+    // Lines drawn for duration seconds of real time (0: this frame only).
+    void DrawLine(const Vec3& a, const Vec3& b, const Color& color, float duration = 0.0f);
+    // The same on the current engine's renderer; does nothing without one.
+    static void Line(const Vec3& a, const Vec3& b, const Color& color, float duration = 0.0f);
+
+private:
+    struct StaticBatch {
+        MeshPtr mesh;
+        MaterialPtr material;
+        bool castShadows = true, receiveShadows = true;
+        int layer = 0;
+        Bounds bounds;
+    };
+    struct Line_ {
+        Vec3 a, b;
+        Color color;
+        double until;
+    };
+    void RenderCamera(Camera& camera, const DirectionalLight* light);
+    void UpdateStaticBatches(const std::vector<MeshRenderer*>& renderers);
+    void Submit(const DrawItem& item);
+
+    Engine& engine;
+    std::unique_ptr<RenderBackend> backend;
+    int screenWidth = 1280, screenHeight = 720;
+    RenderStats stats;
+    std::string screenshotPath;
+    bool screenshotWritten = false;
+
+    std::vector<StaticBatch> staticBatches;
+    std::vector<std::pair<const MeshRenderer*, uint64_t>> staticSignature;
+    std::map<const ParticleSystem*, std::unique_ptr<Mesh>> particleMeshes;
+    std::vector<Line_> lines;
+    Mesh lineMesh;
+    Material lineMaterial{ShaderKind::Lines, "DebugLines"};
+    Material skidMaterial{ShaderKind::Unlit, "SkidMarks"};
+    Material particleMaterial{ShaderKind::Particle, "Particles"};
+    std::deque<MaterialPropertyBlock> frameBlocks;  // overrides of this frame's draws
+    std::vector<RenderTargetPtr> temporaries;
+};
+
+}  // namespace vantor

@@ -1,0 +1,18 @@
+#pragma once
+#include <string>
+
+namespace vantor {
+std::string ShaderSource(const char* body, bool gles);
+namespace shaders {
+extern const char* LitVertex;
+extern const char* LitFragment;
+extern const char* ParticleFragment;
+extern const char* LineVertex;
+extern const char* LineFragment;
+extern const char* ShadowVertex;
+extern const char* ShadowFragment;
+extern const char* FullscreenVertex;
+extern const char* SkyFragment;
+extern const char* BlitFragment;
+}  // namespace shaders
+}  // namespace vantor

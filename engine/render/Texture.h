@@ -1,0 +1,74 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/math/Math.h"
+
+namespace vantor {
+
+enum class TextureFilter { Nearest, Linear, Mipmapped };
+enum class TextureWrap { Repeat, Clamp };
+
+// RGBA8 image on the CPU side; the backend uploads it on first use or after a change.
+class Texture {
+public:
+    Texture(int width, int height);
+    ~Texture();
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
+
+    int Width() const { return width; }
+    int Height() const { return height; }
+    uint64_t Id() const { return id; }
+    uint64_t Version() const { return version; }
+    void SetPixel(int x, int y, const Color& c);
+    Color GetPixel(int x, int y) const;
+    const std::vector<uint8_t>& Pixels() const { return pixels; }
+    void MarkChanged() { ++version; }
+
+    TextureFilter filter = TextureFilter::Mipmapped;
+    TextureWrap wrap = TextureWrap::Repeat;
+
+    // Procedural patterns (the game ships no image files).
+    static std::shared_ptr<Texture> Checker(int size, int cells, const Color& a, const Color& b);
+    // Stripes across x; count stripes alternate a and b.
+    static std::shared_ptr<Texture> Stripes(int size, int count, const Color& a, const Color& b);
+    // Smooth value noise between a and b; the same seed gives the same image.
+    static std::shared_ptr<Texture> Noise(int size, float frequency, const Color& a, const Color& b,
+                                          uint32_t seed = 1);
+    static std::shared_ptr<Texture> Solid(const Color& c);
+
+    static std::vector<uint64_t> TakeReleased();
+
+private:
+    int width, height;
+    std::vector<uint8_t> pixels;
+    uint64_t id;
+    uint64_t version = 1;
+};
+
+using TexturePtr = std::shared_ptr<Texture>;
+
+// Off-screen image with colour and depth; cameras render into it and image passes read it.
+class RenderTarget {
+public:
+    RenderTarget(int width, int height, bool withDepth = true);
+    ~RenderTarget();
+    RenderTarget(const RenderTarget&) = delete;
+    RenderTarget& operator=(const RenderTarget&) = delete;
+    int Width() const { return width; }
+    int Height() const { return height; }
+    bool HasDepth() const { return depth; }
+    uint64_t Id() const { return id; }
+    static std::vector<uint64_t> TakeReleased();
+
+private:
+    int width, height;
+    bool depth;
+    uint64_t id;
+};
+
+using RenderTargetPtr = std::shared_ptr<RenderTarget>;
+
+}  // namespace vantor
