@@ -1,5 +1,7 @@
 #include "game/trackmesh/TrackMetalRainbowMeshModifier.h"
 
+#include "game/trackmesh/PropertyBlockWrite.h"
+
 namespace vantor {
 
 void TrackMetalRainbowMeshModifier::ModifyMesh(SplineMesh& generator) {
@@ -19,8 +21,30 @@ void TrackMetalRainbowMeshModifier::ModifyMesh(SplineMesh& generator) {
     mesh.colors = std::move(out);
 }
 
+SplineMesh* TrackMetalRainbowMeshModifier::Generator() {
+    if (!meshGenerator && surfaceRenderer) meshGenerator = surfaceRenderer->GetComponent<SplineMesh>();
+    return meshGenerator.Get();
+}
+
+void TrackMetalRainbowMeshModifier::UpdateMaterialProperty() {
+    PropertyBlockWrite::Write(surfaceRenderer.Get(), -1, [&](MaterialPropertyBlock& b) {
+        if (normalMap) b.SetTexture("_NormalMap", normalMap);
+        b.SetFloat("_NormalStrenth", normalStrength);
+        b.SetFloat("_Shininess", shininess);
+        b.SetFloat("_AlbedoStrength", albedoStrength);
+        b.SetVector("_MainTex_ST", PropertyBlockWrite::Tiling(bumpTiling));
+    });
+}
+
+void TrackMetalRainbowMeshModifier::Clear() { PropertyBlockWrite::Clear(surfaceRenderer.Get()); }
+
+void TrackMetalRainbowMeshModifier::OnValidate() {
+    UpdateMaterialProperty();
+    ApplyResolution();
+}
+
 void TrackMetalRainbowMeshModifier::ApplyResolution() {
-    SplineMesh* gen = meshGenerator.Get();
+    SplineMesh* gen = Generator();
     if (!gen || gen->channels.empty()) return;
     gen->channels[0].count = resolution;
     gen->Rebuild();

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "engine/math/Math.h"
+#include "engine/render/MeshRenderer.h"
 #include "game/trackmesh/MeshGeneratorOverrider.h"
 
 namespace vantor {
@@ -10,15 +11,27 @@ namespace vantor {
 // piece's generator must keep its colour channel (clearColors off).
 class TrackMetalRainbowMeshModifier : public MeshGeneratorOverrider {
 public:
+    // The surface's sweep; found on surfaceRenderer's object when left empty.
     Ref<SplineMesh> meshGenerator;
+    Ref<MeshRenderer> surfaceRenderer;
     int startColorIndex = 0;
     std::vector<Color> colors;
+    TexturePtr normalMap;
+    Vec2 bumpTiling{1.0f, 1.0f};
+    float normalStrength = -1.0f;
+    float shininess = 0.12f;
+    float albedoStrength = 0.125f;
     int resolution = 4;
 
     void ModifyMesh(SplineMesh& generator) override;
-    // Authoring edit: the sample channel gets `resolution` segments and the piece is
-    // rebuilt (which runs ModifyMesh).
+    void OnStart() override { UpdateMaterialProperty(); }
+    // Authoring edit: material values, then `resolution` segments on the sample channel
+    // and a rebuild (which runs ModifyMesh).
+    void OnValidate();
+    void UpdateMaterialProperty();
+    void Clear();
     void ApplyResolution();
+    SplineMesh* Generator();
 };
 
 }  // namespace vantor

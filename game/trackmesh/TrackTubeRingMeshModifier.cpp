@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/render/MeshRenderer.h"
 #include "engine/scene/Transform.h"
+#include "game/trackmesh/PropertyBlockWrite.h"
 
 namespace vantor {
 
@@ -75,6 +77,22 @@ void TrackTubeRingMeshModifier::ApplyChannelSettings() {
     if (gens[1] && !gens[1]->channels.empty()) gens[1]->channels[0].count = ringCount;
     for (SplineMesh* g : gens)
         if (g) g->Rebuild();
+}
+
+}  // namespace vantor
+
+namespace vantor {
+
+void TrackTubeRingMeshModifier::UpdateMaterialProperty() {
+    for (int c = 0; c < 3; ++c) {
+        Transform* t = GetTransform().GetChild(c);
+        MeshRenderer* r = t ? t->Owner().GetComponent<MeshRenderer>() : nullptr;
+        PropertyBlockWrite::Write(r, -1, [&](MaterialPropertyBlock& b) {
+            b.SetColor("_ColorA", colorA);
+            b.SetColor("_ColorB", colorB);
+            if (c == 0) b.SetVector("_MainTex_ST", PropertyBlockWrite::Tiling(surfaceNormalTiling));
+        });
+    }
 }
 
 }  // namespace vantor

@@ -21,6 +21,15 @@ public:
     int ringCount = 5;
 
     void ModifyMesh(SplineMesh& generator) override;
+    void OnStart() override { UpdateMaterialProperty(); }
+    // Authoring edit: material values, then the channel settings and a rebuild.
+    void OnValidate() {
+        UpdateMaterialProperty();
+        ApplyChannelSettings();
+    }
+    // Shell 0 gets the stripe colours and its normal tiling; the rings and shell 2 the
+    // colours.
+    void UpdateMaterialProperty();
 
     struct Band {
         UVDirection direction;
