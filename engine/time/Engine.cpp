@@ -259,7 +259,7 @@ void Engine::Frame(float realDt) {
     time.time += scaled;
 
     ProcessSceneLoads();
-    for (auto& s : systems) s->OnInput(realDt);
+    for (size_t si = 0; si < systems.size(); ++si) systems[si]->OnInput(realDt);
     RunPendingStarts();
 
     accumulator += scaled;
@@ -278,14 +278,14 @@ void Engine::Frame(float realDt) {
         if (c && c->ticking) c->OnFrame();
     }
     ResumeSequences(false);
-    for (auto& s : systems) s->OnTweens(scaled, realDt);
+    for (size_t si = 0; si < systems.size(); ++si) systems[si]->OnTweens(scaled, realDt);
     for (size_t i = 0; i < components.size(); ++i) {
         Component* c = components[i];
         if (c && c->ticking) c->OnAfterFrame();
     }
-    for (auto& s : systems) s->OnRender();
+    for (size_t si = 0; si < systems.size(); ++si) systems[si]->OnRender();
     FlushDestroys();
-    for (auto& s : systems) s->OnFrameEnd();
+    for (size_t si = 0; si < systems.size(); ++si) systems[si]->OnFrameEnd();
 }
 
 void Engine::PhysicsStep() {
@@ -295,7 +295,7 @@ void Engine::PhysicsStep() {
         Component* c = components[i];
         if (c && c->ticking) c->OnPhysicsStep();
     }
-    for (auto& s : systems) s->OnPhysicsStep(time.fixedDeltaTime);
+    for (size_t si = 0; si < systems.size(); ++si) systems[si]->OnPhysicsStep(time.fixedDeltaTime);
     ++time.physicsStepCount;
     ResumeSequences(true);
     time.inPhysicsStep = false;
@@ -371,7 +371,7 @@ void Engine::ReplaceScene(int index) {
     auto it = sceneBuilders.find(index);
     if (it != sceneBuilders.end()) it->second(*this);
     else Log::Warn("no scene registered with index " + std::to_string(index));
-    for (auto& s : systems) s->OnSceneLoaded(index);
+    for (size_t si = 0; si < systems.size(); ++si) systems[si]->OnSceneLoaded(index);
 }
 
 // ---- application notifications ----
