@@ -1,0 +1,21 @@
+// Metal start platform: tread-plate tiles of _ColorA and _ColorB with a _SpecColor sheen.
+uniform vec4 _ColorA;
+uniform vec4 _ColorB;
+uniform vec4 _SpecColor;
+uniform vec4 _MaskTex_ST;
+uniform vec4 _MainTex_ST;
+uniform float _NormalStrength;
+uniform float _AlbedoStrength;
+uniform float _Shininess;
+void main() {
+    vec2 tile = vUV * _MaskTex_ST.xy + _MaskTex_ST.zw;
+    vec2 f = fract(tile);
+    float border = step(0.46, max(abs(f.x - 0.5), abs(f.y - 0.5)));
+    float checker = mod(floor(tile.x) + floor(tile.y), 2.0);
+    vec3 albedo = mix(_ColorA.rgb, _ColorB.rgb, checker * 0.35 + border) * (1.0 + _AlbedoStrength);
+    vec2 tread = vUV * _MainTex_ST.xy * 40.0;
+    vec3 n = Bumped(SurfaceNormal(), tread, 0.05 * _NormalStrength);
+    vec3 c = Shade(albedo, n, clamp(_Shininess * 0.4, 0.0, 1.0));
+    c += _SpecColor.rgb * 0.04;
+    fragColor = Fog(c, 1.0);
+}
