@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/vantor/Sandbox.h"
 #include "engine/time/Engine.h"
 
 namespace {
@@ -11,11 +12,13 @@ void PrintUsage(std::FILE* to) {
                  "usage: vantor [options]\n"
                  "  --headless        run without a window or audio device, fixed frame time\n"
                  "  --frames N        stop after N frames\n"
+                 "  --sandbox         drive a car on the test ground (--sandbox --help for more)\n"
                  "  --help            show this text\n");
 }
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (vantor::WantsSandbox(argc, argv)) return vantor::RunSandbox(argc, argv);
     bool headless = false;
     long frames = -1;
     for (int i = 1; i < argc; ++i) {

@@ -188,6 +188,7 @@ long RunMainLoop(Engine& engine, Window& window, const MainLoopOptions& options)
         float dt = float(double(now - last) / double(freq));
         last = now;
         if (options.fixedFrameTime > 0.0f) dt = options.fixedFrameTime;
+        if (options.beforeFrame) options.beforeFrame(frames);
         engine.Frame(dt);
         if (options.afterFrame) options.afterFrame(frames);
         window.Swap();

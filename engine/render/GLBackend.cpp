@@ -299,6 +299,8 @@ public:
         return true;
     }
 
+    void Finish() override { glFinish(); }
+
     void EndFrame() override {
         glBindVertexArray(0);
         glDepthMask(GL_TRUE);

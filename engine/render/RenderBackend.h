@@ -79,6 +79,8 @@ public:
     // Pixels of the target (null = screen), RGBA, top row first. False when there are none.
     virtual bool ReadPixels(RenderTarget* source, int& width, int& height, std::vector<uint8_t>& rgba) = 0;
     virtual void EndFrame() = 0;
+    // Waits until every submitted draw is done (timing).
+    virtual void Finish() {}
 };
 
 // Draws nothing; lets the whole scene side run in tests and headless runs.

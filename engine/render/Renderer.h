@@ -40,6 +40,8 @@ public:
     RenderBackend& Backend() { return *backend; }
     bool IsNull() const;
     const RenderStats& Stats() const { return stats; }
+    // Blocks until the GPU has drawn everything submitted (benchmarks).
+    void Finish() { backend->Finish(); }
 
     SkySettings sky;
     FogSettings fog;
