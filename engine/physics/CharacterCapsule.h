@@ -4,16 +4,18 @@
 // as walls, and enters and leaves triggers like any collider. Moving its Transform directly
 // teleports it. Other bodies are pushed away by it (it acts as a kinematic body) unless
 // detectCollisions is off, in which case it passes through everything.
+//
+// It is itself a CapsuleCollider (radius, height, center; always upright along y), so
+// triggers report it and GetComponent<Collider>() finds it. It never joins a RigidBody.
 #include <cstdint>
 #include <memory>
 
+#include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsTypes.h"
-#include "engine/scene/Component.h"
 
 namespace vantor {
 
 struct CapsuleImpl;
-class Collider;
 
 // Flags returned by CharacterCapsule::Move, combined with |.
 namespace CapsuleHit {
@@ -23,19 +25,18 @@ inline constexpr uint32_t Above = 1u << 1;
 inline constexpr uint32_t Below = 1u << 2;
 }  // namespace CapsuleHit
 
-class CharacterCapsule : public Component {
+class CharacterCapsule : public CapsuleCollider {
 public:
     CharacterCapsule();
     ~CharacterCapsule() override;
 
-    float radius = 0.3f;
-    float height = 1.8f;  // total, caps included
-    Vec3 center{0.0f, 0.9f, 0.0f};
+    // radius, height (total, caps included) and center come from CapsuleCollider; the
+    // constructor sets 0.3, 1.8 and (0, 0.9, 0).
     float skinWidth = 0.02f;
     float stepOffset = 0.3f;
     float slopeLimit = 45.0f;  // degrees
     float minMoveDistance = 0.0f;
-    // Off: Move ignores all colliders and the capsule takes no part in contacts.
+    // Off: Move ignores all colliders and the capsule pushes nothing (triggers still see it).
     bool detectCollisions = true;
 
     // Moves by a world displacement with collide-and-slide; returns CapsuleHit flags.
@@ -47,18 +48,14 @@ public:
     // The collider the capsule stood on after the last Move, if any.
     Collider* Ground() const;
     Vec3 GroundNormal() const { return groundNormal; }
-    // The capsule's own collider (a CapsuleCollider the capsule adds and keeps in shape).
-    Collider* OwnCollider() const;
-
-    void OnEnable() override;
-    void OnDisable() override;
-    void OnDestroy() override;
+    // The capsule's own collider: the capsule itself.
+    Collider* OwnCollider() { return this; }
 
 private:
     Vec3 velocity{0.0f};
     Vec3 groundNormal{0.0f, 1.0f, 0.0f};
     uint32_t flags = 0;
-    std::unique_ptr<CapsuleImpl> impl;
+    std::unique_ptr<CapsuleImpl> capsuleImpl;
 };
 
 }  // namespace vantor

@@ -50,6 +50,7 @@ protected:
     friend class PhysicsWorld;
     friend class RigidBody;
     friend struct ColliderImpl;
+    friend struct WorldImpl;
     // Fingerprint of the shape fields: a change rebuilds the Bullet shape.
     virtual uint64_t ShapeKey() const = 0;
     std::unique_ptr<ColliderImpl> impl;

@@ -9,11 +9,11 @@
 #include <memory>
 
 #include "engine/math/Math.h"
+#include "engine/physics/RigidBody.h"
 #include "engine/scene/Component.h"
 
 namespace vantor {
 
-class RigidBody;
 struct JointImpl;
 
 enum class JointMotion { Locked, Limited, Free };
@@ -30,7 +30,7 @@ public:
     ~JointComponent() override;
 
     // Null connects to a fixed point in the world.
-    RigidBody* connectedBody = nullptr;
+    Ref<RigidBody> connectedBody;
     Vec3 anchor{0.0f};  // in this object's local frame
     Vec3 axis{1.0f, 0.0f, 0.0f};
     Vec3 secondaryAxis{0.0f, 1.0f, 0.0f};
@@ -45,8 +45,9 @@ public:
     // Degrees.
     float lowAngularXLimit = -45.0f, highAngularXLimit = 45.0f;
     float angularYLimit = 30.0f, angularZLimit = 30.0f;
-    // Drive of the three angular axes towards targetRotation (the rotation of this body
-    // relative to its starting pose in the joint frame).
+    // Drive of the three angular axes towards targetRotation: the wanted rotation of this
+    // body's joint frame relative to the connected body's, identity being the pose the joint
+    // was created in (x-y-z angle order).
     JointDrive angularDrive;
     Quat targetRotation{1, 0, 0, 0};
     bool enableCollision = false;  // collisions between the two joined bodies

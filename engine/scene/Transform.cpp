@@ -9,6 +9,8 @@ namespace {
 uint64_t g_stampCounter = 1;
 }
 
+uint64_t Transform::GlobalChangeStamp() { return g_stampCounter; }
+
 void Transform::MarkDirty() {
     stamp = ++g_stampCounter;
     // A dirty node's subtree is dirty already: cleaning a node cleans its ancestors first.

@@ -90,6 +90,8 @@ public:
     // Changes whenever the world pose may have changed; lets systems (physics) notice that
     // game code moved an object.
     uint64_t ChangeStamp() const { return stamp; }
+    // Latest stamp handed out to any transform: unchanged means nothing moved anywhere.
+    static uint64_t GlobalChangeStamp();
 
 private:
     friend class SceneObject;

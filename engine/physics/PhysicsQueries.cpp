@@ -1,0 +1,232 @@
+// Ray casts, sphere casts and overlaps of the world.
+#include <algorithm>
+
+#include "engine/physics/BulletInternal.h"
+
+namespace vantor {
+
+namespace {
+
+struct QueryFilter {
+    uint32_t mask = Layers::All;
+    bool triggers = true;
+    const btCollisionObject* exclude = nullptr;
+
+    bool ObjectOk(const btCollisionObject* o) const {
+        PhysObj* p = ObjInfo(o);
+        if (!p || p->empty || o == exclude) return false;
+        if (p->trigger && !triggers) return false;
+        return (p->layerBits & mask) != 0;
+    }
+    bool ColliderOk(const Collider* c) const {
+        if (!c) return false;
+        if (!((mask >> (c->Impl()->layer & 31)) & 1u)) return false;
+        return triggers || c->Impl()->mode != ColliderImpl::Mode::Trigger;
+    }
+};
+
+int ChildIndexOf(const btCollisionObject* o, const btCollisionWorld::LocalShapeInfo* info) {
+    PhysObj* p = ObjInfo(o);
+    if (!p || p->kind != PhysObj::BodyObject) return 0;
+    return info ? info->m_triangleIndex : 0;
+}
+
+RaycastHit MakeHit(Collider* c, const btVector3& point, const btVector3& normal, float distance, int tri) {
+    RaycastHit h;
+    h.point = FromBt(point);
+    h.normal = Math::Normalize(FromBt(normal));
+    h.distance = distance;
+    h.collider = c;
+    ColliderImpl* ci = c->Impl();
+    RigidBodyImpl* bi = ci->mode == ColliderImpl::Mode::Child ? ci->body : ci->ownerBody;
+    h.rigidBody = bi ? bi->owner : nullptr;
+    h.triangleIndex = tri;
+    return h;
+}
+
+struct RayCb : btCollisionWorld::RayResultCallback {
+    QueryFilter f;
+    bool all = false;
+    std::vector<RaycastHit> hits;
+    btVector3 from, to;
+    float length = 0.0f;
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return f.ObjectOk(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+        Collider* c = WorldImpl::ColliderOf(r.m_collisionObject, ChildIndexOf(r.m_collisionObject, r.m_localShapeInfo));
+        if (!f.ColliderOk(c)) return m_closestHitFraction;
+        btVector3 n = normalInWorld ? r.m_hitNormalLocal
+                                    : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        PhysObj* p = ObjInfo(r.m_collisionObject);
+        int tri = (p->kind == PhysObj::ColliderObject && r.m_localShapeInfo) ? r.m_localShapeInfo->m_triangleIndex : -1;
+        RaycastHit h = MakeHit(c, from.lerp(to, r.m_hitFraction), n, r.m_hitFraction * length, tri);
+        if (all) {
+            hits.push_back(h);
+            return m_closestHitFraction;
+        }
+        m_collisionObject = r.m_collisionObject;
+        m_closestHitFraction = r.m_hitFraction;
+        hits.assign(1, h);
+        return r.m_hitFraction;
+    }
+};
+
+struct SweepCb : btCollisionWorld::ConvexResultCallback {
+    QueryFilter f;
+    bool hasHit = false;
+    RaycastHit hit;
+    float length = 0.0f;
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return f.ObjectOk(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
+        Collider* c = WorldImpl::ColliderOf(r.m_hitCollisionObject, ChildIndexOf(r.m_hitCollisionObject, r.m_localShapeInfo));
+        if (!f.ColliderOk(c)) return m_closestHitFraction;
+        btVector3 n = normalInWorld ? r.m_hitNormalLocal
+                                    : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        m_closestHitFraction = r.m_hitFraction;
+        hit = MakeHit(c, r.m_hitPointLocal, n, r.m_hitFraction * length, -1);
+        hasHit = true;
+        return r.m_hitFraction;
+    }
+};
+
+struct OverlapCb : btCollisionWorld::ContactResultCallback {
+    QueryFilter f;
+    const btCollisionObject* query = nullptr;
+    std::vector<Collider*> out;
+    bool firstOnly = false;
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        if (firstOnly && !out.empty()) return false;
+        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        return o != query && f.ObjectOk(o);
+    }
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
+                             const btCollisionObjectWrapper* w1, int, int i1) override {
+        if (cp.getDistance() > 0.0f) return 0;
+        bool q0 = w0->getCollisionObject() == query;
+        const btCollisionObject* other = q0 ? w1->getCollisionObject() : w0->getCollisionObject();
+        PhysObj* p = ObjInfo(other);
+        int idx = (p && p->kind == PhysObj::BodyObject) ? (q0 ? i1 : i0) : 0;
+        Collider* c = WorldImpl::ColliderOf(other, idx);
+        if (f.ColliderOk(c) && std::find(out.begin(), out.end(), c) == out.end()) out.push_back(c);
+        return 0;
+    }
+};
+
+QueryFilter MakeFilter(const PhysicsWorld& w, uint32_t mask, TriggerInteraction t) {
+    QueryFilter f;
+    f.mask = mask;
+    f.triggers = t == TriggerInteraction::Collide || (t == TriggerInteraction::UseGlobal && w.queriesHitTriggers);
+    return f;
+}
+
+constexpr float kFar = 1e5f;
+
+}  // namespace
+
+bool PhysicsWorld::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, uint32_t layerMask,
+                           TriggerInteraction triggers) {
+    Vec3 dir = Math::Normalize(ray.direction);
+    if (dir == Vector3::zero || !(maxDistance > 0.0f)) return false;
+    impl->Sync();
+    float len = std::min(maxDistance, kFar);
+    RayCb cb;
+    cb.f = MakeFilter(*this, layerMask, triggers);
+    cb.from = ToBt(ray.origin);
+    cb.to = ToBt(ray.origin + dir * len);
+    cb.length = len;
+    cb.m_flags |= btTriangleRaycastCallback::kF_FilterBackfaces;
+    impl->world->rayTest(cb.from, cb.to, cb);
+    if (cb.hits.empty()) return false;
+    hit = cb.hits[0];
+    return true;
+}
+
+bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit& hit, float maxDistance,
+                           uint32_t layerMask, TriggerInteraction triggers) {
+    return Raycast(Ray(origin, direction), hit, maxDistance, layerMask, triggers);
+}
+
+bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, uint32_t layerMask,
+                           TriggerInteraction triggers) {
+    RaycastHit h;
+    return Raycast(Ray(origin, direction), h, maxDistance, layerMask, triggers);
+}
+
+std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Ray& ray, float maxDistance, uint32_t layerMask,
+                                                 TriggerInteraction triggers) {
+    Vec3 dir = Math::Normalize(ray.direction);
+    if (dir == Vector3::zero || !(maxDistance > 0.0f)) return {};
+    impl->Sync();
+    float len = std::min(maxDistance, kFar);
+    RayCb cb;
+    cb.all = true;
+    cb.f = MakeFilter(*this, layerMask, triggers);
+    cb.from = ToBt(ray.origin);
+    cb.to = ToBt(ray.origin + dir * len);
+    cb.length = len;
+    cb.m_flags |= btTriangleRaycastCallback::kF_FilterBackfaces;
+    impl->world->rayTest(cb.from, cb.to, cb);
+    std::sort(cb.hits.begin(), cb.hits.end(), [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
+    // One hit per collider (a mesh can be crossed several times): keep the nearest.
+    std::vector<RaycastHit> out;
+    for (const RaycastHit& h : cb.hits)
+        if (std::none_of(out.begin(), out.end(), [&](const RaycastHit& o) { return o.collider == h.collider; }))
+            out.push_back(h);
+    return out;
+}
+
+bool PhysicsWorld::SphereCast(const Ray& ray, float radius, RaycastHit& hit, float maxDistance, uint32_t layerMask,
+                              TriggerInteraction triggers) {
+    Vec3 dir = Math::Normalize(ray.direction);
+    if (dir == Vector3::zero || !(maxDistance > 0.0f) || !(radius > 0.0f)) return false;
+    impl->Sync();
+    float len = std::min(maxDistance, kFar);
+    btSphereShape sphere(radius);
+    SweepCb cb;
+    cb.f = MakeFilter(*this, layerMask, triggers);
+    cb.length = len;
+    btTransform from(btQuaternion::getIdentity(), ToBt(ray.origin));
+    btTransform to(btQuaternion::getIdentity(), ToBt(ray.origin + dir * len));
+    impl->world->convexSweepTest(&sphere, from, to, cb, 0.0f);
+    if (!cb.hasHit) return false;
+    hit = cb.hit;
+    return true;
+}
+
+std::vector<Collider*> PhysicsWorld::OverlapSphere(const Vec3& center, float radius, uint32_t layerMask,
+                                                   TriggerInteraction triggers) {
+    if (!(radius > 0.0f)) return {};
+    impl->Sync();
+    btSphereShape sphere(radius);
+    btCollisionObject q;
+    q.setCollisionShape(&sphere);
+    q.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(center)));
+    OverlapCb cb;
+    cb.f = MakeFilter(*this, layerMask, triggers);
+    cb.query = &q;
+    impl->world->contactTest(&q, cb);
+    return cb.out;
+}
+
+bool PhysicsWorld::CheckSphere(const Vec3& center, float radius, uint32_t layerMask, TriggerInteraction triggers) {
+    if (!(radius > 0.0f)) return false;
+    impl->Sync();
+    btSphereShape sphere(radius);
+    btCollisionObject q;
+    q.setCollisionShape(&sphere);
+    q.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(center)));
+    OverlapCb cb;
+    cb.f = MakeFilter(*this, layerMask, triggers);
+    cb.query = &q;
+    cb.firstOnly = true;
+    impl->world->contactTest(&q, cb);
+    return !cb.out.empty();
+}
+
+}  // namespace vantor
