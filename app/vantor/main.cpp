@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/vantor/Drive.h"
 #include "app/vantor/Sandbox.h"
 #include "engine/time/Engine.h"
 
@@ -13,11 +14,14 @@ void PrintUsage(std::FILE* to) {
                  "  --headless        run without a window or audio device, fixed frame time\n"
                  "  --frames N        stop after N frames\n"
                  "  --sandbox         drive a car on the test ground (--sandbox --help for more)\n"
-                 "  --help            show this text\n");
+                 "  --help            show this text\n"
+                 "  drive <scenario> [--car ID] [--seconds S] [--json]\n"
+                 "                    drive a car headless on a flat test ground (see vantor drive --help)\n");
 }
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "drive") == 0) return vantor::RunDriveCommand(argc - 1, argv + 1);
     if (vantor::WantsSandbox(argc, argv)) return vantor::RunSandbox(argc, argv);
     bool headless = false;
     long frames = -1;

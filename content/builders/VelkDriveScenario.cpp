@@ -28,6 +28,7 @@ public:
     double t0 = -1.0;  // scenario start (fixed time); < 0 = not started
     std::vector<VelkDriveEvent>* events = nullptr;
     bool wasChanging = false;
+    bool finishedSinceStart = false;
     int lastGear = 0;
     int lastDirection = 1;
     float pendingTime = 0.0f, pendingSpeed = 0.0f;
@@ -37,11 +38,8 @@ public:
 
     void OnPhysicsStep() override {
         if (!car || t0 < 0.0) return;
-        if (car->changingGear && !wasChanging) {
-            pendingTime = Now();
-            pendingSpeed = car->speed;
-        }
-        wasChanging = car->changingGear;
+        // A finished shift is reported first: the gearbox may start the next one in this
+        // very step, and that start must not be mistaken for the old one.
         if (car->currentGear != lastGear || car->direction != lastDirection) {
             VelkDriveEvent e;
             e.event = "shift";
@@ -51,7 +49,14 @@ public:
             if (events) events->push_back(e);
             lastGear = car->currentGear;
             lastDirection = car->direction;
+            finishedSinceStart = true;
         }
+        if (car->changingGear && (!wasChanging || finishedSinceStart)) {
+            pendingTime = Now();
+            pendingSpeed = car->speed;
+            finishedSinceStart = false;
+        }
+        wasChanging = car->changingGear;
         topSpeed = std::max(topSpeed, car->speed);
     }
 };
@@ -110,7 +115,7 @@ bool Setup(Rig& rig, const std::string& carId, std::string& error) {
         return false;
     }
     RegisterVelkCarTemplates(rig.engine, {*spec});
-    rig.car = rig.engine.Instantiate(carId, Vec3(0.0f, 0.2f, 0.0f), Math::Identity());
+    rig.car = rig.engine.Instantiate(carId, Vec3(0.0f, 0.6f, 0.0f), Math::Identity());
     rig.controller = rig.car ? rig.car->GetComponent<Velk_CarController>() : nullptr;
     rig.body = rig.car ? rig.car->GetComponent<RigidBody>() : nullptr;
     if (!rig.controller || !rig.body) {
@@ -157,7 +162,10 @@ bool Brake(Rig& rig, float seconds, std::string& error) {
         c.gasInput = 0.0f;
         c.brakeInput = 1.0f;
         rig.engine.RunFrames(1);
-        if (c.speed < 0.5f) {
+        // The controller's speed includes the fixed extra gravity of the step (0.7 km/h at
+        // rest), so rest is judged on the ground-plane velocity.
+        Vec3 v = rig.body->Velocity();
+        if (std::hypot(v.x, v.z) < 0.15f) {
             Vec3 d = rig.body->Position() - start;
             d.y = 0.0f;
             VelkDriveEvent e;
@@ -178,8 +186,11 @@ bool Circle(Rig& rig, float seconds, std::string& error) {
     auto& c = *rig.controller;
     const float target = 60.0f;
     int frames = static_cast<int>(seconds * kFramesPerSecond);
+    float integral = 0.3f;
     auto hold = [&] {
-        c.gasInput = Math::Clamp01((target - c.speed) * 0.25f + 0.2f);
+        float error = target - c.speed;
+        integral = Math::Clamp(integral + error * 0.002f, 0.0f, 1.0f);
+        c.gasInput = Math::Clamp01(integral + error * 0.1f);
         c.brakeInput = c.speed > target + 8.0f ? 0.3f : 0.0f;
     };
     int i = 0;

@@ -7,8 +7,11 @@ namespace vantor {
 namespace {
 VelkGroundMaterials MakeDefaults() {
     VelkGroundMaterials t;
-    // The default ground: plain grip, no particles, no sound.
-    t.frictions.push_back(VelkGroundFriction{});
+    // The default ground: plain grip and the light wheel damping of free-rolling tyres, so
+    // a car reaches its top speed on any surface the table does not name.
+    VelkGroundFriction asphalt;
+    asphalt.damp = 0.25f;
+    t.frictions.push_back(asphalt);
     return t;
 }
 VelkGroundMaterials& Storage() {
