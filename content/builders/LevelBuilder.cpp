@@ -413,6 +413,9 @@ void BuildPiece(Ctx& c, Transform* parent, const PieceData& p) {
         case PieceKind::Gutter: BuildGutter(c, *node, spline, p, segs); break;
         case PieceKind::DotTrack: BuildDotTrack(c, *node, spline, p, segs); break;
     }
+    // Sweeps no controller rebuilt still need their first build.
+    for (SplineMesh* m : node->GetComponentsInChildren<SplineMesh>(true))
+        if (m->BuildCount() == 0) m->Rebuild();
     if (p.pillars && p.kind != PieceKind::WalledRoad) AddPillars(c, spline, p.width);
 
     if (p.followPath) {
