@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/vantor/Drive.h"
+#include "app/vantor/LevelMode.h"
 #include "app/vantor/Sandbox.h"
 #include "engine/time/Engine.h"
 
@@ -14,6 +15,7 @@ void PrintUsage(std::FILE* to) {
                  "  --headless        run without a window or audio device, fixed frame time\n"
                  "  --frames N        stop after N frames\n"
                  "  --sandbox         drive a car on the test ground (--sandbox --help for more)\n"
+                 "  --level N         play track N (--level 1 --help for more)\n"
                  "  --help            show this text\n"
                  "  drive <scenario> [--car ID] [--seconds S] [--json]\n"
                  "                    drive a car headless on a flat test ground (see vantor drive --help)\n");
@@ -22,6 +24,7 @@ void PrintUsage(std::FILE* to) {
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "drive") == 0) return vantor::RunDriveCommand(argc - 1, argv + 1);
+    if (vantor::WantsLevel(argc, argv)) return vantor::RunLevelMode(argc, argv);
     if (vantor::WantsSandbox(argc, argv)) return vantor::RunSandbox(argc, argv);
     bool headless = false;
     long frames = -1;
