@@ -19,6 +19,7 @@
 #include "engine/time/Engine.h"
 #include "game/cameras/CameraTarget.h"
 #include "game/cameras/VelkCamera.h"
+#include "game/session/LevelAutopilot.h"
 #include "game/session/TrackDataManager.h"
 #include "game/vehicle/Velk_CarController.h"
 
@@ -27,7 +28,7 @@ namespace {
 
 struct Options {
     int level = 0;
-    bool sandbox = false, autopilot = false, headless = false, intro = false;
+    bool sandbox = false, autopilot = false, headless = false, intro = false, trace = false;
     std::string car = "car_1";
     std::string screenshot;
     long frames = -1;
@@ -45,6 +46,7 @@ void Usage(std::FILE* to) {
                  "  --intro             look through the level's first intro shot instead of the chase camera\n"
                  "  --screenshot FILE   write a PNG of the first intro shot and quit\n"
                  "  --frames N          stop after N frames\n"
+                 "  --trace             print the car's position, speed and line progress every second\n"
                  "keys: arrows or WASD drive, space handbrake, Esc quit\n");
 }
 
@@ -75,6 +77,8 @@ int Parse(int argc, char** argv, Options& o) {
             o.autopilot = true;
         } else if (a == "--headless") {
             o.headless = true;
+        } else if (a == "--trace") {
+            o.trace = true;
         } else if (a == "--intro") {
             o.intro = true;
         } else if (a == "--car") {
@@ -232,7 +236,15 @@ int RunLevelMode(int argc, char** argv) {
     if (!o.screenshot.empty() && limit < 0) limit = 30;
     long frame = 0;
     int rc = 0;
-    auto after = [&](long) {
+    auto after = [&](long f) {
+        if (o.trace && f % 60 == 0) {
+            RigidBody* b = run.car->GetComponent<RigidBody>();
+            Vec3 p = b->Position();
+            std::printf("t %6.2f pos %7.1f %6.1f %7.1f speed %5.1f line %3.0f%% seg %d follow %d grounded %d\n", run.Elapsed(), p.x, p.y,
+                        p.z, Math::Magnitude(b->Velocity()) * 3.6f, run.Progress() * 100.0f,
+                        run.autopilot ? run.autopilot->CurrentSegment() : -1, run.controller->isFollowingPath ? 1 : 0,
+                        run.controller->isGrounded ? 1 : 0);
+        }
         LevelRunState st = run.Update();
         if (st != LevelRunState::Driving && (deciding || o.autopilot)) engine.RequestQuit();
     };
