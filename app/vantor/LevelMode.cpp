@@ -11,6 +11,8 @@
 #include "content/builders/LevelRun.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsTypes.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/platform/Window.h"
@@ -138,6 +140,19 @@ public:
     }
 };
 
+// With --trace, names what the car body runs into.
+class CollisionTrace : public Component {
+public:
+    void OnCollisionBegin(const Collision& c) override {
+        if (!c.collider) return;
+        const Transform* parent = c.collider->GetTransform().Parent();
+        std::printf("  contact %s/%s at %.1f %.1f %.1f, %.1f m/s\n", parent ? parent->Owner().name.c_str() : "",
+                    c.collider->Owner().name.c_str(), c.contacts.empty() ? 0.0f : c.contacts[0].point.x,
+                    c.contacts.empty() ? 0.0f : c.contacts[0].point.y, c.contacts.empty() ? 0.0f : c.contacts[0].point.z,
+                    Math::Magnitude(c.relativeVelocity));
+    }
+};
+
 // Keyboard driving for --sandbox.
 class KeyboardDriver : public Component {
 public:
@@ -212,6 +227,7 @@ int RunLevelMode(int argc, char** argv) {
         std::fprintf(stderr, "vantor: %s\n", error.c_str());
         return 2;
     }
+    if (o.trace) run.car->AddComponent<CollisionTrace>();
     if (o.sandbox)
         engine.CreateObject("Keyboard")->AddComponent<KeyboardDriver>()->car = run.controller;
 

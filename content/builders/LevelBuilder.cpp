@@ -579,6 +579,9 @@ BuiltLevel BuildLevel(Engine& engine, const LevelData& data) {
     BuiltLevel out;
     Ctx c{engine, data, out, {}};
     SceneObject* root = engine.CreateObject("Level " + data.name);
+    // Built inactive, so every collider joins the physics world once, with its final shape
+    // and trigger flag.
+    root->SetActive(false);
     out.root = root;
     out.level = root->AddComponent<TrackLevel>();
     out.common = root->AddComponent<TrackCommonData>();
@@ -665,6 +668,7 @@ BuiltLevel BuildLevel(Engine& engine, const LevelData& data) {
         out.vertexCount += m->VertexCount();
         out.triangleCount += MeshOps::TriangleCount(m->mesh);
     }
+    root->SetActive(true);
     return out;
 }
 
