@@ -217,7 +217,7 @@ int RunLevelMode(int argc, char** argv) {
     Engine engine(ec);
     engine.AddSystem<InputSystem>();
     auto* physics = engine.AddSystem<PhysicsWorld>();
-    physics->SetGravity(Vec3(0, -9.81f, 0));
+    physics->SetGravity(Vec3(0, -9.8f, 0));
     Renderer* renderer = engine.AddSystem<Renderer>(engine, std::move(backend));
     if (window) renderer->SetScreenSize(window->Width(), window->Height());
     ApplyLevelLook(*renderer, *data);
