@@ -222,6 +222,11 @@ void BuildWalledRoad(Ctx& c, SceneObject& node, SplineComputer* spline, const Pi
     const float deckBottom = c.data.environment.sky ? -6.0f : c.data.environment.seaLevel - 1.5f;
     mod->height = p.Number("height", deckBottom);
     mod->modifyWallMeshVertex = p.Flag("modifyWallMeshVertex", true);
+    // The wall shader's gradient runs over u 0..1: foot to deck.
+    float deck = 0.0f;
+    for (const LevelPoint& lp : p.points) deck += lp.position.y;
+    deck = p.points.empty() ? 20.0f : deck / static_cast<float>(p.points.size());
+    mod->normalHeightMapScale = 1.0f / std::max(1.0f, deck - mod->height);
     mod->fillFirstMeshFilter = caps[0];
     mod->fillLastMeshFilter = caps[1];
     mod->showCap = [](SceneObject& capNode, const std::shared_ptr<MeshData>& cap) {
@@ -279,7 +284,7 @@ void BuildTube(Ctx& c, SceneObject& node, SplineComputer* spline, const PieceDat
     mod->startUvDirection = dir(sd);
     mod->endUvDirection = dir(ed);
     mod->count = segs;
-    mod->ringCount = static_cast<int>(p.Number("ringCount", static_cast<float>(segs * 2)));
+    mod->ringCount = static_cast<int>(p.Number("ringCount", static_cast<float>(segs)));
     mod->maskTiling = p.Number("maskTiling", 10.0f);
     mod->surfaceNormalTiling = p.Vector2("surfaceNormalTiling", Vec2(1, 1));
     mod->OnValidate();
@@ -460,7 +465,8 @@ void BuildStart(Ctx& c, SceneObject& root, StartLanding*& landingOut) {
     mpc->renderer = r;
     mpc->colorA = s.colorA;
     mpc->colorB = s.colorB;
-    mpc->maskTexTiling = Vec4(s.size.x / 4.0f, s.size.y / 4.0f, 0, 0);
+    // The box UVs already run one unit per 4 m: one tread tile each.
+    mpc->maskTexTiling = Vec4(1, 1, 0, 0);
     mpc->OnValidate();
 
     SceneObject* arrows = c.engine.CreateObject("Arrows", &plat->GetTransform());

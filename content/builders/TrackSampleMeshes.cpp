@@ -131,7 +131,7 @@ SamplePtr TubeShellUpper() {
 
 SamplePtr TubeRing() {
     // Clockwise round the outside, so it faces away from the axis.
-    static const SamplePtr mesh = Make(Extrude(Arc(0, 1, 1.04f, 360, 0, 32), false, true));
+    static const SamplePtr mesh = Make(Extrude(Arc(0, 1, 1.04f, 360, 0, 20), false, true));
     return mesh;
 }
 
