@@ -46,7 +46,8 @@ void Usage(std::FILE* to) {
                  "                      sinking car or twice the par time\n"
                  "  --car ID            car to drive (default car_1)\n"
                  "  --intro             look through the level's first intro shot instead of the chase camera\n"
-                 "  --screenshot FILE   write a PNG of the first intro shot and quit\n"
+                 "  --screenshot FILE   write a PNG of the last frame (default 30) and quit: the first\n"
+                 "                      intro shot, or with --sandbox/--autopilot the chase camera\n"
                  "  --frames N          stop after N frames\n"
                  "  --trace             print the car's position, speed and line progress every second\n"
                  "keys: arrows or WASD drive, space handbrake, Esc quit\n");
@@ -231,7 +232,9 @@ int RunLevelMode(int argc, char** argv) {
     if (o.sandbox)
         engine.CreateObject("Keyboard")->AddComponent<KeyboardDriver>()->car = run.controller;
 
-    const bool introView = o.intro || !o.screenshot.empty();
+    // A screenshot shows the first intro shot, unless a driver was asked for: then the
+    // chase camera after the given frames.
+    const bool introView = o.intro || (!o.screenshot.empty() && !o.sandbox && !o.autopilot);
     if (introView && !data->introShots.empty()) {
         const IntroShot& s = data->introShots.front();
         SceneObject* cam = engine.CreateObject("IntroCamera");
