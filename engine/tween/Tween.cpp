@@ -240,7 +240,9 @@ void TweenSystem::OnTweens(float dt, float unscaledDt) {
     // Tweens created during this pass wait for the next frame.
     size_t n = tweens.size();
     for (size_t i = 0; i < n; ++i) {
-        std::shared_ptr<TweenCore> t = tweens[i];
+        // A plain pointer is enough: nothing leaves the list while updating > 0 (kills only
+        // mark), and a list that grows moves its owners, not the tweens.
+        TweenCore* t = tweens[i].get();
         if (!t->Active() || t->parent) {
             dirty = true;
             continue;
@@ -359,7 +361,8 @@ Tween& Tween::SetEase(std::function<float(float)> ease) {
     return *this;
 }
 Tween& Tween::SetDelay(float seconds) {
-    if (auto c = Lock()) c->delay = NonNegative(seconds);
+    // Once started the delay is spent; changing it then would stall the clock.
+    if (auto c = Lock(); c && !c->started) c->delay = NonNegative(seconds);
     return *this;
 }
 Tween& Tween::SetLoops(int loops, LoopType type) {
@@ -471,8 +474,10 @@ TweenSequence& TweenSequence::Append(const Tween& tween) {
     auto self = Lock();
     TweenSequenceCore* s = AsSequence(self);
     auto child = tween.Lock();
-    if (s && child && s->Add(child, s->duration)) {
-        s->lastAppendStart = s->elements.empty() ? 0.0 : s->duration - child->FullDuration();
+    if (!s || !child) return *this;
+    double at = s->duration;
+    if (s->Add(child, at)) {
+        s->lastAppendStart = at;
         DetachFromTop(child);
     }
     return *this;

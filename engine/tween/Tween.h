@@ -55,6 +55,7 @@ public:
     Tween& SetEase(const Curve& curve);
     Tween& SetEase(std::function<float(float)> ease);
     // Seconds before the tween starts (in the tween's own time: speed and time scale apply).
+    // Ignored once the tween has started.
     Tween& SetDelay(float seconds);
     // Number of loops; -1 loops forever (and never completes).
     Tween& SetLoops(int loops, LoopType type = LoopType::Restart);

@@ -307,6 +307,21 @@ TEST_F(TweenTest, KillingItselfFromItsOwnUpdate) {
     EXPECT_FALSE(t.IsActive());
 }
 
+TEST_F(TweenTest, PauseHoldsAndPlayResumes) {
+    int starts = 0;
+    Tween t = FloatTween(1.0f, 1.0f).SetEase(Ease::Linear).OnStart([&] { ++starts; });
+    engine.RunFrames(3);
+    t.Pause();
+    EXPECT_FALSE(t.IsPlaying());
+    EXPECT_TRUE(t.IsActive());
+    engine.RunFrames(4);
+    EXPECT_NEAR(value, 0.3f, 1e-4f);
+    t.Play();
+    engine.RunFrames(2);
+    EXPECT_NEAR(value, 0.5f, 1e-4f);
+    EXPECT_EQ(starts, 1);
+}
+
 TEST(TweenWithoutEngine, HandlesAreInactive) {
     ASSERT_EQ(Engine::Current(), nullptr);
     float v = 0;
@@ -417,6 +432,44 @@ TEST_F(TweenSequenceTest, ARunningTweenCannotJoinLater) {
     EXPECT_FLOAT_EQ(s.Duration(), 0.0f);
     engine.RunFrames(8);
     EXPECT_FLOAT_EQ(a, 1.0f);
+}
+
+}  // namespace
+}  // namespace vantor
+
+#include <nlohmann/json.hpp>
+
+#include "engine/tween/EaseSpec.h"
+
+namespace vantor {
+namespace {
+
+TEST(EaseSpec, NamesAndCurvesFromContent) {
+    EaseSpec spec;
+    std::string error;
+    ASSERT_TRUE(ReadEase(nlohmann::json("InOutCubic"), spec, error)) << error;
+    EXPECT_NEAR(spec.Evaluate(0.25f), 0.0625f, 1e-6f);
+    ASSERT_TRUE(ReadEase(nlohmann::json::parse("[[0, 0], [1, 1]]"), spec, error)) << error;
+    ASSERT_TRUE(spec.curve.has_value());
+    EXPECT_NEAR(spec.Evaluate(0.5f), 0.5f, 1e-6f);
+    EXPECT_NEAR(spec.Evaluate(3.0f), 1.0f, 1e-6f);
+
+    EaseSpec kept{Ease::Linear, std::nullopt};
+    EXPECT_FALSE(ReadEase(nlohmann::json("OutWobble"), kept, error));
+    EXPECT_NE(error.find("unknown easing \"OutWobble\""), std::string::npos);
+    EXPECT_FALSE(ReadEase(nlohmann::json(3), kept, error));
+    EXPECT_FALSE(ReadEase(nlohmann::json::parse("[[1, 0], [0, 1]]"), kept, error));
+    EXPECT_NE(error.find("times must increase"), std::string::npos);
+    EXPECT_EQ(kept.ease, Ease::Linear);
+    EXPECT_FALSE(kept.curve.has_value());
+}
+
+TEST_F(TweenTest, EaseSpecOnATween) {
+    EaseSpec spec{Ease::InQuad, std::nullopt};
+    Tween t = FloatTween(1.0f, 1.0f);
+    spec.ApplyTo(t);
+    engine.RunFrames(5);
+    EXPECT_NEAR(value, 0.25f, 1e-4f);
 }
 
 }  // namespace
