@@ -181,11 +181,13 @@ struct ColliderPairKey {
 struct TriggerContact {
     Ref<Collider> trigger, other;
     uint64_t lastStep = 0;
+    bool announced = false;  // its enter has gone out: a leave is owed
 };
 
 struct CollisionContact {
     Ref<Collider> a, b;
     uint64_t lastStep = 0;
+    bool announced = false;
 };
 
 struct WorldImpl {

@@ -199,6 +199,56 @@ TEST_F(QueryTest, MeshColliderIsHitOnItsTriangles) {
     EXPECT_NEAR(ball->GetTransform().Position().y, -0.5f, 0.03f);
 }
 
+TEST_F(QueryTest, ConvexMeshBodyFallsAndRests) {
+    Ground();
+    auto cube = std::make_shared<MeshData>();
+    for (int i = 0; i < 8; ++i)
+        cube->positions.push_back({(i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f});
+    SceneObject* o = engine.CreateObject("Rock");
+    o->GetTransform().SetPosition({0, 3, 0});
+    auto* mc = o->AddComponent<MeshCollider>();
+    mc->convex = true;
+    mc->SetMesh(cube);
+    o->AddComponent<RigidBody>();
+    Step(100);
+    EXPECT_NEAR(o->GetTransform().Position().y, 0.5f, 0.03f);
+}
+
+struct SwitchOffOnEnter : Component {
+    Collider* victim = nullptr;
+    int leaves = 0;
+    void OnTriggerEnter(Collider&) override {
+        if (victim) victim->SetEnabled(false);
+        victim = nullptr;
+    }
+    void OnTriggerLeave(Collider&) override { ++leaves; }
+};
+
+TEST_F(TriggerTest, SwitchingAColliderOffInsideACallbackLeavesCleanly) {
+    SceneObject* zone = Box("Zone", {0, 0, 0}, {4, 4, 4});
+    zone->GetComponent<Collider>()->isTrigger = true;
+    auto* sw = zone->AddComponent<SwitchOffOnEnter>();
+    SceneObject* a = Sphere("A", {0, 0, 0}, 0.5f);
+    a->GetComponent<RigidBody>()->useGravity = false;
+    SceneObject* b = Sphere("B", {1, 0, 0}, 0.5f);
+    b->GetComponent<RigidBody>()->useGravity = false;
+    sw->victim = b->GetComponent<Collider>();
+    auto* log = zone->AddComponent<TriggerLog>();
+    Step(5);
+    // B went off during the first enter report: whatever it got, it ends with a leave and
+    // no stays after it.
+    int bEnters = 0, bLeaves = 0, bStays = 0;
+    for (auto& e : log->log)
+        if (e.otherName == "B") {
+            bEnters += e.kind == 'E';
+            bLeaves += e.kind == 'L';
+            bStays += e.kind == 'S';
+        }
+    EXPECT_EQ(bEnters, bLeaves);
+    EXPECT_EQ(bStays, 0);
+    EXPECT_EQ(sw->leaves, bLeaves);
+}
+
 TEST_F(QueryTest, SphereOverlapAndCheck) {
     SceneObject* a = Box("A", {0, 0, 0}, {1, 1, 1});
     SceneObject* b = Sphere("B", {2, 0, 0}, 0.5f, false);
