@@ -61,6 +61,7 @@ struct ColliderImpl : PhysObj {
     std::vector<int> meshIndices;
     std::unique_ptr<btTriangleIndexVertexArray> meshArray;
     uint64_t shapeKey = 0;
+    bool builtHull = false;  // a triangle mesh built as its convex hull (it sits on a body)
     Vec3 builtScale{1.0f};
     Vec3 shapeOffset{0.0f};  // centre of the shape in the collider's (unscaled) frame
     float volume = 0.0f;
@@ -229,7 +230,8 @@ struct WorldImpl {
     void ResolveStructure();
     void DetachCollider(ColliderImpl* c);
     void AttachCollider(ColliderImpl* c);
-    void BuildShape(ColliderImpl* c);
+    void BuildShape(ColliderImpl* c, bool hull = false);
+    static bool WantsHull(const ColliderImpl* c, bool onBody);
     void RebuildBody(RigidBodyImpl* b);
     void ApplyBodySettings(RigidBodyImpl* b);
     void RefilterObject(btCollisionObject* o);

@@ -210,8 +210,20 @@ TEST_F(QueryTest, ConvexMeshBodyFallsAndRests) {
     mc->convex = true;
     mc->SetMesh(cube);
     o->AddComponent<RigidBody>();
+    // The same mesh left non-convex on a body rides as its hull, even onto a mesh floor.
+    auto floor = std::make_shared<MeshData>();
+    floor->positions = {{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}};
+    floor->submeshes = {{0, 2, 1, 0, 3, 2}};
+    SceneObject* f = engine.CreateObject("MeshFloor");
+    f->GetTransform().SetPosition({20, 1, 0});
+    f->AddComponent<MeshCollider>()->SetMesh(floor);
+    SceneObject* o2 = engine.CreateObject("Rock2");
+    o2->GetTransform().SetPosition({20, 3, 0});
+    o2->AddComponent<MeshCollider>()->SetMesh(cube);
+    o2->AddComponent<RigidBody>();
     Step(100);
     EXPECT_NEAR(o->GetTransform().Position().y, 0.5f, 0.03f);
+    EXPECT_NEAR(o2->GetTransform().Position().y, 1.5f, 0.03f);
 }
 
 struct SwitchOffOnEnter : Component {
