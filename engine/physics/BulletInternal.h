@@ -226,7 +226,8 @@ struct WorldImpl {
     void RemoveJoint(JointImpl* j);
 
     // Structure and poses.
-    void Sync();
+    // full: also notice changed shape fields and trigger flags (every step; queries skip it).
+    void Sync(bool full = false);
     void ResolveStructure();
     void DetachCollider(ColliderImpl* c);
     void AttachCollider(ColliderImpl* c);

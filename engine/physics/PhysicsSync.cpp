@@ -50,9 +50,9 @@ void RigidBodyImpl::ObjectPoseFromCom(const btTransform& t, Vec3& pos, Quat& rot
     pos = FromBt(t.getOrigin()) - rot * comOffset;
 }
 
-void WorldImpl::Sync() {
+void WorldImpl::Sync(bool full) {
     if (syncing) return;
-    if (!structureDirty && syncedStamp != 0 && syncedStamp == Transform::GlobalChangeStamp()) return;
+    if (!full && !structureDirty && syncedStamp != 0 && syncedStamp == Transform::GlobalChangeStamp()) return;
     syncing = true;
     for (size_t i = 0; i < colliders.size(); ++i) {
         ColliderImpl* c = colliders[i];
@@ -61,7 +61,7 @@ void WorldImpl::Sync() {
             structureDirty = true;
             continue;
         }
-        if (!c->capsule && col->isTrigger != c->builtTrigger) {
+        if (full && !c->capsule && col->isTrigger != c->builtTrigger) {
             structureDirty = true;
             continue;
         }
@@ -76,7 +76,7 @@ void WorldImpl::Sync() {
                 if (c->object && c->inWorld) RefilterObject(c->object.get());
             }
         }
-        if (c->shapeKey != col->ShapeKey()) {
+        if (full && c->shapeKey != col->ShapeKey()) {
             if (c->mode == ColliderImpl::Mode::Child && c->body) c->body->dirty = true;
             else structureDirty = true;
             continue;

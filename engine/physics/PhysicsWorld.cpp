@@ -288,8 +288,7 @@ void PhysicsWorld::OnPhysicsStep(float dt) {
     if (dt <= 0.0f) return;
     w.lastDt = dt;
     w.world->getSolverInfo().m_numIterations = std::max(1, solverIterations);
-    w.syncedStamp = 0;  // force a full pass: fields may have changed without a move
-    w.Sync();
+    w.Sync(true);  // fields may have changed without anything moving
     for (RigidBodyImpl* b : w.bodies) {
         if (!b->body) continue;
         b->prevVelocity = FromBt(b->body->getLinearVelocity());

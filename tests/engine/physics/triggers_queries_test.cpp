@@ -277,7 +277,12 @@ TEST_F(QueryTest, SphereOverlapAndCheck) {
     EXPECT_TRUE(world->CheckSphere({0.9f, 0, 0}, 0.5f));
     EXPECT_FALSE(world->CheckSphere({0, 5, 0}, 0.5f));
     EXPECT_FALSE(world->CheckSphere({1.0f, 0, 0}, 0.4f, 1u << 5));
-    (void)a;
+    // A resized collider is seen at once by its own queries and by the world after a step.
+    auto* box = a->GetComponent<BoxCollider>();
+    box->size = {6, 1, 1};
+    EXPECT_NEAR(box->GetBounds().extents.x, 3.0f, 1e-3f);
+    Step();
+    EXPECT_TRUE(world->CheckSphere({2.9f, 3, 0}, 2.6f, 1u << 0, TriggerInteraction::Ignore));
 }
 
 TEST_F(QueryTest, IgnoredPairsPassThroughAndRestoreCollides) {
