@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/vantor/Boot.h"
 #include "engine/time/Engine.h"
 
 namespace {
@@ -11,12 +12,14 @@ void PrintUsage(std::FILE* to) {
                  "usage: vantor [options]\n"
                  "  --headless        run without a window or audio device, fixed frame time\n"
                  "  --frames N        stop after N frames\n"
+                 "  --data-dir DIR    keep saves in DIR (default $XDG_DATA_HOME/vantor or\n"
+                 "                    ~/.local/share/vantor)\n"
                  "  --help            show this text\n");
 }
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool headless = false;
+    vantor::BootOptions boot;
     long frames = -1;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -24,7 +27,7 @@ int main(int argc, char** argv) {
             PrintUsage(stdout);
             return 0;
         } else if (a == "--headless") {
-            headless = true;
+            boot.headless = true;
         } else if (a == "--frames" && i + 1 < argc) {
             char* end = nullptr;
             frames = std::strtol(argv[++i], &end, 10);
@@ -33,6 +36,10 @@ int main(int argc, char** argv) {
                 PrintUsage(stderr);
                 return 2;
             }
+        } else if (a == "--data-dir" && i + 1 < argc && argv[i + 1][0] != '\0') {
+            boot.dataDir = argv[++i];
+        } else if (a == "--test-save-every-frame") {
+            boot.saveEveryFrame = true;
         } else {
             std::fprintf(stderr, "vantor: unknown option %s\n", a.c_str());
             PrintUsage(stderr);
@@ -40,12 +47,17 @@ int main(int argc, char** argv) {
         }
     }
     vantor::Engine engine;
-    (void)headless;
+    std::string error;
+    if (!vantor::Boot::Start(engine, boot, &error)) {
+        std::fprintf(stderr, "vantor: %s\n", error.c_str());
+        return 1;
+    }
     long n = 0;
-    while (!engine.QuitRequested() && (frames < 0 || n < frames)) {
+    while (!engine.QuitRequested() && !vantor::Boot::StopRequested() && (frames < 0 || n < frames)) {
         engine.Frame(engine.Config().fixedFrameTime);
+        vantor::Boot::AfterFrame(engine, boot);
         ++n;
     }
-    engine.NotifyQuit();
+    vantor::Boot::Shutdown(engine);
     return 0;
 }

@@ -78,6 +78,7 @@ private:
     bool enabledCalled = false;  // OnEnable delivered and not yet matched by OnDisable
     bool destroyRequested = false;
     bool ticking = false;  // cached: started, enabled, active in hierarchy, not destroyed
+    size_t slot = SIZE_MAX;  // index in the engine's component list
 };
 
 }  // namespace vantor

@@ -6,7 +6,12 @@
 
 namespace vantor {
 namespace {
-Engine* g_current = nullptr;
+// Live engines, newest last: destroying them out of order must never leave Current()
+// pointing at a dead one.
+std::vector<Engine*>& LiveEngines() {
+    static std::vector<Engine*> engines;
+    return engines;
+}
 }
 
 void Templates::Register(const std::string& name, Factory factory) { factories[name] = std::move(factory); }
@@ -18,14 +23,16 @@ std::vector<std::string> Templates::Names() const {
 }
 
 Engine::Engine(EngineConfig cfg) : config(cfg) {
-    previousCurrent = g_current;
-    g_current = this;
+    LiveEngines().push_back(this);
 }
 
 Engine::~Engine() {
     // Components may unregister from systems while being destroyed: objects go first.
-    for (auto& o : objects)
-        if (o && !o->transform.Parent()) DestroyTree(o.get());
+    // By index: an OnDestroy may create objects, which are torn down in turn.
+    for (size_t i = 0; i < objects.size(); ++i) {
+        SceneObject* o = objects[i].get();
+        if (o && o->IsAlive() && !o->transform.Parent()) DestroyTree(o);
+    }
     for (auto& e : sequences)
         if (e) KillEntry(*e);
     sequences.clear();
@@ -35,10 +42,14 @@ Engine::~Engine() {
     components.clear();
     systemsByType.clear();
     while (!systems.empty()) systems.pop_back();
-    if (g_current == this) g_current = previousCurrent;
+    auto& live = LiveEngines();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
 }
 
-Engine* Engine::Current() { return g_current; }
+Engine* Engine::Current() {
+    auto& live = LiveEngines();
+    return live.empty() ? nullptr : live.back();
+}
 
 SceneObject* Engine::CreateObject(std::string name, Transform* parent) {
     auto obj = std::make_unique<SceneObject>(*this, std::move(name));
@@ -51,7 +62,15 @@ SceneObject* Engine::CreateObject(std::string name, Transform* parent) {
     return raw;
 }
 
-void Engine::RegisterComponent(Component* c) { components.push_back(c); }
+void Engine::RegisterComponent(Component* c) {
+    c->slot = components.size();
+    components.push_back(c);
+}
+
+void Engine::UnlistComponent(Component* c) {
+    // The slot makes this constant time: tearing down a big scene must not be quadratic.
+    if (c->slot < components.size() && components[c->slot] == c) components[c->slot] = nullptr;
+}
 
 void Engine::QueueStart(Component* c) {
     if (c->started || c->startQueued) return;
@@ -114,8 +133,7 @@ void Engine::ReleaseComponent(Component* c) {
     if (c->created) c->OnDestroy();
     if (!alive) return;
     c->ticking = false;
-    for (auto& slot : components)
-        if (slot == c) slot = nullptr;
+    UnlistComponent(c);
     SceneObject& o = c->Owner();
     auto it = std::find_if(o.components.begin(), o.components.end(), [c](auto& p) { return p.get() == c; });
     if (it != o.components.end()) {
@@ -175,11 +193,7 @@ void Engine::ReleaseObject(SceneObject* o) {
     for (auto& c : o->components) {
         c->ticking = false;
         c->MarkDead();
-        for (size_t i = 0; i < components.size(); ++i)
-            if (components[i] == c.get()) {
-                components[i] = nullptr;
-                break;
-            }
+        UnlistComponent(c.get());
     }
     o->MarkDead();
     if (o->slot < objects.size() && objects[o->slot].get() == o) {
@@ -259,7 +273,7 @@ void Engine::Frame(float realDt) {
     time.time += scaled;
 
     ProcessSceneLoads();
-    for (auto& s : systems) s->OnInput(realDt);
+    for (size_t si = 0; si < systems.size(); ++si) systems[si]->OnInput(realDt);
     RunPendingStarts();
 
     accumulator += scaled;
@@ -278,14 +292,14 @@ void Engine::Frame(float realDt) {
         if (c && c->ticking) c->OnFrame();
     }
     ResumeSequences(false);
-    for (auto& s : systems) s->OnTweens(scaled, realDt);
+    for (size_t si = 0; si < systems.size(); ++si) systems[si]->OnTweens(scaled, realDt);
     for (size_t i = 0; i < components.size(); ++i) {
         Component* c = components[i];
         if (c && c->ticking) c->OnAfterFrame();
     }
-    for (auto& s : systems) s->OnRender();
+    for (size_t si = 0; si < systems.size(); ++si) systems[si]->OnRender();
     FlushDestroys();
-    for (auto& s : systems) s->OnFrameEnd();
+    for (size_t si = 0; si < systems.size(); ++si) systems[si]->OnFrameEnd();
 }
 
 void Engine::PhysicsStep() {
@@ -295,7 +309,7 @@ void Engine::PhysicsStep() {
         Component* c = components[i];
         if (c && c->ticking) c->OnPhysicsStep();
     }
-    for (auto& s : systems) s->OnPhysicsStep(time.fixedDeltaTime);
+    for (size_t si = 0; si < systems.size(); ++si) systems[si]->OnPhysicsStep(time.fixedDeltaTime);
     ++time.physicsStepCount;
     ResumeSequences(true);
     time.inPhysicsStep = false;
@@ -330,6 +344,7 @@ void Engine::Compact() {
     objects.erase(std::remove(objects.begin(), objects.end(), nullptr), objects.end());
     for (size_t i = 0; i < objects.size(); ++i) objects[i]->slot = i;
     components.erase(std::remove(components.begin(), components.end(), nullptr), components.end());
+    for (size_t i = 0; i < components.size(); ++i) components[i]->slot = i;
 }
 
 // ---- scenes ----
@@ -371,7 +386,7 @@ void Engine::ReplaceScene(int index) {
     auto it = sceneBuilders.find(index);
     if (it != sceneBuilders.end()) it->second(*this);
     else Log::Warn("no scene registered with index " + std::to_string(index));
-    for (auto& s : systems) s->OnSceneLoaded(index);
+    for (size_t si = 0; si < systems.size(); ++si) systems[si]->OnSceneLoaded(index);
 }
 
 // ---- application notifications ----

@@ -173,6 +173,7 @@ private:
     };
 
     void RegisterComponent(Component* c);
+    void UnlistComponent(Component* c);
     void QueueStart(Component* c);
     void RunPendingStarts();
     void PhysicsStep();
@@ -214,7 +215,6 @@ private:
     std::vector<std::unique_ptr<EngineSystem>> systems;
     std::map<std::type_index, EngineSystem*> systemsByType;
     bool quitRequested = false;
-    Engine* previousCurrent = nullptr;
 };
 
 }  // namespace vantor

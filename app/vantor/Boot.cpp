@@ -1,0 +1,78 @@
+#include "app/vantor/Boot.h"
+
+#include <csignal>
+
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/Log.h"
+#include "engine/store/DataDirectory.h"
+#include "engine/store/KeyValueStore.h"
+#include "engine/time/Engine.h"
+#include "game/audio/SoundBank.h"
+#include "game/core/SceneIndex.h"
+#include "game/core/SerializeEventHandler.h"
+#include "game/core/UserData.h"
+
+namespace vantor {
+namespace {
+volatile std::sig_atomic_t g_stop = 0;
+void OnStopSignal(int) { g_stop = 1; }
+
+void InstallSignals() {
+    struct sigaction sa {};
+    sa.sa_handler = OnStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+}
+
+// Until the home scene is built, scene 0 holds only what every run needs: the save handler.
+void BuildStartScene(Engine& engine) {
+    SceneObject* save = engine.CreateObject("SerializeEventHandler");
+    save->SetActive(false);  // so the flag is set before the handler is created
+    save->AddComponent<SerializeEventHandler>()->dontDestroyOnLoad = true;
+    save->SetActive(true);
+}
+}  // namespace
+
+bool Boot::Start(Engine& engine, const BootOptions& options, std::string* error) {
+    InstallSignals();
+    std::filesystem::path dir = DataDirectory::Resolve(options.dataDir);
+    std::string why;
+    if (!DataDirectory::Ensure(dir, &why)) {
+        if (error) *error = why;
+        return false;
+    }
+    auto store = KeyValueStore::Open(dir, &why);
+    if (!store) {
+        if (error) *error = why;
+        return false;
+    }
+    KeyValueStore::SetCurrent(std::move(store));
+
+    AudioSystemConfig audio;
+    audio.allowHardwareDevice = !options.headless;
+    engine.AddSystem<AudioSystem>(audio);
+    SoundBank::Instance();
+
+    engine.RegisterScene(SceneIndex::garageSceneIndex, BuildStartScene);
+    engine.LoadSceneNow(SceneIndex::garageSceneIndex);
+    return true;
+}
+
+bool Boot::StopRequested() { return g_stop != 0; }
+
+void Boot::AfterFrame(Engine& engine, const BootOptions& options) {
+    if (!options.saveEveryFrame) return;
+    // A change per frame, so that every save writes a different document; the music
+    // variant counter is the one field whose value does not matter to the player.
+    if (UserData::current) UserData::current->tempData.musicTrackIndex += 1;
+    engine.NotifyPause(true);
+    engine.NotifyPause(false);
+}
+
+void Boot::Shutdown(Engine& engine) {
+    engine.NotifyQuit();
+    KeyValueStore::SetCurrent(nullptr);
+}
+
+}  // namespace vantor

@@ -1,0 +1,122 @@
+#include "engine/audio/AudioSystem.h"
+
+#include <AL/al.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/audio/AudioDevice.h"
+#include "engine/audio/AudioListener.h"
+#include "engine/audio/AudioSource.h"
+
+namespace vantor {
+
+AudioSystem::AudioSystem(AudioSystemConfig cfg)
+    : config(cfg), device(std::make_unique<AudioDevice>(cfg.allowHardwareDevice, cfg.loopbackSampleRate)) {}
+
+AudioSystem::~AudioSystem() {
+    // Sources still alive (objects of an engine torn down later) lose their voices first.
+    for (AudioSource* s : sources) {
+        s->ReleaseVoices();
+        s->registeredWith = nullptr;
+    }
+    sources.clear();
+}
+
+AudioSystem* AudioSystem::Current() {
+    Engine* e = Engine::Current();
+    return e ? e->GetSystem<AudioSystem>() : nullptr;
+}
+
+bool AudioSystem::HasDevice() const { return device && device->GetKind() != AudioDevice::Kind::None; }
+bool AudioSystem::IsLoopback() const { return device && device->GetKind() == AudioDevice::Kind::Loopback; }
+bool AudioSystem::HasEfx() const { return device && device->HasEfx(); }
+int AudioSystem::SampleRate() const { return device ? device->SampleRate() : 0; }
+
+bool AudioSystem::Render(float* out, int frames) { return device && device->Render(out, frames); }
+
+std::vector<float> AudioSystem::Render(int frames) {
+    std::vector<float> out(static_cast<size_t>(std::max(frames, 0)) * 2, 0.0f);
+    if (!Render(out.data(), frames)) std::fill(out.begin(), out.end(), 0.0f);
+    return out;
+}
+
+void AudioSystem::Register(AudioSource* s) {
+    if (s->registeredWith == this) return;
+    sources.push_back(s);
+    s->registeredWith = this;
+}
+
+void AudioSystem::Unregister(AudioSource* s) {
+    sources.erase(std::remove(sources.begin(), sources.end(), s), sources.end());
+    if (s->registeredWith == this) s->registeredWith = nullptr;
+}
+
+void AudioSystem::PushListener(AudioListener* l) {
+    RemoveListener(l);
+    listeners.emplace_back(l);
+}
+
+void AudioSystem::RemoveListener(AudioListener* l) {
+    listeners.erase(std::remove_if(listeners.begin(), listeners.end(),
+                                   [l](const Ref<AudioListener>& r) { return !r || r.Get() == l; }),
+                    listeners.end());
+}
+
+void AudioSystem::Update(float dt) {
+    if (!HasDevice()) return;
+    device->MakeCurrent();
+
+    AudioListener* listener = nullptr;
+    for (auto it = listeners.rbegin(); it != listeners.rend(); ++it)
+        if (*it && (*it)->IsActiveAndEnabled()) {
+            listener = it->Get();
+            break;
+        }
+    if (listener) {
+        Transform& t = listener->GetTransform();
+        Vec3 pos = t.Position();
+        listenerVelocity = (hasListenerPosition && dt > 0.0f) ? (pos - listenerPosition) / dt : Vec3(0.0f);
+        // A camera cut is not a movement.
+        if (glm::length(listenerVelocity) > 200.0f) listenerVelocity = Vec3(0.0f);
+        listenerPosition = pos;
+        hasListenerPosition = true;
+        Vec3 f = t.Forward(), u = t.Up();
+        float orientation[6] = {f.x, f.y, -f.z, u.x, u.y, -u.z};
+        alListener3f(AL_POSITION, pos.x, pos.y, -pos.z);
+        alListenerfv(AL_ORIENTATION, orientation);
+    } else {
+        listenerVelocity = Vec3(0.0f);
+    }
+
+    finished.clear();
+    std::vector<Ref<AudioSource>> current(sources.begin(), sources.end());
+    for (auto& ref : current) {
+        AudioSource* s = ref.Get();
+        if (!s || s->registeredWith != this) continue;
+        s->Update(*this, dt, listenerPosition, listenerVelocity);
+        if (s->removeWhenFinished && !s->paused && !s->IsPlaying() && s->oneShots.empty() &&
+            (s->everPlayed || !s->clip))
+            finished.push_back(ref);
+    }
+    for (auto& ref : finished)
+        if (ref) ref->GetEngine().Destroy(&ref->Owner());
+}
+
+void AudioSystem::OnRender() {
+    float dt = Time::UnscaledDeltaTime();
+    Update(dt);
+    if (IsLoopback() && config.autoRenderLoopback) {
+        renderDebt += static_cast<double>(dt) * SampleRate();
+        int frames = static_cast<int>(std::floor(renderDebt));
+        renderDebt -= frames;
+        frames = std::min(frames, SampleRate() / 4);
+        if (frames > 0) {
+            scratch.resize(static_cast<size_t>(frames) * 2);
+            Render(scratch.data(), frames);
+        }
+    }
+}
+
+
+}  // namespace vantor
