@@ -77,6 +77,27 @@ TEST_F(TriggerTest, ReportsReachTheBodyObjectOfAChildCollider) {
     EXPECT_EQ(partLog->Count('E'), 1);
 }
 
+TEST_F(TriggerTest, TriggerCarriedByABodySeesStaticColliders) {
+    // A car's enter volume rides on its body and notices the walls it passes, never its own body.
+    SceneObject* wall = Box("Wall", {0, 0, 5}, {4, 4, 1});
+    wall->tag = "Track";
+    SceneObject* car = Box("Car", {0, 0, 0}, {1, 1, 1}, true);
+    auto* rb = car->GetComponent<RigidBody>();
+    rb->useGravity = false;
+    SceneObject* volume = engine.CreateObject("EnterVolume", &car->GetTransform());
+    auto* vc = volume->AddComponent<SphereCollider>();
+    vc->radius = 2.0f;
+    vc->isTrigger = true;
+    auto* carLog = car->AddComponent<TriggerLog>();
+    Step(5);
+    EXPECT_EQ(carLog->Count('E'), 0) << "its own body is not reported";
+    rb->SetVelocity({0, 0, 2});
+    Step(80);  // 3.2 m on: the volume reaches 5.2, past the wall face at 4.5
+    ASSERT_GE(carLog->Count('E'), 1);
+    EXPECT_EQ(carLog->log.front().otherTag, "Track");
+    EXPECT_EQ(vc->AttachedRigidbody(), rb);
+}
+
 TEST_F(TriggerTest, DestroyedOrDeactivatedColliderInsideGivesALeave) {
     SceneObject* zone = Box("Zone", {0, 0, 0}, {4, 4, 4});
     zone->GetComponent<Collider>()->isTrigger = true;
