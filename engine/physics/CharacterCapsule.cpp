@@ -52,6 +52,8 @@ struct PenetrationCb : btCollisionWorld::ContactResultCallback {
         if (o == self || o == query) return false;
         PhysObj* p = ObjInfo(o);
         if (!p || p->empty || p->trigger) return false;
+        // Dynamic bodies pressing in are pushed back by the stand-in, not the other way.
+        if (p->kind == PhysObj::BodyObject && !p->kinematicBody) return false;
         return (p->layerBits & mask) != 0;
     }
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
@@ -119,6 +121,7 @@ uint32_t CharacterCapsule::Move(const Vec3& displacement) {
     struct Hit {
         float distance;
         Vec3 normal;
+        Vec3 point;
         Collider* collider;
     };
     auto sweep = [&](const Vec3& from, const Vec3& to, Hit& hit) -> bool {
@@ -136,6 +139,7 @@ uint32_t CharacterCapsule::Move(const Vec3& displacement) {
         if (!cb.hasHit()) return false;
         hit.distance = cb.m_closestHitFraction * len;
         hit.normal = Math::Normalize(FromBt(cb.m_hitNormalWorld));
+        hit.point = FromBt(cb.m_hitPointWorld);
         hit.collider = cb.hitCollider;
         return true;
     };
@@ -172,62 +176,106 @@ uint32_t CharacterCapsule::Move(const Vec3& displacement) {
     const float cosLimit = std::cos(Math::Clamp(slopeLimit, 0.0f, 90.0f) * Math::Deg2Rad) - 1e-3f;
     const float vert = Math::Dot(displacement, up);
     const Vec3 horiz = displacement - up * vert;
-    uint32_t out = CapsuleHit::None;
-    Collider* groundCollider = nullptr;
-    Vec3 gNormal = up;
 
-    // Up: the step offset (when walking) plus any upward part of the move.
-    const float stepUp = glm::length(horiz) > 1e-6f ? std::max(0.0f, stepOffset) : 0.0f;
-    const float upWanted = stepUp + std::max(vert, 0.0f);
-    float upDone = 0.0f;
-    if (upWanted > 0.0f) {
-        Vec3 before = pos;
-        Hit h;
-        if (advance(up * upWanted, h) && vert > 0.0f && h.distance - skin < stepUp + vert) out |= CapsuleHit::Above;
-        upDone = Math::Dot(pos - before, up);
-    }
-    const float stepRaise = std::min(upDone, stepUp);
-
-    // Sideways with sliding.
-    Vec3 remaining = horiz;
-    for (int iter = 0; iter < 5 && glm::length(remaining) > 1e-6f; ++iter) {
-        Hit h;
-        Vec3 before = pos;
-        if (!advance(remaining, h)) break;
-        remaining -= pos - before;
-        out |= CapsuleHit::Sides;
-        Vec3 n = h.normal;
-        bool walkable = Math::Dot(n, up) >= cosLimit;
-        Vec3 plane = n;
-        if (!walkable) {
-            // Steep faces are walls: slide along them horizontally, never up them.
-            plane = n - up * Math::Dot(n, up);
-            if (glm::length(plane) < 1e-4f) break;
-            plane = Math::Normalize(plane);
+    struct Result {
+        uint32_t flags = CapsuleHit::None;
+        Collider* ground = nullptr;
+        Vec3 normal{0.0f, 1.0f, 0.0f};
+        bool landed = false;  // ended on walkable ground
+    };
+    const Vec3 startFoot = pos - up * (cyl * 0.5f + r);
+    const bool wasGrounded = (flags & CapsuleHit::Below) != 0;
+    // A rounded contact on a step's corner looks like a slope; probe the surface just inside
+    // the corner to tell a step (flat top) from a steep face.
+    auto StandableEdge = [&](const Vec3& point) {
+        Vec3 outward = point - pos;
+        outward -= up * Math::Dot(outward, up);
+        outward = Math::Normalize(outward) * 0.02f;
+        RaycastHit probe;
+        if (!w->api->Raycast(point + outward + up * 0.05f, -up, probe, 0.1f, mask, TriggerInteraction::Ignore))
+            return false;
+        return Math::Dot(probe.normal, up) >= cosLimit;
+    };
+    // Up (step offset plus any rise), sideways with sliding, then down again.
+    auto attempt = [&](float stepUp) {
+        Result res;
+        const float upWanted = stepUp + std::max(vert, 0.0f);
+        float upDone = 0.0f;
+        if (upWanted > 0.0f) {
+            Vec3 before = pos;
+            Hit h;
+            if (advance(up * upWanted, h) && vert > 0.0f) res.flags |= CapsuleHit::Above;
+            upDone = Math::Dot(pos - before, up);
         }
-        remaining -= plane * Math::Dot(remaining, plane);
-        if (!walkable) remaining -= up * Math::Dot(remaining, up);
-    }
+        const float stepRaise = std::min(upDone, stepUp);
 
-    // Down: back by the step raise plus any downward part of the move.
-    const float downWanted = stepRaise + std::max(-vert, 0.0f);
-    if (downWanted > 0.0f) {
-        Hit h;
-        if (sweep(pos, pos - up * (downWanted + skin), h)) {
-            float travel = std::max(0.0f, h.distance - skin);
-            travel = std::min(travel, downWanted);
-            pos -= up * travel;
-            if (Math::Dot(h.normal, up) >= cosLimit) {
-                out |= CapsuleHit::Below;
-                groundCollider = h.collider;
-                gNormal = h.normal;
-            } else {
-                out |= CapsuleHit::Sides;
+        Vec3 remaining = horiz;
+        for (int iter = 0; iter < 5 && glm::length(remaining) > 1e-6f; ++iter) {
+            Hit h;
+            Vec3 before = pos;
+            if (!advance(remaining, h)) break;
+            remaining -= pos - before;
+            res.flags |= CapsuleHit::Sides;
+            Vec3 n = h.normal;
+            bool walkable = Math::Dot(n, up) >= cosLimit;
+            Vec3 plane = n;
+            if (!walkable) {
+                // Steep faces are walls: slide along them horizontally, never up them.
+                plane = n - up * Math::Dot(n, up);
+                if (glm::length(plane) < 1e-4f) break;
+                plane = Math::Normalize(plane);
             }
-        } else {
-            pos -= up * downWanted;
+            remaining -= plane * Math::Dot(remaining, plane);
+            if (!walkable) remaining -= up * Math::Dot(remaining, up);
         }
+
+        // A capsule that stood on the ground follows it down by up to the step offset, so a
+        // walk with no vertical motion stays on slopes and steps going down.
+        const float snap = wasGrounded && vert <= 0.0f ? std::max(0.0f, stepOffset) : 0.0f;
+        Vec3 down = -up * (stepRaise + std::max(-vert, 0.0f));
+        for (int iter = 0; iter < 3 && (glm::length(down) > 1e-6f || (iter == 0 && snap > 0.0f)); ++iter) {
+            Hit h;
+            float len = glm::length(down);
+            float reach = len + (iter == 0 ? snap : 0.0f);
+            Vec3 dir = -up;
+            if (len > 1e-6f) dir = down / len;
+            if (!sweep(pos, pos + dir * (reach + skin), h)) {
+                pos += down;
+                break;
+            }
+            float travel = std::min(std::max(0.0f, h.distance - skin), reach);
+            // Walkable ground, or the edge of a step no higher than the step offset.
+            bool edge = stepUp > 0.0f && Math::Dot(h.normal, up) > 0.0f &&
+                        Math::Dot(h.point - startFoot, up) <= stepOffset + skin && StandableEdge(h.point);
+            if (Math::Dot(h.normal, up) >= cosLimit || edge) {
+                pos += dir * travel;
+                res.flags |= CapsuleHit::Below;
+                res.ground = h.collider;
+                res.normal = h.normal;
+                res.landed = true;
+                break;
+            }
+            // Too steep to stand on: no snapping onto it; the rest of the fall slides down its face.
+            travel = std::min(travel, len);
+            pos += dir * travel;
+            res.flags |= CapsuleHit::Sides;
+            down = dir * (len - travel);
+            down -= h.normal * Math::Dot(down, h.normal);
+        }
+        return res;
+    };
+
+    const Vec3 startPos = pos;
+    const float stepUpWanted = glm::length(horiz) > 1e-6f ? std::max(0.0f, stepOffset) : 0.0f;
+    Result res = attempt(stepUpWanted);
+    if (stepUpWanted > 0.0f && !res.landed) {
+        // The raised path did not end on walkable ground: walk it without stepping.
+        pos = startPos;
+        res = attempt(0.0f);
     }
+    const uint32_t out = res.flags;
+    Collider* groundCollider = res.ground;
+    const Vec3 gNormal = res.normal;
 
     t.SetPosition(pos - offset);
     velocity = (t.Position() - start) / dt;

@@ -12,6 +12,8 @@ namespace {
 constexpr float kSlipSpeedFloor = 1.0f;
 // Spin substeps per physics step: the tyre-road coupling is stiff.
 constexpr int kSpinSubsteps = 4;
+// Share of a slide the static grip removes per step: below 1 so coupled wheels never overshoot.
+constexpr float kRelax = 0.8f;
 
 float CurveSlope(const WheelFrictionCurve& c, float slip) {
     float s = std::fabs(slip);
@@ -178,9 +180,13 @@ void WorldImpl::StepWheel(WheelImpl& w, float dt) {
     const float brake = std::max(0.0f, wc.brakeTorque);
     const float damping = std::max(0.0f, wc.wheelDampingRate);
 
+    const bool released = brake < w.lastBrake - 1e-3f;
+    const bool steered = std::fabs(wc.steerAngle - w.lastSteer) > 1e-2f;
+    w.lastBrake = brake;
+    w.lastSteer = wc.steerAngle;
     if (!body->isActive()) {
-        // A resting car stays asleep until it is driven or something hits it.
-        if (motor != 0.0f) body->activate(true);
+        // A resting car stays asleep until it is driven, released, steered or hit.
+        if (motor != 0.0f || released || steered) body->activate(true);
         else {
             w.omega = 0.0f;
             return;
@@ -292,9 +298,14 @@ void WorldImpl::StepWheel(WheelImpl& w, float dt) {
     float fxUnused, Fy;
     tyre(sFinal, fxUnused, Fy);
 
-    // Never more side force than stops the sideways sliding this step.
-    const float mEff = w.sprungMass > 0.0f ? w.sprungMass : (gLen > 0.1f ? load / gLen : 0.0f);
-    const float stopLat = mEff * std::fabs(vLat) / dt;
+    // This wheel's share of the body as felt at the contact (its lever turns the body too),
+    // so that stopping forces stop the slide without overshooting into a shake.
+    const float share = w.sprungMass > 0.0f ? w.sprungMass / std::max(1e-4f, bi->owner->mass)
+                                            : (gLen > 0.1f ? load / gLen / std::max(1e-4f, bi->owner->mass) : 0.0f);
+    const float mLat = share / std::max(1e-6f, body->computeImpulseDenominator(ToBt(P), ToBt(side)));
+    const float mLong = share / std::max(1e-6f, body->computeImpulseDenominator(ToBt(P), ToBt(fwd)));
+    const float mWeight = share * bi->owner->mass;  // what gravity pulls on through this wheel
+    const float stopLat = kRelax * mLat * std::fabs(vLat) / dt;
     Fy = Math::Clamp(Fy, -stopLat, stopLat);
 
     // Near standstill the tyre holds like static friction (gravity along the road included),
@@ -303,13 +314,13 @@ void WorldImpl::StepWheel(WheelImpl& w, float dt) {
     const float gLat = Math::Dot(g, side), gLong = Math::Dot(g, fwd);
     float wLat = 1.0f - Math::InverseLerp(0.5f, 1.5f, speed);
     if (wLat > 0.0f) {
-        float FyStatic = Math::Clamp(-mEff * (vLat / dt + gLat), -FyMax, FyMax);
+        float FyStatic = Math::Clamp(-(kRelax * mLat * vLat / dt + mWeight * gLat), -FyMax, FyMax);
         Fy = Math::LerpUnclamped(Fy, FyStatic, wLat);
     }
     if (brake > std::fabs(motor) && std::fabs(vLong) < 0.75f) {
         float wLong = 1.0f - Math::InverseLerp(0.25f, 0.75f, std::fabs(vLong));
         float cap = std::min(FxMax, (brake - std::fabs(motor)) / r);
-        float FxStatic = Math::Clamp(-mEff * (vLong / dt + gLong), -cap, cap);
+        float FxStatic = Math::Clamp(-(kRelax * mLong * vLong / dt + mWeight * gLong), -cap, cap);
         Fx = Math::LerpUnclamped(Fx, FxStatic, wLong);
         if (wLong >= 1.0f) w.omega = 0.0f;
     }
