@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "content/builders/VelkCarTemplates.h"
+#include "content/builders/VelkDriveScenario.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -29,14 +30,10 @@ struct DrivingCar {
         Log::SetQuiet(true);
         Velk_Settings::ResetToDefaults();
         VelkGroundMaterials::ResetToDefaults();
-        if (Layers::FromName("Ground") < 0) Layers::SetName(8, "Ground");
+
         auto* world = engine->AddSystem<PhysicsWorld>();
         world->SetGravity({0.0f, -9.8f, 0.0f});
-        SceneObject* ground = engine->CreateObject("Ground");
-        ground->SetLayer(Layers::FromName("Ground"));
-        auto* box = ground->AddComponent<BoxCollider>();
-        box->size = {4000.0f, 2.0f, 4000.0f};
-        box->center = {0.0f, -1.0f, 0.0f};
+        BuildVelkTestGround(*engine, EnsureVelkLayer("Ground"));
         std::vector<std::string> errors;
         auto specs = LoadVelkCarSpecs(VelkCarContentDir(), errors);
         RegisterVelkCarTemplates(*engine, specs);
@@ -67,9 +64,8 @@ void BM_CarStep_PhysicsStep(benchmark::State& state) {
         car.body->SetVelocity(v);
         car.body->SetAngularVelocity(w);
     }
-    state.counters["us_per_step"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * 1e-6, benchmark::Counter::kIsRate |
-                                                                              benchmark::Counter::kInvert);
+    state.counters["time_per_step"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_CarStep_PhysicsStep);
 
@@ -79,9 +75,8 @@ void BM_CarStep_Frame(benchmark::State& state) {
         car.c->OnFrame();
         for (auto* wheel : car.wheels) wheel->OnFrame();
     }
-    state.counters["us_per_frame"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * 1e-6, benchmark::Counter::kIsRate |
-                                                                              benchmark::Counter::kInvert);
+    state.counters["time_per_frame"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_CarStep_Frame);
 
@@ -94,9 +89,8 @@ void BM_CarStep_WorldStepWithOneCar(benchmark::State& state) {
         car.c->handSteerInput = 1.0f;  // circles: stays on the ground however long it runs
         engine.Frame(0.02f);
     }
-    state.counters["us_per_step"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * 1e-6, benchmark::Counter::kIsRate |
-                                                                              benchmark::Counter::kInvert);
+    state.counters["time_per_step"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_CarStep_WorldStepWithOneCar);
 

@@ -12,7 +12,6 @@
 #include <string>
 
 #include "content/builders/SandboxScene.h"
-#include "content/builders/SandboxStandInCar.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Window.h"
@@ -121,12 +120,8 @@ int RunSandbox(int argc, char** argv) {
     Options o;
     if (int rc = Parse(argc, argv, o); rc >= 0) return rc;
 
-    CarVisualParams look;
     std::string error;
-    if (!LoadCarVisualParams(o.carId.empty() ? "car_1" : o.carId, look, error) && !o.carId.empty()) {
-        std::fprintf(stderr, "vantor: %s\n", error.c_str());
-        return 2;
-    }
+    const std::string carId = o.carId.empty() ? "car_1" : o.carId;
 
     std::unique_ptr<Window> window;
     std::unique_ptr<RenderBackend> backend;
@@ -151,7 +146,11 @@ int RunSandbox(int argc, char** argv) {
     engine.AddSystem<InputSystem>();
     Renderer* renderer = engine.AddSystem<Renderer>(engine, std::move(backend));
     if (window) renderer->SetScreenSize(window->Width(), window->Height());
-    SandboxScene scene = BuildSandboxScene(engine, look);
+    SandboxScene scene;
+    if (!BuildSandboxScene(engine, carId, scene, error)) {
+        std::fprintf(stderr, "vantor: %s\n", error.c_str());
+        return 2;
+    }
 
     struct EscapeQuits : Component {
         void OnFrame() override {
@@ -165,8 +164,8 @@ int RunSandbox(int argc, char** argv) {
     const long warmup = bench ? 30 : 0;
     long totalFrames = bench ? warmup + o.benchFrames : o.frames;
     if (bench) {
-        scene.standIn->scripted = true;
-        scene.standIn->scriptedGas = 0.6f;
+        scene.driver->scripted = true;
+        scene.driver->scriptedGas = 0.6f;
     }
     long shotFrame = o.screenshot.empty() ? -1 : (o.screenshotFrame > 0 ? o.screenshotFrame : totalFrames);
     if (!o.screenshot.empty() && shotFrame < 0) shotFrame = -2;  // at quit

@@ -1,5 +1,6 @@
 #include "content/builders/SandboxGround.h"
 
+#include "engine/physics/Collider.h"
 #include "engine/render/MeshBuilder.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Renderer.h"
@@ -35,27 +36,39 @@ std::vector<SandboxPiece> BuildSandboxPieces(const SandboxLayout& L) {
 
     {  // Field.
         MeshBuilder b;
-        b.Plane(Vec3(45, 0, 80), 700, 700, Color::White(), 1.0f / 8.0f);
+        b.Plane(Vec3(45, 0, 80), 700, 700, Color::White(), 1.0f / 8.0f, 0, 28);
+        // Mown stripes across the field, in vertex colours (a flat colour per cell costs
+        // nothing to draw, where a texture fetch per pixel is the dearest part of the frame
+        // on a software renderer).
+        for (size_t i = 0; i < b.data.positions.size(); i += 4) {
+            Vec3 c = (b.data.positions[i] + b.data.positions[i + 2]) * 0.5f;
+            bool light = int(std::floor(c.z / 25.0f)) % 2 == 0;
+            Color g = light ? Color(0.42f, 0.74f, 0.29f, 1) : Color(0.36f, 0.66f, 0.25f, 1);
+            for (int k = 0; k < 4; ++k) b.data.colors[i + size_t(k)] = g;
+        }
         out.push_back({"Field", Share(b), SandboxPiece::Grass});
     }
     {  // Roads: the straight out, the straight back and the flat start apron.
         MeshBuilder b;
         for (float x : {0.0f, returnX}) {
-            Vec3 c(x, 0.02f, (roadZ0 + roadZ1) * 0.5f);
-            b.Plane(c, rw * 2, roadZ1 - roadZ0, Color::White(), 1.0f / 6.0f);
+            // Cut along its length: long thin triangles make poor collision and fog.
+            for (float z = roadZ0; z < roadZ1; z += 20.0f)
+                b.Plane(Vec3(x, 0.02f, z + 10.0f), rw * 2, 20.0f, Color::White(), 1.0f / 6.0f);
         }
         b.Plane(Vec3(returnX * 0.5f, 0.021f, roadZ0 - 8), returnX + rw * 2, 16, Color::White(), 1.0f / 6.0f);
-        out.push_back({"Roads", Share(b), SandboxPiece::Asphalt});
+        // Flat on the field: nothing for a shadow to fall on, so it casts none.
+        out.push_back({"Roads", Share(b), SandboxPiece::Asphalt, true, false});
     }
     {  // Kerbs and centre dashes.
         MeshBuilder b;
         for (float x : {0.0f, returnX})
             for (float z = roadZ0; z < roadZ1; z += 2.0f) {
                 bool red = int((z - roadZ0) / 2.0f) % 2 == 0;
-                for (float side : {-1.0f, 1.0f}) b.Box({x + side * (rw + 0.4f), 0.04f, z + 1.0f}, {0.8f, 0.08f, 2.0f}, red ? kRed : kWhite);
-                if (int((z - roadZ0) / 2.0f) % 3 == 0) b.Box({x, 0.025f, z + 1.0f}, {0.2f, 0.01f, 2.0f}, kWhite);
+                // Flat paint: kerbs and dashes are two triangles each and cast no shadow.
+                for (float side : {-1.0f, 1.0f}) b.Plane({x + side * (rw + 0.4f), 0.03f, z + 1.0f}, 0.8f, 2.0f, red ? kRed : kWhite);
+                if (int((z - roadZ0) / 2.0f) % 3 == 0) b.Plane({x, 0.03f, z + 1.0f}, 0.2f, 2.0f, kWhite);
             }
-        out.push_back({"Kerbs", Share(b), SandboxPiece::Painted});
+        out.push_back({"Kerbs", Share(b), SandboxPiece::Painted, true, false});
     }
     {  // Ramp: striped top, plain sides, an open drop at the end.
         MeshBuilder b;
@@ -92,8 +105,8 @@ std::vector<SandboxPiece> BuildSandboxPieces(const SandboxLayout& L) {
             Vec3 g0 = c + d0 * rOut, g1 = c + d1 * rOut;
             QuadFacing(skirt, g0, out0, out1, g1, d0 + d1, (i % 2) ? kRed : kWhite);
             // Kerb on the outer lip.
-            skirt.Box((out0 + out1) * 0.5f + Vec3(0, 0.05f, 0), {0.5f, 0.12f, Math::Distance(out0, out1)}, (i % 2) ? kWhite : kRed,
-                      Math::LookRotation(out1 - out0, Vector3::up));
+            skirt.Box((out0 + out1) * 0.5f + Vec3(0, 0.05f, 0), {0.5f, 0.12f, Math::Distance(out0, out1) + 0.02f},
+                      (i % 2) ? kWhite : kRed, Math::LookRotation(out1 - out0, Vector3::up));
         }
         out.push_back({"BankedCurve", Share(road), SandboxPiece::Asphalt});
         out.push_back({"BankedCurveSide", Share(skirt), SandboxPiece::Painted});
@@ -154,13 +167,14 @@ std::vector<SandboxPiece> BuildSandboxPieces(const SandboxLayout& L) {
     return out;
 }
 
-SceneObject* CreateSandboxGround(Engine& engine, const SandboxLayout& layout) {
+SceneObject* CreateSandboxGround(Engine& engine, int groundLayer, const SandboxLayout& layout) {
     SceneObject* root = engine.CreateObject("SandboxGround");
+    root->SetLayer(groundLayer);
     auto grass = std::make_shared<Material>(ShaderKind::Lit, "Grass");
-    grass->SetTexture("_MainTex", Texture::Noise(128, 8, Color(0.36f, 0.66f, 0.26f, 1), Color(0.46f, 0.76f, 0.3f, 1), 3));
+    grass->queue = 10;  // drawn after everything on it, so covered grass is never shaded
     auto asphalt = std::make_shared<Material>(ShaderKind::Lit, "Asphalt");
-    asphalt->SetTexture("_MainTex", Texture::Noise(128, 16, Color(0.30f, 0.31f, 0.34f, 1), Color(0.38f, 0.39f, 0.42f, 1), 5));
-    asphalt->SetFloat("_Glossiness", 0.15f);
+    asphalt->SetColor("_Color", Color(0.36f, 0.37f, 0.40f, 1));
+
     auto painted = std::make_shared<Material>(ShaderKind::Lit, "Painted");
     painted->SetFloat("_Glossiness", 0.3f);
     auto paintedTwoSided = std::make_shared<Material>(ShaderKind::Lit, "PaintedTwoSided");
@@ -169,6 +183,8 @@ SceneObject* CreateSandboxGround(Engine& engine, const SandboxLayout& layout) {
 
     for (SandboxPiece& p : BuildSandboxPieces(layout)) {
         SceneObject* o = engine.CreateObject(p.name, &root->GetTransform());
+        o->SetLayer(groundLayer);
+        if (p.drivable) o->AddComponent<MeshCollider>()->SetMesh(p.mesh);
         auto* r = o->AddComponent<MeshRenderer>();
         r->mesh = std::make_shared<Mesh>(*p.mesh);
         r->isStatic = true;
@@ -177,7 +193,7 @@ SceneObject* CreateSandboxGround(Engine& engine, const SandboxLayout& layout) {
                         : p.surface == SandboxPiece::Painted ? painted
                                                              : paintedTwoSided};
         // The field is too big to throw a useful shadow and would crowd the shadow map.
-        if (p.surface == SandboxPiece::Grass) r->castShadows = false;
+        if (p.surface == SandboxPiece::Grass || !p.castShadows) r->castShadows = false;
     }
 
     SceneObject* sun = engine.CreateObject("Sun", &root->GetTransform());
@@ -185,25 +201,15 @@ SceneObject* CreateSandboxGround(Engine& engine, const SandboxLayout& layout) {
     auto* light = sun->AddComponent<DirectionalLight>();
     light->intensity = 1.05f;
     light->shadowStrength = 0.65f;
-    light->shadowDistance = 70.0f;
+    // A small map close around the car: software renderers pay for every texel.
+    light->shadowDistance = 40.0f;
+    light->shadowResolution = 512;
     if (auto* r = engine.GetSystem<Renderer>()) {
         r->fog.enabled = true;
         r->fog.start = 80.0f;
         r->fog.end = 450.0f;
     }
     return root;
-}
-
-float SandboxGroundHeight(const SandboxLayout& L, float x, float z) {
-    float h = 0.0f;
-    if (std::abs(x) <= L.rampHalfWidth && z >= L.rampStart && z <= L.rampStart + L.rampLength)
-        h = std::max(h, (z - L.rampStart) / L.rampLength * L.rampHeight);
-    if (z > L.curveCentre.z) {
-        float r = glm::length(Vec2(x - L.curveCentre.x, z - L.curveCentre.z));
-        float rIn = L.curveRadius - L.roadHalfWidth, rOut = L.curveRadius + L.roadHalfWidth;
-        if (r >= rIn && r <= rOut) h = std::max(h, (r - rIn) * std::tan(L.curveBankDegrees * Math::Deg2Rad));
-    }
-    return h;
 }
 
 }  // namespace vantor

@@ -18,6 +18,7 @@ struct SandboxPiece {
     std::shared_ptr<MeshData> mesh;  // world coordinates
     enum Surface { Grass, Asphalt, Painted, PaintedTwoSided } surface = Painted;
     bool drivable = true;  // false for decoration (trees) that cars pass through
+    bool castShadows = true;
 };
 
 struct SandboxLayout {
@@ -34,11 +35,8 @@ struct SandboxLayout {
 
 // The pieces of the ground in world coordinates.
 std::vector<SandboxPiece> BuildSandboxPieces(const SandboxLayout& layout = {});
-// Creates the scene: one static renderer per piece, the sun, fog and sky settings on the
-// engine's Renderer (when there is one). Returns the ground's root object.
-SceneObject* CreateSandboxGround(Engine& engine, const SandboxLayout& layout = {});
-// Height of the drivable surface at (x, z) for flat parts, ramp and banked curve; the loop
-// is not a height field and is left out. Used by the physics-free stand-in car.
-float SandboxGroundHeight(const SandboxLayout& layout, float x, float z);
-
+// Creates the scene: one static renderer per piece (with a mesh collider on groundLayer for
+// the drivable ones), the sun, fog and sky settings on the engine's Renderer (when there is
+// one). Returns the ground's root object.
+SceneObject* CreateSandboxGround(Engine& engine, int groundLayer, const SandboxLayout& layout = {});
 }  // namespace vantor

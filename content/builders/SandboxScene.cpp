@@ -1,113 +1,139 @@
 #include "content/builders/SandboxScene.h"
 
-#include <fstream>
-#include <nlohmann/json.hpp>
-#include <sstream>
+#include "content/builders/VelkCarTemplates.h"
+#include "content/builders/VelkDriveScenario.h"
+#include <algorithm>
 
-#include "content/builders/SandboxStandInCar.h"
+#include "engine/input/Input.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/RigidBody.h"
 #include "engine/time/Engine.h"
 #include "game/cameras/VelkCamera.h"
+#include "game/vehicle/VelkGroundMaterials.h"
+#include "game/vehicle/Velk_CarController.h"
+#include "game/vehicle/VelkSkidmarks.h"
+#include "game/vehicle/Velk_Settings.h"
 
 namespace vantor {
-namespace {
 
-bool ValidId(const std::string& id) {
-    // Ids name files: letters, digits, '_' and '-' only, so no path can be smuggled in.
-    if (id.empty() || id.size() > 64) return false;
-    for (char c : id)
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-')) return false;
+void SandboxDriver::ResetCar() {
+    Velk_CarController* c = car.Get();
+    if (!c) return;
+    if (RigidBody* rb = c->rigid.Get()) {
+        rb->SetVelocity(Vec3(0.0f));
+        rb->SetAngularVelocity(Vec3(0.0f));
+        rb->SetPosition(startPosition);
+        rb->SetRotation(startRotation);
+    }
+    c->GetTransform().SetPositionAndRotation(startPosition, startRotation);
+    if (VelkCamera* cam = chaseCamera.Get()) {
+        cam->ResetState();
+        cam->Blend(startRotation * Vector3::forward);
+    }
+}
+
+void SandboxDriver::OnFrame() {
+    Velk_CarController* c = car.Get();
+    if (!c) return;
+    if (!scripted && Input::GetKeyDown(Key::R)) ResetCar();
+    float v = scripted ? scriptedGas : Input::GetAxis("Vertical");
+    c->gasInput = std::max(v, 0.0f);
+    c->brakeInput = std::max(-v, 0.0f);
+    c->handSteerInput = scripted ? scriptedSteer : Input::GetAxis("Horizontal");
+    c->handbrakeInput = (!scripted && Input::GetKey(Key::Space)) ? 1.0f : 0.0f;
+}
+
+void SkidmarkView::OnFrame() {
+    VelkSkidmarks* data = Velk_Settings::Instance().skidmarks.get();
+    auto* strips = GetComponent<SkidMarks>();
+    if (!data || !strips) return;
+    const auto& segs = data->Segments();
+    if (stripIndex.size() != segs.size()) stripIndex.assign(segs.size(), -1);
+    if (data->Serial() == seenSerial) return;
+    // Oldest first, so a segment's predecessor is handed over before it.
+    std::vector<int> fresh;
+    for (int i = 0; i < int(segs.size()); ++i)
+        if (segs[size_t(i)].serial > seenSerial) fresh.push_back(i);
+    std::sort(fresh.begin(), fresh.end(), [&](int a, int b) { return segs[size_t(a)].serial < segs[size_t(b)].serial; });
+    for (int i : fresh) {
+        const VelkSkidSegment& s = segs[size_t(i)];
+        int last = s.previous >= 0 && s.previous < int(stripIndex.size()) ? stripIndex[size_t(s.previous)] : -1;
+        if (s.width > 0.0f) strips->width = s.width;
+        stripIndex[size_t(i)] = strips->AddSkidMark(s.position, s.normal, s.intensity, last);
+    }
+    seenSerial = data->Serial();
+}
+
+CarVisualParams CarVisualParamsFromSpec(const VelkCarSpec& s) {
+    CarVisualParams p;
+    p.silhouette = s.look.silhouette;
+    p.paint = s.look.paint;
+    p.accent = s.look.accent;
+    p.bodySize = s.look.bodySize;
+    p.cabinLength = s.look.cabinLength;
+    p.cabinHeight = s.look.cabinHeight;
+    p.wheelRadius = s.look.wheelRadius;
+    p.wheelWidth = s.look.wheelWidth;
+    p.halfTrack = s.halfTrack;
+    p.frontAxle = s.frontAxle;
+    p.rearAxle = s.rearAxle;
+    return p;
+}
+
+bool BuildSandboxScene(Engine& engine, const std::string& carId, SandboxScene& out, std::string& error,
+                       const SandboxLayout& layout) {
+    Velk_Settings::ResetToDefaults();
+    VelkGroundMaterials::ResetToDefaults();
+    if (!LoadVelkVehicleSettings(VelkCarContentDir() + "/vehicle_settings.json", error)) return false;
+    std::vector<std::string> errors;
+    const auto specs = LoadVelkCarSpecs(VelkCarContentDir(), errors);
+    const VelkCarSpec* spec = nullptr;
+    for (const auto& s : specs)
+        if (s.id == carId) spec = &s;
+    if (!spec) {
+        error = "no car \"" + carId + "\"";
+        for (auto& e : errors) error += "\n" + e;
+        return false;
+    }
+
+    const int groundLayer = EnsureVelkLayer("Ground");
+    EnsureVelkLayer("Track");
+    out.world = engine.GetSystem<PhysicsWorld>();
+    if (!out.world) out.world = engine.AddSystem<PhysicsWorld>();
+    out.world->SetGravity({0.0f, -9.8f, 0.0f});
+    out.ground = CreateSandboxGround(engine, groundLayer, layout);
+
+    RegisterVelkCarTemplates(engine, {*spec});
+    const Vec3 start = layout.start + Vec3(0.0f, 0.6f, 0.0f);
+    out.car = engine.Instantiate(carId, start, Math::Identity());
+    out.controller = out.car ? out.car->GetComponent<Velk_CarController>() : nullptr;
+    out.body = out.car ? out.car->GetComponent<RigidBody>() : nullptr;
+    if (!out.controller || !out.body) {
+        error = "car \"" + carId + "\" has no controller or body";
+        return false;
+    }
+    Velk_CarController& c = *out.controller;
+    SceneObject* wheels[4] = {c.FrontLeftWheelTransform.Get(), c.FrontRightWheelTransform.Get(), c.RearLeftWheelTransform.Get(),
+                              c.RearRightWheelTransform.Get()};
+    AttachCarVisuals(*out.car, CarVisualParamsFromSpec(*spec), wheels);
+
+    out.camera = VelkCamera::CreateRig(engine);
+    out.camera->SetTarget(out.controller);
+    // A lower chase position than the rig's defaults: more of the car's flank and wheels and
+    // more sky in view.
+    out.camera->ResetState(6.5f, 0.0f, 2.4f);
+    out.camera->Blend(Vector3::forward);
+
+    SceneObject* skids = engine.CreateObject("Skidmarks");
+    skids->AddComponent<SkidMarks>()->maxSegments = 2048;
+    skids->AddComponent<SkidmarkView>();
+
+    out.driver = engine.CreateObject("SandboxDriver")->AddComponent<SandboxDriver>();
+    out.driver->car = out.controller;
+    out.driver->chaseCamera = out.camera;
+    out.driver->startPosition = start;
     return true;
-}
-
-bool ReadColor(const nlohmann::json& j, const char* key, Color& out) {
-    if (!j.contains(key)) return true;
-    if (!j[key].is_string()) return false;
-    return Color::FromHex(j[key].get<std::string>().c_str(), out);
-}
-
-bool ReadFloat(const nlohmann::json& j, const char* key, float lo, float hi, float& out) {
-    if (!j.contains(key)) return true;
-    if (!j[key].is_number()) return false;
-    float v = j[key].get<float>();
-    if (!(v >= lo && v <= hi)) return false;
-    out = v;
-    return true;
-}
-
-}  // namespace
-
-bool LoadCarVisualParams(const std::string& carId, CarVisualParams& out, std::string& error) {
-    if (!ValidId(carId)) {
-        error = "car id \"" + carId + "\" is not a valid id";
-        return false;
-    }
-    const std::string path = std::string(VANTOR_CONTENT_DIR) + "/cars/" + carId + ".json";
-    std::ifstream in(path);
-    if (!in) {
-        error = "no car \"" + carId + "\" (" + path + " not found)";
-        return false;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    if (text.str().size() > (1u << 20)) {
-        error = path + ": file too large";
-        return false;
-    }
-    nlohmann::json j = nlohmann::json::parse(text.str(), nullptr, false);
-    if (j.is_discarded() || !j.is_object()) {
-        error = path + ": not a JSON object";
-        return false;
-    }
-    CarVisualParams p = out;
-    if (j.contains("look") && j["look"].is_object()) {
-        const auto& l = j["look"];
-        if (l.contains("silhouette") && l["silhouette"].is_string()) p.silhouette = l["silhouette"].get<std::string>();
-        bool ok = ReadColor(l, "paint", p.paint) && ReadColor(l, "accent", p.accent) &&
-                  ReadFloat(l, "cabinLength", 0.1f, 0.9f, p.cabinLength) && ReadFloat(l, "cabinHeight", 0.1f, 0.9f, p.cabinHeight) &&
-                  ReadFloat(l, "wheelRadius", 0.1f, 2.0f, p.wheelRadius) && ReadFloat(l, "wheelWidth", 0.05f, 1.5f, p.wheelWidth);
-        if (l.contains("bodySize")) {
-            const auto& b = l["bodySize"];
-            ok = ok && b.is_array() && b.size() == 3 && b[0].is_number() && b[1].is_number() && b[2].is_number();
-            if (ok) p.bodySize = Vec3(b[0].get<float>(), b[1].get<float>(), b[2].get<float>());
-        }
-        if (!ok) {
-            error = path + ": look: a value is missing its type or out of range";
-            return false;
-        }
-    }
-    if (j.contains("wheels") && j["wheels"].is_object()) {
-        const auto& w = j["wheels"];
-        if (!(ReadFloat(w, "halfTrack", 0.2f, 3.0f, p.halfTrack) && ReadFloat(w, "frontAxle", -5.0f, 5.0f, p.frontAxle) &&
-              ReadFloat(w, "rearAxle", -5.0f, 5.0f, p.rearAxle))) {
-            error = path + ": wheels: a value is out of range";
-            return false;
-        }
-    }
-    out = p;
-    return true;
-}
-
-SandboxScene BuildSandboxScene(Engine& engine, const CarVisualParams& look, const SandboxLayout& layout) {
-    SandboxScene s;
-    s.ground = CreateSandboxGround(engine, layout);
-
-    s.car = engine.CreateObject("Car");
-    s.car->SetActive(false);
-    SceneObject* wheels[4];
-    const char* names[4] = {"FrontLeftWheel", "FrontRightWheel", "RearLeftWheel", "RearRightWheel"};
-    for (int i = 0; i < 4; ++i) wheels[i] = engine.CreateObject(names[i], &s.car->GetTransform());
-    AttachCarVisuals(*s.car, look, wheels);
-    s.standIn = s.car->AddComponent<SandboxStandInCar>();
-    s.standIn->layout = layout;
-    s.standIn->look = look;
-    for (int i = 0; i < 4; ++i) s.standIn->wheels[i] = wheels[i];
-    s.car->SetActive(true);
-    s.standIn->ResetToStart();
-
-    s.camera = VelkCamera::CreateRig(engine);
-    s.camera->SetTarget(s.standIn);
-    s.camera->Blend(Vector3::forward);
-    return s;
 }
 
 }  // namespace vantor

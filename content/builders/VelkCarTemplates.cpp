@@ -11,7 +11,10 @@
 #include "engine/physics/RigidBody.h"
 #include "engine/scene/Layers.h"
 #include "engine/time/Engine.h"
+#include "engine/physics/PhysicsTypes.h"
 #include "game/vehicle/VelkCarData.h"
+#include "game/vehicle/VelkGroundMaterials.h"
+#include "game/vehicle/Velk_Settings.h"
 #include "game/vehicle/Velk_CarController.h"
 #include "game/vehicle/Velk_WheelCollider.h"
 
@@ -509,10 +512,96 @@ void RegisterVelkCarTemplates(Engine& engine, const std::vector<VelkCarSpec>& sp
         engine.GetTemplates().Register(s.id, [s](SceneObject& root) { BuildVelkCar(root, s); });
 }
 
+bool ParseVelkVehicleSettings(const std::string& text, const std::string& file, std::string& error) {
+    if (text.size() > kMaxFileBytes || NestingDepth(text) > kMaxDepth) {
+        error = file + ": too large or nested too deeply";
+        return false;
+    }
+    json root = json::parse(text, nullptr, false);
+    if (root.is_discarded() || !root.is_object()) {
+        error = file + ": not a JSON object";
+        return false;
+    }
+    Velk_Settings settings;  // the type's defaults, then the file's values
+    VelkGroundMaterials table;
+    try {
+        Reader r(root, "");
+        r.OnlyKeys({"settings", "groundMaterials"});
+        if (r.Has("settings")) {
+            const json& sj = r.Object("settings");
+            Reader st(sj, "settings");
+            st.OnlyKeys({"maxAngularVelocity", "useAutomaticGear", "autoReset", "maxGearShiftingSoundVolume",
+                         "maxCrashSoundVolume", "maxWindSoundVolume", "maxBrakeSoundVolume", "dontUseSkidmarks",
+                         "dontUseAnyParticleEffects", "useSharedAudioSources"});
+            auto flag = [&](const char* key, bool& out) {
+                if (!sj.contains(key)) return;
+                if (!sj.at(key).is_boolean()) st.Fail(key, "must be true or false");
+                out = sj.at(key).get<bool>();
+            };
+            settings.maxAngularVelocity = st.Number("maxAngularVelocity", 0.1f, 1000.0f, false, settings.maxAngularVelocity);
+            settings.maxGearShiftingSoundVolume = st.Number("maxGearShiftingSoundVolume", 0, 1, false, settings.maxGearShiftingSoundVolume);
+            settings.maxCrashSoundVolume = st.Number("maxCrashSoundVolume", 0, 1, false, settings.maxCrashSoundVolume);
+            settings.maxWindSoundVolume = st.Number("maxWindSoundVolume", 0, 1, false, settings.maxWindSoundVolume);
+            settings.maxBrakeSoundVolume = st.Number("maxBrakeSoundVolume", 0, 1, false, settings.maxBrakeSoundVolume);
+            flag("useAutomaticGear", settings.useAutomaticGear);
+            flag("autoReset", settings.autoReset);
+            flag("dontUseSkidmarks", settings.dontUseSkidmarks);
+            flag("dontUseAnyParticleEffects", settings.dontUseAnyParticleEffects);
+            flag("useSharedAudioSources", settings.useSharedAudioSources);
+        }
+        if (r.Has("groundMaterials")) {
+            const json& list = root.at("groundMaterials");
+            if (!list.is_array() || list.empty()) r.Fail("groundMaterials", "must be a non-empty list");
+            for (size_t i = 0; i < list.size(); ++i) {
+                std::string where = "groundMaterials[" + std::to_string(i) + "]";
+                if (!list[i].is_object()) throw CarError{where + ": must be an object"};
+                Reader g(list[i], where);
+                g.OnlyKeys({"material", "forwardStiffness", "sidewaysStiffness", "slip", "damp", "particles", "sound"});
+                std::string name = g.String("material");
+                for (auto& e : table.frictions)
+                    if (e.groundMaterial && e.groundMaterial->name == name) g.Fail("material", "named twice");
+                auto& e = table.Add(VelkGroundMaterials::Material(name), g.Number("forwardStiffness", 0, 10, true, 0),
+                                    g.Number("sidewaysStiffness", 0, 10, true, 0), g.Number("slip", 0, 10, true, 0),
+                                    g.Number("damp", 0, 100, true, 0));
+                if (list[i].contains("particles")) {
+                    if (!list[i].at("particles").is_string()) g.Fail("particles", "must be a template name");
+                    e.groundParticles = list[i].at("particles").get<std::string>();
+                }
+                if (list[i].contains("sound")) {
+                    if (!list[i].at("sound").is_string()) g.Fail("sound", "must be a clip name");
+                    std::string clip = list[i].at("sound").get<std::string>();
+                    if (!clip.empty()) e.groundSound = std::make_shared<VelkAudioClip>(VelkAudioClip{clip, 1.0f});
+                }
+            }
+        }
+    } catch (const CarError& e) {
+        error = file + ": " + e.text;
+        return false;
+    }
+    settings.skidmarks = Velk_Settings::Instance().skidmarks;
+    Velk_Settings::Instance() = settings;
+    if (!table.frictions.empty()) VelkGroundMaterials::Instance() = table;
+    return true;
+}
+
+bool LoadVelkVehicleSettings(const std::string& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot be opened";
+        return false;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ParseVelkVehicleSettings(ss.str(), path, error);
+}
+
 std::string VelkCarContentDir() { return std::string(VANTOR_CONTENT_DIR) + "/cars"; }
 
 bool RegisterVelkCarTemplatesFromContent(Engine& engine, std::string& error) {
     std::vector<std::string> errors;
+    std::string settingsError;
+    if (!LoadVelkVehicleSettings(VelkCarContentDir() + "/vehicle_settings.json", settingsError))
+        errors.push_back(settingsError);
     auto specs = LoadVelkCarSpecs(VelkCarContentDir(), errors);
     RegisterVelkCarTemplates(engine, specs);
     if (specs.empty() && errors.empty()) errors.push_back(VelkCarContentDir() + ": no car files");

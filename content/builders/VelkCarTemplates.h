@@ -75,4 +75,10 @@ bool RegisterVelkCarTemplatesFromContent(Engine& engine, std::string& error);
 // Folder of the car files.
 std::string VelkCarContentDir();
 
+// Reads content/cars/vehicle_settings.json into the shared Velk_Settings and the ground-
+// material table (entries keyed by VelkGroundMaterials::Material(name)). On failure both
+// keep their defaults and error says "file: field: problem".
+bool LoadVelkVehicleSettings(const std::string& path, std::string& error);
+bool ParseVelkVehicleSettings(const std::string& text, const std::string& file, std::string& error);
+
 }  // namespace vantor

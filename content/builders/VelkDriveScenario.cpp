@@ -61,19 +61,6 @@ public:
     }
 };
 
-int EnsureLayer(const char* name, int preferred) {
-    int l = Layers::FromName(name);
-    if (l >= 0) return l;
-    for (int i = preferred; i < Layers::Count; ++i) {
-        const std::string& n = Layers::Name(i);
-        if (n.empty()) {
-            Layers::SetName(i, name);
-            return i;
-        }
-    }
-    return 0;
-}
-
 struct Rig {
     Engine engine;
     PhysicsWorld* world = nullptr;
@@ -92,17 +79,14 @@ struct Rig {
 bool Setup(Rig& rig, const std::string& carId, std::string& error) {
     Velk_Settings::ResetToDefaults();
     VelkGroundMaterials::ResetToDefaults();
-    int groundLayer = EnsureLayer("Ground", 8);
-    EnsureLayer("Track", 9);
+    if (!LoadVelkVehicleSettings(VelkCarContentDir() + "/vehicle_settings.json", error)) return false;
+    int groundLayer = EnsureVelkLayer("Ground");
+    EnsureVelkLayer("Track");
 
     rig.world = rig.engine.AddSystem<PhysicsWorld>();
     rig.world->SetGravity({0.0f, -9.8f, 0.0f});
 
-    SceneObject* ground = rig.engine.CreateObject("Test Ground");
-    ground->SetLayer(groundLayer);
-    auto* box = ground->AddComponent<BoxCollider>();
-    box->size = {6000.0f, 2.0f, 6000.0f};
-    box->center = {0.0f, -1.0f, 0.0f};
+    BuildVelkTestGround(rig.engine, groundLayer);
 
     std::vector<std::string> errors;
     auto specs = LoadVelkCarSpecs(VelkCarContentDir(), errors);
@@ -293,6 +277,35 @@ float DefaultSeconds(const std::string& s) {
 
 }  // namespace
 
+int EnsureVelkLayer(const char* name) {
+    int l = Layers::FromName(name);
+    if (l >= 0) return l;
+    // The game names its layers at start-up; a headless run takes the first free slots.
+    for (int i = 8; i < Layers::Count; ++i)
+        if (Layers::Name(i).empty()) {
+            Layers::SetName(i, name);
+            return i;
+        }
+    return 0;
+}
+
+void BuildVelkTestGround(Engine& engine, int layer) {
+    // Tiles rather than one huge box: the wheels' sphere sweeps lose contact now and then
+    // against a single box thousands of metres wide (seen from 1 km out), not against tiles.
+    SceneObject* ground = engine.CreateObject("Test Ground");
+    ground->SetLayer(layer);
+    const float tile = 200.0f;
+    for (int x = -2; x <= 2; ++x)
+        for (int z = -2; z <= 16; ++z) {
+            SceneObject* t = engine.CreateObject("Tile", &ground->GetTransform());
+            t->SetLayer(layer);
+            t->GetTransform().SetPosition({x * tile, -1.0f, z * tile});
+            auto* box = t->AddComponent<BoxCollider>();
+            box->size = {tile, 2.0f, tile};
+            box->material = VelkGroundMaterials::Material("Asphalt");
+        }
+}
+
 const std::vector<std::string>& VelkDriveScenarioNames() {
     static const std::vector<std::string> names = {"launch", "brake", "circle", "reverse"};
     return names;
@@ -319,12 +332,14 @@ VelkDriveReport RunVelkDrive(const VelkDriveOptions& options) {
     else if (s == "brake") Brake(*rig, seconds, report.error);
     else if (s == "circle") Circle(*rig, seconds, report.error);
     else Reverse(*rig, seconds);
-    report.events = rig->events;
+    // Gear changes are the point of launch and reverse; elsewhere they are noise.
+    for (auto& e : rig->events)
+        if (e.event != "shift" || s == "launch" || s == "reverse") report.events.push_back(e);
     return report;
 }
 
 std::string FormatVelkDriveEvent(const VelkDriveEvent& e, bool json) {
-    auto r2 = [](float v) { return std::round(v * 100.0f) / 100.0f; };
+    auto r2 = [](float v) { return std::round(static_cast<double>(v) * 100.0) / 100.0; };
     if (json) {
         nlohmann::ordered_json j;
         j["event"] = e.event;
@@ -343,7 +358,7 @@ std::string FormatVelkDriveEvent(const VelkDriveEvent& e, bool json) {
             j["radius"] = r2(e.radius);
             j["slip"] = r2(e.slip);
             j["speed"] = r2(e.speed);
-            j["spread"] = std::round(e.spread * 10000.0f) / 10000.0f;
+            j["spread"] = std::round(static_cast<double>(e.spread) * 10000.0) / 10000.0;
         }
         return j.dump();
     }

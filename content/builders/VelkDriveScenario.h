@@ -29,6 +29,13 @@ struct VelkDriveReport {
     float seconds = 0.0f;
 };
 
+class Engine;
+
+// The layer of that name; a free one is named so when the game has not named it.
+int EnsureVelkLayer(const char* name);
+// A flat ground on layer: 1000 m wide, from 500 m behind the start to 3300 m ahead.
+void BuildVelkTestGround(Engine& engine, int layer);
+
 const std::vector<std::string>& VelkDriveScenarioNames();
 bool IsVelkDriveScenario(const std::string& name);
 VelkDriveReport RunVelkDrive(const VelkDriveOptions& options);

@@ -9,6 +9,7 @@
 #include "engine/render/RenderBackend.h"
 #include "engine/render/ShaderLibrary.h"
 #include "engine/render/Shaders.h"
+#include "engine/render/SkyDome.h"
 
 namespace vantor {
 namespace {
@@ -91,7 +92,7 @@ public:
         if (!Link(particle, shaders::LitVertex, shaders::ParticleFragment, error)) return false;
         if (!Link(lines, shaders::LineVertex, shaders::LineFragment, error)) return false;
         if (!Link(shadow, shaders::ShadowVertex, shaders::ShadowFragment, error)) return false;
-        if (!Link(sky, shaders::FullscreenVertex, shaders::SkyFragment, error)) return false;
+        if (!Link(sky, shaders::SkyVertex, shaders::SkyFragment, error)) return false;
         if (!Link(blit, shaders::FullscreenVertex, shaders::BlitFragment, error)) return false;
         glGenVertexArrays(1, &emptyVao);
         glGenTextures(1, &white);
@@ -227,6 +228,7 @@ public:
         SetMat4(*p, "uModel", d.model);
         if (p != &lines) {
             glUniform1f(p->Loc("uLit"), mat.shader == ShaderKind::Lit ? 1.0f : 0.0f);
+            glUniform1f(p->Loc("uTwoSided"), mat.doubleSided ? 1.0f : 0.0f);
             glUniform1f(p->Loc("uShadowOn"), (shadowsOn && d.receiveShadows) ? 1.0f : 0.0f);
             if (custom) ApplyCustomProperties(*p, mat, d.overrides);
             else ApplyProperties(*p, mat, d.overrides);
@@ -238,22 +240,25 @@ public:
     }
 
     void DrawSky() override {
+        // The dome's colours are rebuilt only when the sky or the sun changes.
+        const SkySettings& k = view.sky;
+        Color sun = view.hasLight ? view.lightColor : Color::Black();
+        std::vector<float> key = {k.zenith.r, k.zenith.g, k.zenith.b, k.horizon.r, k.horizon.g, k.horizon.b, k.ground.r,
+                                  k.ground.g, k.ground.b, k.cloud.r, k.cloud.g, k.cloud.b, k.cloudCover, k.cloudScale,
+                                  k.cloudOffset.x, k.cloudOffset.y, view.lightDirection.x, view.lightDirection.y,
+                                  view.lightDirection.z, sun.r, sun.g, sun.b};
+        if (key != skyKey) {
+            skyKey = key;
+            skyDome.SetData(BuildSkyDome(k, view.lightDirection, sun));
+        }
+        GpuMesh* m = Upload(skyDome);
+        if (!m || m->ranges.empty()) return;
         UseProgram(sky);
         glDisable(GL_BLEND);
         glDisable(GL_CULL_FACE);
         glDepthMask(GL_FALSE);
-        SetMat4(sky, "uInverseViewProjection", glm::inverse(view.viewProjection));
-        glUniform3fv(sky.Loc("uCameraPosition"), 1, &view.cameraPosition.x);
-        SetColor3(sky, "uZenith", view.sky.zenith);
-        SetColor3(sky, "uHorizon", view.sky.horizon);
-        SetColor3(sky, "uGround", view.sky.ground);
-        SetColor3(sky, "uCloudColor", view.sky.cloud);
-        glUniform4f(sky.Loc("uCloud"), view.sky.cloudCover, view.sky.cloudScale, view.sky.cloudOffset.x, view.sky.cloudOffset.y);
-        glUniform3fv(sky.Loc("uSunDirection"), 1, &view.lightDirection.x);
-        Color sun = view.hasLight ? view.lightColor : Color::Black();
-        SetColor3(sky, "uSunColor", sun);
-        glBindVertexArray(emptyVao);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glBindVertexArray(m->vao);
+        glDrawElements(GL_TRIANGLES, GLsizei(m->ranges[0].second), GL_UNSIGNED_INT, nullptr);
         glDepthMask(GL_TRUE);
     }
 
@@ -346,8 +351,6 @@ private:
         SetColor3(p, "uFogColor", view.fog.color);
         glUniform3f(p.Loc("uFogParams"), view.fog.start, view.fog.end, view.fog.enabled ? 1.0f : 0.0f);
         glUniform1f(p.Loc("uShadowStrength"), view.shadowStrength);
-        float texel = shadowRes > 0 ? 1.0f / float(shadowRes) : 0.0f;
-        glUniform2f(p.Loc("uShadowTexel"), texel, texel);
         // Unit 0: main texture; unit 7: the shadow map.
         glUniform1i(p.Loc("_MainTex"), 0);
         glUniform1i(p.Loc("uShadowMap"), 7);
@@ -373,6 +376,8 @@ private:
         if (over && over->GetTexture("_MainTex")) tex = over->GetTexture("_MainTex");
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, tex ? TextureId(*tex) : white);
+        // Untextured materials skip the fetch altogether.
+        glUniform1f(p.Loc("uTextured"), tex ? 1.0f : 0.0f);
     }
 
     // Compiled on first use; a program that fails is logged once and drawn with the
@@ -443,7 +448,8 @@ private:
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
         if (t.filter == TextureFilter::Mipmapped) {
             glGenerateMipmap(GL_TEXTURE_2D);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+            // Nearest mip level: trilinear filtering costs a software renderer dearly for little.
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
         } else {
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, t.filter == TextureFilter::Linear ? GL_LINEAR : GL_NEAREST);
         }
@@ -575,6 +581,8 @@ private:
     uint64_t customVersion = 0;
     Program* currentProgram = nullptr;
     GLuint emptyVao = 0, white = 0, shadowFbo = 0, shadowDepth = 0;
+    Mesh skyDome;
+    std::vector<float> skyKey;
     int shadowRes = 0;
     bool shadowValid = false, shadowsOn = false;
     int screenW = 1, screenH = 1;

@@ -84,10 +84,24 @@ void MeshBuilder::CylinderX(const Vec3& center, float radius, float width, int s
     }
 }
 
-void MeshBuilder::Plane(const Vec3& c, float sx, float sz, const Color& color, float uvScale, int submesh) {
-    float hx = sx * 0.5f, hz = sz * 0.5f;
-    Quad(c + Vec3(-hx, 0, -hz), c + Vec3(-hx, 0, hz), c + Vec3(hx, 0, hz), c + Vec3(hx, 0, -hz), color, submesh,
-         Vec2(sx * uvScale, sz * uvScale));
+void MeshBuilder::Plane(const Vec3& c, float sx, float sz, const Color& color, float uvScale, int submesh, int divisions) {
+    divisions = std::max(1, divisions);
+    const float cx = sx / divisions, cz = sz / divisions;
+    const Vec3 origin = c - Vec3(sx * 0.5f, 0, sz * 0.5f);
+    for (int i = 0; i < divisions; ++i)
+        for (int j = 0; j < divisions; ++j) {
+            Vec3 a = origin + Vec3(cx * i, 0, cz * j);
+            uint32_t base = uint32_t(data.positions.size());
+            Vec3 p[4] = {a, a + Vec3(0, 0, cz), a + Vec3(cx, 0, cz), a + Vec3(cx, 0, 0)};
+            for (const Vec3& q : p) {
+                data.positions.push_back(q);
+                data.normals.push_back(Vector3::up);
+                data.colors.push_back(color);
+                data.uv[0].push_back(Vec2(q.x, q.z) * uvScale);  // world-anchored: neighbouring planes tile on
+            }
+            auto& s = data.submeshes[size_t(std::clamp(submesh, 0, int(data.submeshes.size()) - 1))];
+            s.insert(s.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+        }
 }
 
 }  // namespace vantor

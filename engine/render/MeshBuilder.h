@@ -21,8 +21,10 @@ public:
     void Hexahedron(const Vec3 corners[8], const Color& color, int submesh = 0);
     // Cylinder along the local x axis (a wheel), centred, with caps.
     void CylinderX(const Vec3& center, float radius, float width, int segments, const Color& side, const Color& cap, int submesh = 0);
-    // Flat grid on y = 0 of size x by z metres, uv in metres times uvScale.
-    void Plane(const Vec3& center, float sizeX, float sizeZ, const Color& color, float uvScale = 1.0f, int submesh = 0);
+    // Flat grid at center's height of size x by z metres in divisions x divisions cells, uv
+    // in metres times uvScale. Cells keep per-vertex effects (fog) smooth on big surfaces.
+    void Plane(const Vec3& center, float sizeX, float sizeZ, const Color& color, float uvScale = 1.0f, int submesh = 0,
+               int divisions = 1);
 };
 
 }  // namespace vantor

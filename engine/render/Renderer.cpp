@@ -276,6 +276,7 @@ void Renderer::RenderCamera(Camera& camera, const DirectionalLight* light) {
         d.mesh = b.mesh.get();
         d.material = b.material.get();
         d.receiveShadows = b.receiveShadows;
+        d.sortDepth = DistanceToBounds(camPos, b.bounds);
         add(d, visible, b.castShadows && LayerVisible(camera.cullingMask, b.layer));
     }
 
@@ -298,7 +299,7 @@ void Renderer::RenderCamera(Camera& camera, const DirectionalLight* light) {
             ++stats.culledRenderers;
         bool layerOk = LayerVisible(camera.cullingMask, layer);
         const Mat4& model = r->GetTransform().LocalToWorld();
-        float depth = glm::dot(wb.center - camPos, camFwd);
+        float depth = DistanceToBounds(camPos, wb);
         for (int s = 0; s < r->mesh->SubmeshCount(); ++s) {
             MaterialPtr mat = r->GetMaterial(s);
             if (!mat || (batched && mat->blend == BlendMode::Opaque)) continue;
@@ -381,9 +382,12 @@ void Renderer::RenderCamera(Camera& camera, const DirectionalLight* light) {
     }
 
     backend->BeginView(vs);
+    // Near to far, so the depth test rejects hidden pixels before they are shaded; a
+    // material's queue puts large backdrops (the ground) after everything else.
     std::sort(opaque.begin(), opaque.end(), [](const DrawItem& a, const DrawItem& b) {
-        if (a.material->Id() != b.material->Id()) return a.material->Id() < b.material->Id();
-        return a.mesh->Id() < b.mesh->Id();
+        if (a.material->queue != b.material->queue) return a.material->queue < b.material->queue;
+        if (a.sortDepth != b.sortDepth) return a.sortDepth < b.sortDepth;
+        return a.material->Id() < b.material->Id();
     });
     for (auto& d : opaque) Submit(d);
     // The sky goes behind what is already drawn, so covered pixels are never shaded.

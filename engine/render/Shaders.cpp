@@ -13,6 +13,9 @@ std::string ShaderSource(const char* body, bool gles) {
 
 namespace shaders {
 
+// Lighting is worked out per vertex: the game's surfaces are flat-shaded low-poly faces, so
+// this equals per-pixel diffuse, and software renderers pay per interpolated value. Only the
+// shadow test and the texture stay per pixel.
 const char* LitVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -24,101 +27,94 @@ uniform mat4 uModel;
 uniform mat4 uViewProjection;
 uniform mat4 uLightViewProjection;
 uniform vec4 _Tiling;
-out vec3 vNormal;
+uniform vec4 _Color;
+uniform vec4 _Emission;
+uniform float _Glossiness;
+uniform float uLit;
+uniform float uTwoSided;
+uniform vec3 uLightDirection;
+uniform vec3 uLightColor;
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
+uniform vec3 uCameraPosition;
+uniform vec3 uFogParams;  // start, end, on
+out vec4 vBase;   // rgb: ambient-lit colour plus emission, a: alpha
+out vec4 vSun;    // rgb: sun-lit part (shadowed per pixel), a: fog amount
 out vec2 vUV;
-out vec4 vColor;
-out vec3 vWorld;
-out vec4 vShadow;
+out vec3 vShadow;
 void main() {
     vec4 world = uModel * vec4(aPosition, 1.0);
-    vWorld = world.xyz;
-    vNormal = mat3(uModel) * aNormal;
+    vec4 albedo = aColor * _Color;
+    vec3 base = albedo.rgb;
+    vec3 sun = vec3(0.0);
+    float ndl = 1.0;
+    if (uLit > 0.5) {
+        vec3 n = normalize(mat3(uModel) * aNormal);
+        vec3 l = -uLightDirection;
+        float d = dot(n, l);
+        if (uTwoSided > 0.5 && d < 0.0) { n = -n; d = -d; }
+        ndl = max(d, 0.0);
+        vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
+        base = albedo.rgb * ambient;
+        sun = albedo.rgb * uLightColor * ndl;
+        if (_Glossiness > 0.0) {
+            vec3 v = normalize(uCameraPosition - world.xyz);
+            float spec = pow(max(dot(n, normalize(v + l)), 0.0), mix(8.0, 96.0, _Glossiness)) * _Glossiness * 0.6;
+            sun += uLightColor * spec * ndl;
+        }
+    }
+    float dist = length(uCameraPosition - world.xyz);
+    float fog = uFogParams.z * clamp((dist - uFogParams.x) / max(uFogParams.y - uFogParams.x, 0.001), 0.0, 1.0);
+    vBase = vec4(base + _Emission.rgb, albedo.a);
+    vSun = vec4(sun, fog);
     vUV = aUV * _Tiling.xy + _Tiling.zw;
-    vColor = aColor;
-    vShadow = uLightViewProjection * world;
+    // Orthographic light: w is 1. The bias grows on faces turned from the sun.
+    vec3 sp = (uLightViewProjection * world).xyz * 0.5 + 0.5;
+    vShadow = vec3(sp.xy, sp.z - (0.0012 + 0.003 * (1.0 - ndl)));
     gl_Position = uViewProjection * world;
 }
 )";
 
 const char* LitFragment = R"(
-in vec3 vNormal;
+in vec4 vBase;
+in vec4 vSun;
 in vec2 vUV;
-in vec4 vColor;
-in vec3 vWorld;
-in vec4 vShadow;
-uniform vec4 _Color;
+in vec3 vShadow;
 uniform sampler2D _MainTex;
-uniform float _Glossiness;
-uniform vec4 _Emission;
-uniform float uLit;
-uniform vec3 uLightDirection;
-uniform vec3 uLightColor;
-uniform vec3 uAmbientSky;
-uniform vec3 uAmbientGround;
 uniform sampler2DShadow uShadowMap;
 uniform float uShadowOn;
 uniform float uShadowStrength;
-uniform vec3 uCameraPosition;
+uniform float uTextured;
 uniform vec3 uFogColor;
-uniform vec3 uFogParams;  // start, end, on
-uniform vec2 uShadowTexel;
 layout(location = 0) out vec4 fragColor;
 
-float Shadow(float ndl) {
-    vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
-    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-    float bias = 0.0008 + 0.0025 * (1.0 - ndl);
-    float s = 0.0;
-    s += texture(uShadowMap, vec3(p.xy + vec2(-0.5, -0.5) * uShadowTexel, p.z - bias));
-    s += texture(uShadowMap, vec3(p.xy + vec2( 0.5, -0.5) * uShadowTexel, p.z - bias));
-    s += texture(uShadowMap, vec3(p.xy + vec2(-0.5,  0.5) * uShadowTexel, p.z - bias));
-    s += texture(uShadowMap, vec3(p.xy + vec2( 0.5,  0.5) * uShadowTexel, p.z - bias));
-    return s * 0.25;
-}
-
 void main() {
-    vec4 albedo = texture(_MainTex, vUV) * _Color * vColor;
-    vec3 color = albedo.rgb;
-    if (uLit > 0.5) {
-        vec3 n = normalize(vNormal);
-        if (!gl_FrontFacing) n = -n;
-        vec3 l = -uLightDirection;
-        float ndl = max(dot(n, l), 0.0);
-        float sh = 1.0;
-        if (uShadowOn > 0.5 && ndl > 0.0) sh = mix(1.0, Shadow(ndl), uShadowStrength);
-        // Shadowed faces keep some sun so colours stay bright in the shade.
-        sh = max(sh, 1.0 - uShadowStrength);
-        vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
-        vec3 v = normalize(uCameraPosition - vWorld);
-        vec3 h = normalize(v + l);
-        float spec = pow(max(dot(n, h), 0.0), mix(8.0, 96.0, _Glossiness)) * _Glossiness * 0.6;
-        color = albedo.rgb * (ambient + uLightColor * ndl * sh) + uLightColor * spec * sh * ndl;
+    float sh = 1.0;
+    if (uShadowOn > 0.5 && vShadow.x > 0.0 && vShadow.x < 1.0 && vShadow.y > 0.0 && vShadow.y < 1.0 && vShadow.z < 1.0)
+        // One filtered compare: the sampler blends the four nearest results.
+        sh = 1.0 - uShadowStrength * (1.0 - texture(uShadowMap, vShadow));
+    vec3 color = vBase.rgb + vSun.rgb * sh;
+    float alpha = vBase.a;
+    if (uTextured > 0.5) {
+        vec4 t = texture(_MainTex, vUV);
+        color *= t.rgb;
+        alpha *= t.a;
     }
-    color += _Emission.rgb;
-    float d = length(uCameraPosition - vWorld);
-    float f = uFogParams.z * clamp((d - uFogParams.x) / max(uFogParams.y - uFogParams.x, 0.001), 0.0, 1.0);
-    fragColor = vec4(mix(color, uFogColor, f), albedo.a);
+    fragColor = vec4(mix(color, uFogColor, vSun.a), alpha);
 }
 )";
 
 const char* ParticleFragment = R"(
-in vec3 vNormal;
+in vec4 vBase;
+in vec4 vSun;
 in vec2 vUV;
-in vec4 vColor;
-in vec3 vWorld;
-in vec4 vShadow;
-uniform vec4 _Color;
-uniform vec3 uCameraPosition;
+in vec3 vShadow;
 uniform vec3 uFogColor;
-uniform vec3 uFogParams;
 layout(location = 0) out vec4 fragColor;
 void main() {
     vec2 c = vUV * 2.0 - 1.0;
     float a = clamp(1.0 - dot(c, c), 0.0, 1.0);
-    vec4 col = vColor * _Color;
-    float d = length(uCameraPosition - vWorld);
-    float f = uFogParams.z * clamp((d - uFogParams.x) / max(uFogParams.y - uFogParams.x, 0.001), 0.0, 1.0);
-    fragColor = vec4(mix(col.rgb, uFogColor, f), col.a * a);
+    fragColor = vec4(mix(vBase.rgb, uFogColor, vSun.a), vBase.a * a);
 }
 )";
 
@@ -154,62 +150,40 @@ void main() { fragColor = vec4(1.0); }
 
 // Full-screen triangle from the vertex id: no buffers needed.
 const char* FullscreenVertex = R"(
+uniform mat4 uInverseViewProjection;
 out vec2 vNdc;
+out vec4 vFar;  // far-plane point before the divide: linear across the screen
 void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
     vNdc = p;
+    vFar = uInverseViewProjection * vec4(p, 1.0, 1.0);
     gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
-const char* SkyFragment = R"(
-in vec2 vNdc;
-uniform mat4 uInverseViewProjection;
+// The sky dome: unit directions around the camera, pinned to the far plane.
+const char* SkyVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 3) in vec4 aColor;
+uniform mat4 uViewProjection;
 uniform vec3 uCameraPosition;
-uniform vec3 uZenith;
-uniform vec3 uHorizon;
-uniform vec3 uGround;
-uniform vec3 uCloudColor;
-uniform vec4 uCloud;  // cover, scale, offset x, offset y
-uniform vec3 uSunDirection;
-uniform vec3 uSunColor;
-layout(location = 0) out vec4 fragColor;
-
-float Hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
-float Noise(vec2 p) {
-    vec2 i = floor(p);
-    vec2 f = fract(p);
-    f = f * f * (3.0 - 2.0 * f);
-    return mix(mix(Hash(i), Hash(i + vec2(1.0, 0.0)), f.x), mix(Hash(i + vec2(0.0, 1.0)), Hash(i + vec2(1.0, 1.0)), f.x), f.y);
-}
-float Clouds(vec2 p) {
-    float v = 0.55 * Noise(p) + 0.3 * Noise(p * 2.03 + 17.0) + 0.15 * Noise(p * 4.01 + 31.0);
-    return v;
-}
-
+out vec4 vColor;
 void main() {
-    vec4 far = uInverseViewProjection * vec4(vNdc, 1.0, 1.0);
-    vec3 dir = normalize(far.xyz / far.w - uCameraPosition);
-    float y = dir.y;
-    vec3 col;
-    if (y >= 0.0) {
-        col = mix(uHorizon, uZenith, pow(y, 0.45));
-        // Soft clouds on a flat layer above, thinning towards the horizon.
-        vec2 uv = dir.xz / (y + 0.12) * uCloud.y + uCloud.zw;
-        float c = smoothstep(1.0 - uCloud.x, 1.0 - uCloud.x + 0.35, Clouds(uv));
-        c *= smoothstep(0.0, 0.25, y);
-        col = mix(col, uCloudColor, c * 0.85);
-    } else {
-        col = mix(uHorizon, uGround, pow(min(-y * 3.0, 1.0), 0.6));
-    }
-    float sun = max(dot(dir, -uSunDirection), 0.0);
-    col += uSunColor * (pow(sun, 600.0) * 1.5 + pow(sun, 12.0) * 0.12);
-    fragColor = vec4(col, 1.0);
+    vColor = aColor;
+    vec4 p = uViewProjection * vec4(uCameraPosition + aPosition * 100.0, 1.0);
+    gl_Position = p.xyww;
 }
+)";
+
+const char* SkyFragment = R"(
+in vec4 vColor;
+layout(location = 0) out vec4 fragColor;
+void main() { fragColor = vColor; }
 )";
 
 const char* BlitFragment = R"(
 in vec2 vNdc;
+in vec4 vFar;
 uniform sampler2D uSource;
 uniform vec4 _Color;
 layout(location = 0) out vec4 fragColor;

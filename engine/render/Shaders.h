@@ -12,6 +12,7 @@ extern const char* LineFragment;
 extern const char* ShadowVertex;
 extern const char* ShadowFragment;
 extern const char* FullscreenVertex;
+extern const char* SkyVertex;
 extern const char* SkyFragment;
 extern const char* BlitFragment;
 }  // namespace shaders

@@ -5,8 +5,13 @@
 namespace vantor {
 
 CameraCollision::ColliderRaycast CameraCollision::DefaultRaycast() {
-    // Until the physics world is linked in there is nothing to hit.
-    return [](Collider*, const Vec3&, const Vec3&, float, Vec3&) { return false; };
+    return [](Collider* collider, const Vec3& origin, const Vec3& direction, float maxDistance, Vec3& hitPoint) {
+        if (!collider) return false;
+        RaycastHit hit;
+        if (!collider->Raycast(Ray(origin, direction), maxDistance, hit)) return false;
+        hitPoint = hit.point;
+        return true;
+    };
 }
 
 void CameraCollision::ResetState() {

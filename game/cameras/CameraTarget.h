@@ -14,14 +14,15 @@ struct CameraTargetState {
     Vec3 groundedNormal{0, 1, 0};
 };
 
-// A car the camera can follow. The drivable car implements it; so does any stand-in.
+// Something other than the drivable car that the camera can follow (test rigs, replays).
 class CameraTargetSource {
 public:
     virtual ~CameraTargetSource() = default;
     virtual CameraTargetState ReadCameraTarget() const = 0;
 };
 
-// Reads the target's state; false when the component is not something the camera follows.
+// Reads the target's state (the drivable car or a CameraTargetSource); false when the
+// component is neither.
 bool ReadCameraTarget(const Component& target, CameraTargetState& out);
 
 }  // namespace vantor

@@ -1,5 +1,7 @@
 #include "game/cameras/VelkCamera.h"
 
+#include "engine/physics/Collider.h"
+#include "engine/physics/RigidBody.h"
 #include "engine/time/Engine.h"
 #include "engine/time/Time.h"
 #include "game/core/TouchHelper.h"
@@ -42,6 +44,14 @@ VelkCamera* VelkCamera::CreateRig(Engine& engine, const std::string& name) {
     root->SetActive(false);
     SceneObject* pivot = engine.CreateObject("CameraPivot", &root->GetTransform());
     pivot->AddComponent<CameraCollision>();
+    // The trigger around the lens that notices walls and track coming between it and the car.
+    // A kinematic body carries it, since triggers report only when a body takes part.
+    auto* trigger = pivot->AddComponent<SphereCollider>();
+    trigger->isTrigger = true;
+    trigger->radius = 0.6f;
+    auto* body = pivot->AddComponent<RigidBody>();
+    body->SetKinematic(true);
+    body->useGravity = false;
     SceneObject* lens = engine.CreateObject("Camera", &pivot->GetTransform());
     // The lens looks a little above the car so the chase view keeps some sky.
     lens->GetTransform().SetLocalRotation(Math::Euler(-8.0f, 0.0f, 0.0f));

@@ -1,5 +1,7 @@
 #include "game/vehicle/VelkGroundMaterials.h"
 
+#include <map>
+
 #include "engine/physics/PhysicsTypes.h"
 
 namespace vantor {
@@ -35,6 +37,13 @@ VelkGroundFriction& VelkGroundMaterials::Add(std::shared_ptr<PhysicsMaterial> ma
     e.damp = damp;
     frictions.push_back(std::move(e));
     return frictions.back();
+}
+
+std::shared_ptr<PhysicsMaterial> VelkGroundMaterials::Material(const std::string& name) {
+    static std::map<std::string, std::shared_ptr<PhysicsMaterial>> materials;
+    auto& m = materials[name];
+    if (!m) m = std::make_shared<PhysicsMaterial>(name);
+    return m;
 }
 
 int VelkGroundMaterials::Find(int materialInstanceId) const {

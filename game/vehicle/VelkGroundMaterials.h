@@ -34,6 +34,10 @@ public:
                             float sidewaysStiffness, float slip, float damp);
     // Index of the entry whose material identity is id, or -1.
     int Find(int materialInstanceId) const;
+
+    // The shared physics material of a named surface kind, created on first use: the track
+    // builders give their colliders these instances so the table recognises them.
+    static std::shared_ptr<PhysicsMaterial> Material(const std::string& name);
 };
 
 }  // namespace vantor

@@ -83,11 +83,7 @@ void Velk_CarController::KillEngine() {
     fuelInput = 0.0f;
 }
 
-void Velk_CarController::StartEngineSequence() {
-    // A second start restarts the count rather than running two in parallel.
-    if (engineStartSequence) StopSequence(engineStartSequence);
-    engineStartSequence = StartSequence(StartEngineDelayed());
-}
+void Velk_CarController::StartEngineSequence() { StartSequence(StartEngineDelayed()); }
 
 Sequence Velk_CarController::StartEngineDelayed() {
     engineRunning = false;
@@ -177,8 +173,6 @@ void Velk_CarController::OnEnable() {
     currentGear = 0;
     changingGear = false;
 }
-
-void Velk_CarController::OnStart() {}
 
 void Velk_CarController::OnFrame() {
     deltaTime = Time::DeltaTime();

@@ -216,7 +216,6 @@ public:
 
     void OnCreate() override;
     void OnEnable() override;
-    void OnStart() override;
     void OnFrame() override;
     void OnPhysicsStep() override;
 
@@ -228,7 +227,6 @@ private:
     float WheelTravel(Velk_WheelCollider* wheel) const;
 
     bool firstEnableDone = false;
-    SequenceId engineStartSequence = 0;
 };
 
 }  // namespace vantor

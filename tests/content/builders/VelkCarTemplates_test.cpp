@@ -10,6 +10,8 @@
 #include "engine/physics/RigidBody.h"
 #include "engine/time/Engine.h"
 #include "game/vehicle/VelkCarData.h"
+#include "game/vehicle/VelkGroundMaterials.h"
+#include "game/vehicle/Velk_Settings.h"
 #include "game/vehicle/Velk_CarController.h"
 #include "game/vehicle/Velk_WheelCollider.h"
 
@@ -62,7 +64,7 @@ TEST(VelkCarContent, BadFilesNameFileFieldAndProblem) {
         {"mass as text", "\"mass\": 950", "\"mass\": \"heavy\"", "body.mass: must be a number"},
         {"unknown tuning", "\"engineTorque\": 2600", "\"engineTorqe\": 2600", "tuning.engineTorqe: unknown field"},
         {"gears not whole", "\"maxspeed\": 220", "\"maxspeed\": 220, \"totalGears\": 2.5", "tuning.totalGears: must be a whole number"},
-        {"short vector", "\"com\": [0, -0.15, 0.05]", "\"com\": [0, -0.15]", "body.com: must be an array of three"},
+        {"long vector", "\"com\": [", "\"com\": [1, 2, ", "body.com: must be an array of three"},
         {"axles swapped", "\"frontAxle\": 1.22", "\"frontAxle\": -2.0", "wheels.frontAxle: must lie ahead"},
         {"friction order", "\"asymptoteSlip\": 0.8,", "\"asymptoteSlip\": 0.3,", "wheels.forwardFriction.asymptoteSlip"},
         {"unknown top-level", "\"name\":", "\"colour\": 1, \"name\":", "colour: unknown field"},
@@ -120,6 +122,56 @@ TEST(VelkCarContent, TemplateCarriesBodyMarkerWheelsAndLook) {
         EXPECT_EQ(look->id, id);
         EXPECT_FALSE(look->name.empty());
         EXPECT_GT(look->bodySize.z, look->bodySize.x);
+    }
+}
+
+}  // namespace
+}  // namespace vantor::test
+
+namespace vantor::test {
+namespace {
+
+TEST(VelkVehicleSettings, ContentFileFillsSettingsAndGroundTable) {
+    Velk_Settings::ResetToDefaults();
+    VelkGroundMaterials::ResetToDefaults();
+    std::string error;
+    ASSERT_TRUE(LoadVelkVehicleSettings(VelkCarContentDir() + "/vehicle_settings.json", error)) << error;
+    auto& table = VelkGroundMaterials::Instance();
+    ASSERT_GE(table.frictions.size(), 2u);
+    EXPECT_EQ(table.frictions[0].groundMaterial->name, "Asphalt");
+    int grass = table.Find(VelkGroundMaterials::Material("Grass")->InstanceId());
+    ASSERT_GT(grass, 0);
+    EXPECT_LT(table.frictions[grass].sidewaysStiffness, table.frictions[0].sidewaysStiffness);
+    EXPECT_EQ(table.Find(VelkGroundMaterials::Material("Lava")->InstanceId()), -1);
+    EXPECT_TRUE(Velk_Settings::Instance().useAutomaticGear);
+    Velk_Settings::ResetToDefaults();
+    VelkGroundMaterials::ResetToDefaults();
+}
+
+TEST(VelkVehicleSettings, BadFileKeepsDefaultsAndSaysWhere) {
+    Velk_Settings::ResetToDefaults();
+    VelkGroundMaterials::ResetToDefaults();
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"({"settings": {"autoReset": 1}})", "settings.autoReset: must be true or false"},
+        {R"({"settings": {"maxWindSoundVolume": 3}})", "settings.maxWindSoundVolume: must lie in"},
+        {R"({"groundMaterials": []})", "groundMaterials: must be a non-empty list"},
+        {R"({"groundMaterials": [{"material": "Ice", "forwardStiffness": 1, "sidewaysStiffness": 1, "slip": 0.2}]})",
+         "groundMaterials[0].damp: missing"},
+        {R"({"groundMaterials": [{"material": "Ice", "forwardStiffness": 1, "sidewaysStiffness": 1, "slip": 0.2, "damp": 1},
+                                 {"material": "Ice", "forwardStiffness": 1, "sidewaysStiffness": 1, "slip": 0.2, "damp": 1}]})",
+         "groundMaterials[1].material: named twice"},
+        {R"({"wheels": {}})", "wheels: unknown field"},
+    };
+    for (const auto& k : cases) {
+        std::string error;
+        EXPECT_FALSE(ParseVelkVehicleSettings(k.text, "v.json", error)) << k.text;
+        EXPECT_NE(error.find(std::string("v.json: ") + k.message), std::string::npos) << error;
+        EXPECT_EQ(VelkGroundMaterials::Instance().frictions.size(), 1u) << "defaults kept";
+        EXPECT_TRUE(Velk_Settings::Instance().autoReset);
     }
 }
 

@@ -304,3 +304,39 @@ TEST_F(VelkCameraTest, MissingTargetSkipsTheFrame) {
     Frames(2);
     EXPECT_EQ(cam->GetTransform().Position(), Vec3(1, 2, 3));
 }
+
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
+
+TEST(CameraCollisionPhysics, AWallInTheTriggerPullsTheLensInFrontOfIt) {
+    Engine engine;
+    engine.AddSystem<PhysicsWorld>();
+    VelkCamera* cam = VelkCamera::CreateRig(engine);
+    SceneObject* carObj = engine.CreateObject("car");
+    class StillCar : public Component, public CameraTargetSource {
+    public:
+        CameraTargetState ReadCameraTarget() const override {
+            CameraTargetState s;
+            s.position = s.localPosition = GetTransform().Position();
+            return s;
+        }
+    };
+    cam->SetTarget(carObj->AddComponent<StillCar>());
+    cam->Blend(Vector3::forward);
+    engine.RunFrames(2);
+    Transform& pivot = cam->cameraPivotTransform->GetTransform();
+    const Vec3 free = pivot.Position();  // (0, 3, -6)
+    // A wall across the line from the car to the lens, just in front of the lens.
+    SceneObject* wall = engine.CreateObject("wall");
+    wall->GetTransform().SetPosition(Vec3(0, 2.5f, -5.8f));
+    wall->AddComponent<BoxCollider>()->size = Vec3(10, 10, 0.4f);
+    engine.RunFrames(3);
+    CameraCollision* cc = cam->cameraCollision.Get();
+    ASSERT_GT(cc->isOverlap, 0);
+    EXPECT_LT(Math::Distance(pivot.Position(), Vec3(0.0f)), Math::Distance(free, Vec3(0.0f)) - 0.5f);
+    EXPECT_GT(pivot.Position().z, -5.6f);  // in front of the wall's near face
+    engine.Destroy(wall);
+    engine.RunFrames(3);
+    EXPECT_EQ(cc->isOverlap, 0);
+    EXPECT_NEAR(Math::Distance(pivot.Position(), free), 0.0f, 1e-4f);
+}

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "content/builders/VelkCarTemplates.h"
+#include "content/builders/VelkDriveScenario.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
@@ -19,19 +20,11 @@
 
 namespace vantor::test {
 
-inline int GroundLayer() {
-    int l = Layers::FromName("Ground");
-    if (l < 0) {
-        Layers::SetName(8, "Ground");
-        l = 8;
-    }
-    return l;
-}
+inline int GroundLayer() { return EnsureVelkLayer("Ground"); }
 
 struct CarRig {
     std::unique_ptr<Engine> engine = std::make_unique<Engine>();
     PhysicsWorld* world = nullptr;
-    SceneObject* ground = nullptr;
     SceneObject* car = nullptr;
     Velk_CarController* c = nullptr;
     RigidBody* body = nullptr;
@@ -43,11 +36,7 @@ struct CarRig {
         VelkGroundMaterials::ResetToDefaults();
         world = engine->AddSystem<PhysicsWorld>();
         world->SetGravity({0.0f, -9.8f, 0.0f});
-        ground = engine->CreateObject("Ground");
-        ground->SetLayer(GroundLayer());
-        auto* box = ground->AddComponent<BoxCollider>();
-        box->size = {2000.0f, 2.0f, 2000.0f};
-        box->center = {0.0f, -1.0f, 0.0f};
+        BuildVelkTestGround(*engine, GroundLayer());
 
         VelkCarSpec spec;
         std::string error;

@@ -176,6 +176,24 @@ TEST(VelkDrivetrain, EachShiftIsATorqueGapOfTheShiftDelay) {
     EXPECT_EQ(c.direction, -1);
 }
 
+TEST(VelkDrivetrain, ShiftsDownBelowFourFifthsOfThePreviousUpShift) {
+    BareCar car;
+    auto& c = *car.c;
+    c.currentGear = 1;
+    c.speed = 25.0f;  // 0.8 x 31.17 = 24.93
+    c.GearBox();
+    EXPECT_FALSE(c.changingGear);
+    c.speed = 24.9f;
+    c.GearBox();
+    EXPECT_TRUE(c.changingGear);
+    car.engine.RunFrames(22);
+    EXPECT_EQ(c.currentGear, 0);
+    // No up-shift without a forward-turning front wheel (this car has none).
+    c.speed = 40.0f;
+    c.GearBox();
+    EXPECT_FALSE(c.changingGear);
+}
+
 TEST(VelkDrivetrain, AutoResetAfterThreeSecondsAccumulated) {
     BareCar car;
     auto& c = *car.c;

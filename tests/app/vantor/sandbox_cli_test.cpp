@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Runs the game binary with arguments (no shell: each argument is passed as it stands).
+int RunVantor(const std::vector<std::string>& args, bool offscreen = true) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (offscreen && !std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        std::vector<char*> argv;
+        std::string bin = VANTOR_BINARY;
+        argv.push_back(bin.data());
+        std::vector<std::string> copy = args;
+        for (auto& a : copy) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::freopen("/dev/null", "w", stdout);
+        std::freopen("/dev/null", "w", stderr);
+        execv(bin.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+TEST(SandboxCommandLine, RejectsBadArguments) {
+    struct Case {
+        std::vector<std::string> args;
+    } cases[] = {
+        {{"--sandbox", "--frames", "-3"}},
+        {{"--sandbox", "--frames", "ten"}},
+        {{"--sandbox", "--screenshot-frame", "0", "--screenshot", "x.png"}},
+        {{"--sandbox", "--frames", "5", "--screenshot-frame", "9", "--screenshot", "x.png"}},
+        {{"--sandbox", "--screenshot-frame", "2"}},
+        {{"--sandbox", "--car", "../../etc/passwd", "--headless", "--frames", "1"}},
+        {{"--sandbox", "--car", "no_such_car", "--headless", "--frames", "1"}},
+        {{"--sandbox", "--bogus"}},
+        {{"--sandbox", "--screenshot"}},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (auto& a : c.args) joined += a + " ";
+        EXPECT_EQ(RunVantor(c.args), 2) << joined;
+    }
+}
+
+TEST(SandboxCommandLine, HeadlessRunsWithoutAWindow) {
+    EXPECT_EQ(RunVantor({"--sandbox", "--headless", "--frames", "10"}), 0);
+    // Headless has no pixels: asking for a screenshot fails plainly.
+    EXPECT_EQ(RunVantor({"--sandbox", "--headless", "--frames", "2", "--screenshot", ::testing::TempDir() + "none.png"}), 1);
+}
+
+TEST(SandboxCommandLine, ScreenshotOfAChosenFrameOffscreen) {
+    std::string path = ::testing::TempDir() + "vantor_sandbox_shot.png";
+    std::remove(path.c_str());
+    int rc = RunVantor({"--sandbox", "--frames", "4", "--screenshot", path, "--screenshot-frame", "2"});
+    if (rc == 1) {
+        std::ifstream f(path);
+        if (!f) GTEST_SKIP() << "no GL context for the off-screen run";
+    }
+    ASSERT_EQ(rc, 0);
+    std::ifstream f(path, std::ios::binary);
+    ASSERT_TRUE(f.good());
+    char sig[8] = {};
+    f.read(sig, 8);
+    EXPECT_EQ(std::string(sig + 1, 3), "PNG");
+    std::remove(path.c_str());
+}

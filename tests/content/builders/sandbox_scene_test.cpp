@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include "content/builders/CarVisuals.h"
+#include "content/builders/SandboxScene.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/Renderer.h"
+#include "engine/time/Engine.h"
+#include "game/cameras/CameraTarget.h"
+#include "game/vehicle/VelkSkidmarks.h"
+#include "game/vehicle/Velk_CarController.h"
+#include "game/vehicle/Velk_Settings.h"
+
+using namespace vantor;
+
+TEST(SkidmarkViewTest, HandsNewSegmentsToTheStripsInOrder) {
+    Velk_Settings::ResetToDefaults();
+    VelkSkidmarks& data = *Velk_Settings::Instance().skidmarks;
+    Engine engine;
+    SceneObject* o = engine.CreateObject("skids");
+    auto* strips = o->AddComponent<SkidMarks>();
+    o->AddComponent<SkidmarkView>();
+    int last = -1;
+    for (int i = 0; i < 5; ++i) last = data.AddSkidMark(Vec3(0, 0, float(i)), Vector3::up, 1.0f, 0.3f, last);
+    engine.RunFrames(1);
+    EXPECT_EQ(strips->SegmentCount(), 4);
+    EXPECT_FLOAT_EQ(strips->width, 0.3f);
+    // A second strip, and nothing handed over twice.
+    last = -1;
+    for (int i = 0; i < 3; ++i) last = data.AddSkidMark(Vec3(5, 0, float(i)), Vector3::up, 0.5f, 0.3f, last);
+    engine.RunFrames(2);
+    EXPECT_EQ(strips->SegmentCount(), 6);
+    Velk_Settings::ResetToDefaults();
+}
+
+TEST(CameraTargetTest, ReadsTheCarController) {
+    Engine engine;
+    SceneObject* o = engine.CreateObject("car");
+    o->GetTransform().SetPositionAndRotation(Vec3(1, 2, 3), Math::Euler(0, 90, 0));
+    auto* car = o->AddComponent<Velk_CarController>();
+    car->speed = 72.0f;
+    car->groundedNormal = Vector3::right;
+    CameraTargetState s;
+    ASSERT_TRUE(ReadCameraTarget(*car, s));
+    EXPECT_EQ(s.position, Vec3(1, 2, 3));
+    EXPECT_FLOAT_EQ(s.speed, 72.0f);
+    EXPECT_EQ(s.groundedNormal, Vector3::right);
+    EXPECT_NEAR(s.right.z, -1.0f, 1e-5f);  // turned 90 degrees: right points along -z
+    EXPECT_EQ(s.velocity, Vec3(0.0f));      // no body: standing still
+}
+
+TEST(CarVisualsTest, BodyFollowsTheCarsNumbers) {
+    CarVisualParams p;
+    p.bodySize = Vec3(1.8f, 1.3f, 4.2f);
+    p.halfTrack = 0.8f;
+    p.wheelWidth = 0.25f;
+    MeshData body = BuildCarBodyMesh(p);
+    Bounds b = body.RecalculateBounds();
+    EXPECT_NEAR(b.Max().y, 1.3f, 0.05f);              // roof at the body height
+    EXPECT_NEAR(b.Size().z, 4.2f + 0.2f, 0.1f);       // bumpers stand off the ends
+    EXPECT_LT(b.Max().x, p.halfTrack + p.wheelWidth * 0.5f + 0.2f);  // mirrors included
+    // The tyres stand proud of the body sides.
+    float side = 0.0f;
+    for (size_t i = 0; i < body.positions.size(); ++i)
+        if (std::abs(body.positions[i].y - 0.5f) < 0.3f && std::abs(body.positions[i].z) < 1.0f)
+            side = std::max(side, std::abs(body.positions[i].x));
+    EXPECT_LT(side, p.halfTrack + p.wheelWidth * 0.5f);
+    // Different silhouettes give different shapes.
+    CarVisualParams van = p;
+    van.silhouette = "van";
+    EXPECT_NE(BuildCarBodyMesh(van).positions, body.positions);
+    for (auto& n : body.normals) ASSERT_NEAR(Math::Magnitude(n), 1.0f, 1e-3f);
+
+    MeshData wheel = BuildWheelMesh(0.34f, 0.25f, Color::White(), Color::Black());
+    Bounds w = wheel.RecalculateBounds();
+    EXPECT_NEAR(w.extents.y, 0.34f, 1e-3f);
+    EXPECT_NEAR(w.extents.z, 0.34f, 1e-3f);
+    EXPECT_LT(w.extents.x, 0.25f);
+}
