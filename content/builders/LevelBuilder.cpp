@@ -9,6 +9,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/MeshBuilder.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Layers.h"
 #include "engine/spline/MeshOps.h"
@@ -491,6 +492,18 @@ void BuildStart(Ctx& c, SceneObject& root, StartLanding*& landingOut) {
     sp->carPlaceRadius = s.spawn.carPlaceRadius;
     sp->carSpacingAngle = s.spawn.carSpacingAngle;
 
+    if (!c.data.environment.sky) {
+        // Four columns down to the sea.
+        MeshBuilder cols;
+        const float sea = c.data.environment.seaLevel;
+        const float h = s.position.y - 2.0f - sea + 2.0f;
+        for (float x : {-0.3f, 0.3f})
+            for (float z : {-0.3f, 0.3f}) {
+                Vec3 at = plat->GetTransform().TransformPoint(Vec3(x * s.size.x, 0, z * s.size.y));
+                cols.Box(Vec3(at.x, sea - 2.0f + h * 0.5f, at.z), Vec3(3.0f, h, 3.0f), Color::White());
+            }
+        MeshOps::Append(c.pillars, cols.data, Mat4(1.0f), true);
+    }
     auto* landing = plat->AddComponent<StartLanding>();
     landing->spawnPositions = sp;
     landing->mainCollider = col;
@@ -537,16 +550,42 @@ LandingPlatform* BuildFinish(Ctx& c, SceneObject& root) {
     // Body under the target.
     SceneObject* base = c.engine.CreateObject("Base", &plat->GetTransform());
     MeshData skirt = MeshGen::Ring(f.radius - 0.3f, 0.3f, 3.0f, 48);
-    MeshBuilder floor;
-    floor.Plane(Vec3(0, -0.03f, 0), f.radius * 1.4f, f.radius * 1.4f, Color::White());
+    // The bull's-eye inside the first ring.
+    MeshOps::Append(skirt, MeshGen::Band(0.0f, gen->r1, 24), Mat4(1.0f), true);
     auto* br = base->AddComponent<MeshRenderer>();
     br->mesh = std::make_shared<Mesh>(skirt);
     br->materials = {LitColour(Color(0.92f, 0.93f, 0.96f), 0.3f)};
-    (void)floor;
 
+    if (!c.data.environment.sky) {
+        MeshBuilder col;
+        const float sea = c.data.environment.seaLevel;
+        const float h = f.position.y - 3.0f - sea + 2.0f;
+        col.Box(Vec3(f.position.x, sea - 2.0f + h * 0.5f, f.position.z), Vec3(f.radius * 0.5f, h, f.radius * 0.5f), Color::White());
+        MeshOps::Append(c.pillars, col.data, Mat4(1.0f), true);
+    }
     SceneObject* volumes = c.engine.CreateObject("Volumes", &plat->GetTransform());
     c.out.finishVolume = TriggerBox(c, "FinishVolume", &volumes->GetTransform(), f.position + f.volume.position, f.volume.yaw, f.volume.size);
-    return plat->AddComponent<LandingPlatform>();
+    auto* landing = plat->AddComponent<LandingPlatform>();
+    // Confetti fountains at the rim, in the platform's two colours.
+    for (int k = 0; k < 4; ++k) {
+        SceneObject* fx = c.engine.CreateObject("Confetti", &plat->GetTransform());
+        const float a = (45.0f + 90.0f * static_cast<float>(k)) * Math::Deg2Rad;
+        fx->GetTransform().SetLocalPosition(Vec3(std::cos(a), 0.2f, std::sin(a)) * (f.radius * 0.85f));
+        fx->GetTransform().SetLocalRotation(Math::Euler(-80, 0, 0));
+        auto* ps = fx->AddComponent<ParticleSystem>();
+        ps->startColor = k % 2 ? f.colorB : Color(1.0f, 0.85f, 0.2f, 1.0f);
+        ps->endColor = Color(ps->startColor.r, ps->startColor.g, ps->startColor.b, 0.0f);
+        ps->startSpeed = 14.0f;
+        ps->startSpeedRandom = 6.0f;
+        ps->coneAngle = 20.0f;
+        ps->gravity = Vec3(0, -9.8f, 0);
+        ps->startLifetime = 2.0f;
+        ps->emissionRate = 60.0f;
+        ps->startSize = 0.35f;
+        ps->endSize = 0.2f;
+        landing->particleFXs.push_back(ps);
+    }
+    return landing;
 }
 
 }  // namespace
@@ -650,12 +689,14 @@ BuiltLevel BuildLevel(Engine& engine, const LevelData& data) {
         SceneObject* ocean = engine.CreateObject("Ocean", &root->GetTransform());
         out.level->ocean = ocean;
         SceneObject* surface = engine.CreateObject("OceanSurface", &ocean->GetTransform());
+        // One mesh of 20 x 20 tiles: huge single triangles lose their fog and lighting
+        // precision on some GL drivers.
         MeshBuilder sea;
         Vec3 centre = (data.start.position + data.finish.position) * 0.5f;
-        sea.Plane(Vec3(centre.x, data.environment.seaLevel, centre.z), 3000, 3000, Color::White(), 1.0f / 20.0f);
+        sea.Plane(Vec3(centre.x, data.environment.seaLevel, centre.z), 3000, 3000, Color::White(), 1.0f / 20.0f, 0, 20);
         auto* sr = surface->AddComponent<MeshRenderer>();
         sr->mesh = std::make_shared<Mesh>(sea.data);
-        sr->materials = {LitColour(data.environment.seaColor, 0.8f)};
+        sr->materials = {LitColour(data.environment.seaColor, 0.3f)};
         sr->castShadows = false;
         SceneObject* trigger = TriggerBox(c, "OceanTrigger", &ocean->GetTransform(),
                                           Vec3(centre.x, data.environment.seaLevel - 10.0f, centre.z), 0.0f, Vec3(3000, 20, 3000));

@@ -20,12 +20,12 @@ Vec3 LandingPlatform::GetCameraViewPosition() const {
 
 void LandingPlatform::PlayVFX() {
     for (auto& e : particleFXs)
-        if (e.owner && e.set) e.set(true);
+        if (ParticleSystem* p = e.Get()) p->Play();
 }
 
 void LandingPlatform::StopVFX() {
     for (auto& e : particleFXs)
-        if (e.owner && e.set) e.set(false);
+        if (ParticleSystem* p = e.Get()) p->Stop();
 }
 
 }  // namespace vantor

@@ -1,8 +1,8 @@
 #pragma once
-#include <functional>
 #include <vector>
 
 #include "engine/math/Math.h"
+#include "engine/render/ParticleSystem.h"
 #include "engine/scene/Component.h"
 
 namespace vantor {
@@ -12,12 +12,8 @@ class RigidBody;
 // The finish platform: celebration effects and the camera spot of the win shot.
 class LandingPlatform : public Component {
 public:
-    // Celebration effects: each is started by PlayVFX and stopped by StopVFX.
-    struct Effect {
-        Ref<Component> owner;  // the effect's component; the effect is skipped once it is gone
-        std::function<void(bool play)> set;
-    };
-    std::vector<Effect> particleFXs;
+    // Celebration effects, started by PlayVFX and stopped by StopVFX (gone ones skipped).
+    std::vector<Ref<ParticleSystem>> particleFXs;
 
     // Filled by the finish volume when it fires.
     Ref<Component> carVolumeWin;

@@ -112,14 +112,14 @@ TEST(LandingPlatform, MemberUsesRecordedContactAndPlaysEffects) {
     lp->contactVelocity = Vec3(0, 0, 20);
     EXPECT_NEAR(lp->GetCameraViewPosition().x, -6.0f, 1e-4f);
 
-    int playing = 0;
-    auto* fx = o->AddComponent<TrackCommonData>();  // any component stands in for the effect's owner
-    lp->particleFXs.push_back({fx, [&](bool on) { playing += on ? 1 : -1; }});
-    lp->particleFXs.push_back({nullptr, [&](bool) { playing += 100; }});  // gone: skipped
+    auto* a = engine.CreateObject("confetti A")->AddComponent<ParticleSystem>();
+    auto* b = engine.CreateObject("confetti B")->AddComponent<ParticleSystem>();
+    lp->particleFXs = {a, b, nullptr};
+    engine.DestroyImmediate(&b->Owner());  // a destroyed effect is skipped
     lp->PlayVFX();
-    EXPECT_EQ(playing, 1);
+    EXPECT_TRUE(a->IsPlaying());
     lp->StopVFX();
-    EXPECT_EQ(playing, 0);
+    EXPECT_FALSE(a->IsPlaying());
 }
 
 TEST(TrackLevel, CheckpointsInChildOrderSkippingOthers) {
