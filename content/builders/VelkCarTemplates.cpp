@@ -49,6 +49,11 @@ struct CarError {
     std::string text;
 };
 
+// Clips are named; the sound bank makes the sound when a source is heard.
+AudioClipRef VelkClip(const std::string& name) {
+    return name.empty() ? nullptr : std::make_shared<VelkAudioClip>(VelkAudioClip{name, 1.0f});
+}
+
 // Reads checked fields of one JSON object; the first problem stops the read with a message
 // naming the field by its full path.
 class Reader {
@@ -252,7 +257,7 @@ void ApplyTuning(Velk_CarController& c, const std::string& field, double v) {
 void ReadSpec(const json& root, VelkCarSpec& s) {
     if (!root.is_object()) throw CarError{"the file must hold one JSON object"};
     Reader r(root, "");
-    r.OnlyKeys({"id", "name", "price", "look", "body", "wheels", "tuning"});
+    r.OnlyKeys({"id", "name", "price", "look", "body", "wheels", "sounds", "tuning"});
     s.id = r.String("id");
     if (s.id.rfind("car_", 0) != 0) r.Fail("id", "must start with \"car_\"");
     s.name = r.String("name");
@@ -310,6 +315,15 @@ void ReadSpec(const json& root, VelkCarSpec& s) {
         s.forceAppPointDistance = w.Number("forceAppPointDistance", 0.0f, 2.0f, false, s.forceAppPointDistance);
         s.forwardFriction = ReadFriction(wj, "wheels", "forwardFriction", s.forwardFriction);
         s.sidewaysFriction = ReadFriction(wj, "wheels", "sidewaysFriction", s.sidewaysFriction);
+    }
+
+    if (r.Has("sounds")) {
+        Reader so(r.Object("sounds"), "sounds");
+        so.OnlyKeys({"engineStart", "engineOn", "engineOff", "engineIdle"});
+        s.engineStartClip = so.String("engineStart", false, s.engineStartClip);
+        s.engineOnClip = so.String("engineOn", false, s.engineOnClip);
+        s.engineOffClip = so.String("engineOff", false, s.engineOffClip);
+        s.engineIdleClip = so.String("engineIdle", false, s.engineIdleClip);
     }
 
     s.tuning.clear();
@@ -464,6 +478,10 @@ void BuildVelkCar(SceneObject& root, const VelkCarSpec& s) {
     // runs ahead of theirs.
     auto* car = root.AddComponent<Velk_CarController>();
     car->COM = com;
+    car->engineStartClip = VelkClip(s.engineStartClip);
+    car->engineClipOn = VelkClip(s.engineOnClip);
+    car->engineClipOff = VelkClip(s.engineOffClip);
+    car->engineClipIdle = VelkClip(s.engineIdleClip);
     for (const auto& t : s.tuning) ApplyTuning(*car, t.field, t.value);
     int ground = Layers::FromName("Ground"), track = Layers::FromName("Track");
     car->downForceLayerCheck = (ground >= 0 ? 1u << ground : 0u) | (track >= 0 ? 1u << track : 0u);
@@ -526,7 +544,7 @@ bool ParseVelkVehicleSettings(const std::string& text, const std::string& file, 
     VelkGroundMaterials table;
     try {
         Reader r(root, "");
-        r.OnlyKeys({"settings", "groundMaterials"});
+        r.OnlyKeys({"settings", "clips", "groundMaterials"});
         if (r.Has("settings")) {
             const json& sj = r.Object("settings");
             Reader st(sj, "settings");
@@ -549,6 +567,35 @@ bool ParseVelkVehicleSettings(const std::string& text, const std::string& file, 
             flag("dontUseAnyParticleEffects", settings.dontUseAnyParticleEffects);
             flag("useSharedAudioSources", settings.useSharedAudioSources);
         }
+        if (r.Has("clips")) {
+            const json& cj = r.Object("clips");
+            Reader cr(cj, "clips");
+            cr.OnlyKeys({"gearShifting", "crash", "reversing", "wind", "brake", "NOS", "NOSTwo", "NOSStart", "turbo",
+                         "blowout"});
+            auto one = [&](const char* key, AudioClipRef& out) {
+                if (cj.contains(key)) out = VelkClip(cr.String(key));
+            };
+            auto list = [&](const char* key, std::vector<AudioClipRef>& out) {
+                if (!cj.contains(key)) return;
+                const json& l = cj.at(key);
+                if (!l.is_array()) cr.Fail(key, "must be a list of clip names");
+                out.clear();
+                for (const json& n : l) {
+                    if (!n.is_string() || n.get<std::string>().empty()) cr.Fail(key, "must be a list of clip names");
+                    out.push_back(VelkClip(n.get<std::string>()));
+                }
+            };
+            list("gearShifting", settings.gearShiftingClips);
+            list("crash", settings.crashClips);
+            list("blowout", settings.blowoutClip);
+            one("reversing", settings.reversingClip);
+            one("wind", settings.windClip);
+            one("brake", settings.brakeClip);
+            one("NOS", settings.NOSClip);
+            one("NOSTwo", settings.NOSClipTwo);
+            one("NOSStart", settings.NOSStartClip);
+            one("turbo", settings.turboClip);
+        }
         if (r.Has("groundMaterials")) {
             const json& list = root.at("groundMaterials");
             if (!list.is_array() || list.empty()) r.Fail("groundMaterials", "must be a non-empty list");
@@ -570,7 +617,7 @@ bool ParseVelkVehicleSettings(const std::string& text, const std::string& file, 
                 if (list[i].contains("sound")) {
                     if (!list[i].at("sound").is_string()) g.Fail("sound", "must be a clip name");
                     std::string clip = list[i].at("sound").get<std::string>();
-                    if (!clip.empty()) e.groundSound = std::make_shared<VelkAudioClip>(VelkAudioClip{clip, 1.0f});
+                    if (!clip.empty()) e.groundSound = VelkClip(clip);
                 }
             }
         }

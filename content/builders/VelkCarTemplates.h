@@ -54,6 +54,12 @@ struct VelkCarSpec {
     WheelFrictionCurve forwardFriction{0.4f, 1.0f, 0.8f, 0.5f, 1.0f};
     WheelFrictionCurve sidewaysFriction{0.2f, 1.0f, 0.5f, 0.75f, 1.0f};
 
+    // Engine sound clips by name (the sound bank's names).
+    std::string engineStartClip = "engine_start";
+    std::string engineOnClip = "engine_on";
+    std::string engineOffClip = "engine_off";
+    std::string engineIdleClip = "engine_idle";
+
     // Controller fields by name (checked against the known set when read).
     std::vector<VelkCarTuningValue> tuning;
 };
