@@ -254,7 +254,7 @@ void ApplyTuning(Velk_CarController& c, const std::string& field, double v) {
     else if (field == "permanentGas") c.permanentGas = b;
 }
 
-void ReadSpec(const json& root, VelkCarSpec& s) {
+void ReadDefinition(const json& root, VelkCarDefinition& s) {
     if (!root.is_object()) throw CarError{"the file must hold one JSON object"};
     Reader r(root, "");
     r.OnlyKeys({"id", "name", "price", "look", "body", "wheels", "sounds", "tuning"});
@@ -358,7 +358,7 @@ void ReadSpec(const json& root, VelkCarSpec& s) {
 
 }  // namespace
 
-bool ParseVelkCarSpec(const std::string& text, const std::string& file, VelkCarSpec& out, std::string& error) {
+bool ParseVelkCarDefinition(const std::string& text, const std::string& file, VelkCarDefinition& out, std::string& error) {
     if (text.size() > kMaxFileBytes) {
         error = file + ": file is larger than " + std::to_string(kMaxFileBytes) + " bytes";
         return false;
@@ -372,10 +372,10 @@ bool ParseVelkCarSpec(const std::string& text, const std::string& file, VelkCarS
         error = file + ": not valid JSON";
         return false;
     }
-    VelkCarSpec s;
+    VelkCarDefinition s;
     s.file = file;
     try {
-        ReadSpec(root, s);
+        ReadDefinition(root, s);
     } catch (const CarError& e) {
         error = file + ": " + e.text;
         return false;
@@ -387,7 +387,7 @@ bool ParseVelkCarSpec(const std::string& text, const std::string& file, VelkCarS
     return true;
 }
 
-bool LoadVelkCarSpec(const std::string& path, VelkCarSpec& out, std::string& error) {
+bool LoadVelkCarDefinition(const std::string& path, VelkCarDefinition& out, std::string& error) {
     std::error_code ec;
     auto size = std::filesystem::file_size(path, ec);
     if (ec) {
@@ -405,11 +405,11 @@ bool LoadVelkCarSpec(const std::string& path, VelkCarSpec& out, std::string& err
     }
     std::stringstream ss;
     ss << in.rdbuf();
-    return ParseVelkCarSpec(ss.str(), path, out, error);
+    return ParseVelkCarDefinition(ss.str(), path, out, error);
 }
 
-std::vector<VelkCarSpec> LoadVelkCarSpecs(const std::string& dir, std::vector<std::string>& errors) {
-    std::vector<VelkCarSpec> specs;
+std::vector<VelkCarDefinition> LoadVelkCarDefinitions(const std::string& dir, std::vector<std::string>& errors) {
+    std::vector<VelkCarDefinition> defs;
     std::error_code ec;
     std::vector<std::string> files;
     for (auto& e : std::filesystem::directory_iterator(dir, ec)) {
@@ -420,9 +420,9 @@ std::vector<VelkCarSpec> LoadVelkCarSpecs(const std::string& dir, std::vector<st
     if (ec) errors.push_back(dir + ": cannot list the car folder");
     std::sort(files.begin(), files.end());
     for (const std::string& f : files) {
-        VelkCarSpec s;
+        VelkCarDefinition s;
         std::string err;
-        if (!LoadVelkCarSpec(f, s, err)) {
+        if (!LoadVelkCarDefinition(f, s, err)) {
             errors.push_back(err);
             continue;
         }
@@ -431,17 +431,17 @@ std::vector<VelkCarSpec> LoadVelkCarSpecs(const std::string& dir, std::vector<st
             errors.push_back(f + ": id: must match the file name (\"" + expected + "\")");
             continue;
         }
-        specs.push_back(std::move(s));
+        defs.push_back(std::move(s));
     }
     // car_2 before car_10.
-    std::sort(specs.begin(), specs.end(), [](const VelkCarSpec& a, const VelkCarSpec& b) {
+    std::sort(defs.begin(), defs.end(), [](const VelkCarDefinition& a, const VelkCarDefinition& b) {
         if (a.id.size() != b.id.size()) return a.id.size() < b.id.size();
         return a.id < b.id;
     });
-    return specs;
+    return defs;
 }
 
-void BuildVelkCar(SceneObject& root, const VelkCarSpec& s) {
+void BuildVelkCar(SceneObject& root, const VelkCarDefinition& s) {
     Engine& engine = root.GetEngine();
     root.name = s.id;
 
@@ -525,8 +525,8 @@ void BuildVelkCar(SceneObject& root, const VelkCarSpec& s) {
     car->RearRightWheelTransform = wm[3];
 }
 
-void RegisterVelkCarTemplates(Engine& engine, const std::vector<VelkCarSpec>& specs) {
-    for (const VelkCarSpec& s : specs)
+void RegisterVelkCarTemplates(Engine& engine, const std::vector<VelkCarDefinition>& defs) {
+    for (const VelkCarDefinition& s : defs)
         engine.GetTemplates().Register(s.id, [s](SceneObject& root) { BuildVelkCar(root, s); });
 }
 
@@ -649,9 +649,9 @@ bool RegisterVelkCarTemplatesFromContent(Engine& engine, std::string& error) {
     std::string settingsError;
     if (!LoadVelkVehicleSettings(VelkCarContentDir() + "/vehicle_settings.json", settingsError))
         errors.push_back(settingsError);
-    auto specs = LoadVelkCarSpecs(VelkCarContentDir(), errors);
-    RegisterVelkCarTemplates(engine, specs);
-    if (specs.empty() && errors.empty()) errors.push_back(VelkCarContentDir() + ": no car files");
+    auto defs = LoadVelkCarDefinitions(VelkCarContentDir(), errors);
+    RegisterVelkCarTemplates(engine, defs);
+    if (defs.empty() && errors.empty()) errors.push_back(VelkCarContentDir() + ": no car files");
     error.clear();
     for (auto& e : errors) error += (error.empty() ? "" : "\n") + e;
     return errors.empty();
