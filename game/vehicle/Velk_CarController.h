@@ -2,16 +2,14 @@
 // The drivable car: inputs, engine, clutch, gearbox, grounding, driving aids, nitrous,
 // turbo and path following. Its four Velk_WheelCollider components turn this state into
 // motor, brake and steering values every frame; the physics wheels do the integration.
-#include <array>
 #include <cstdint>
-#include <string>
 #include <vector>
 
+#include "engine/curve/Curve.h"
 #include "engine/math/Math.h"
 #include "engine/scene/Component.h"
 #include "game/vehicle/FollowPoint.h"
 #include "game/vehicle/VelkAudio.h"
-#include "engine/curve/Curve.h"
 #include "game/vehicle/VelkEvent.h"
 
 namespace vantor {
