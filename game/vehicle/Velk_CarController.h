@@ -20,6 +20,13 @@ class Velk_WheelCollider;
 
 class Velk_CarController : public Component {
 public:
+    // A point where the body scrapes along something; kept while contact reports renew it.
+    struct SlideContactPoint {
+        Vec3 worldPosition{0.0f};
+        Vec3 localPosition{0.0f};
+        bool retain = false;
+    };
+
     Velk_CarController();
 
     // --- Links and identity ---
@@ -160,8 +167,9 @@ public:
     bool followingPathGroundCheck = false;
     bool calculateLateralOffset = false;
 
-    // --- Sound (sources are silent until the audio module lands) ---
+    // --- Contacts and sound ---
     Ref<SceneObject> allContactParticles;
+    std::vector<SlideContactPoint> slideCollisionPoints;
     Ref<VelkSoundSource> engineStartSound, engineSoundOn, engineSoundOff, engineSoundIdle,
         gearShiftingSound, crashSound, reversingSound, windSound, brakeSound, NOSSound, NOSSoundTwo,
         NOSSoundStart, turboSound, blowSound;
