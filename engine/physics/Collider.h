@@ -5,7 +5,9 @@
 // OnTriggerEnter/Stay/Leave to the components of both sides.
 //
 // Shape fields (center, size, radius, ...) and isTrigger / material may be changed at any
-// time; the world picks the change up at the next physics step or query.
+// time; the world picks the change up at the next physics step (a collider's own Raycast,
+// GetBounds and ClosestPoint see a new shape at once; fields set right after AddComponent
+// count from the start).
 #include <memory>
 
 #include "engine/core/MeshData.h"

@@ -213,6 +213,19 @@ TEST_F(RigidBodyTest, KinematicBodyFollowsMovePositionAndPushes) {
     EXPECT_GT(crate->GetTransform().Position().x, 2.0f);
 }
 
+TEST_F(RigidBodyTest, KinematicSwitchHoldsAndReleases) {
+    SceneObject* o = Box("Box", {0, 10, 0}, {1, 1, 1}, true, 1.0f);
+    auto* rb = o->GetComponent<RigidBody>();
+    rb->SetKinematic(true);
+    rb->AddForce({0, 100, 0}, ForceMode::Impulse);  // ignored while kinematic
+    Step(20);
+    EXPECT_NEAR(o->GetTransform().Position().y, 10.0f, 1e-5f);
+    rb->SetKinematic(false);
+    Step(20);
+    // Falls from rest as a dynamic body: sum of k g dt^2 for k = 1..20.
+    EXPECT_NEAR(o->GetTransform().Position().y, 10.0f - 9.81f * 0.02f * 0.02f * 210.0f, 0.01f);
+}
+
 TEST_F(RigidBodyTest, CentreOfMassAutomaticAndSet) {
     SceneObject* o = engine.CreateObject("Body");
     o->GetTransform().SetPosition({0, 30, 0});
