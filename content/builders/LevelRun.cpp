@@ -38,8 +38,8 @@ LevelRun::LevelRun(Engine& engine_, const LevelData& data_, const std::string& c
     built = BuildLevel(engine, data);
     std::string name = carId.empty() ? "car_1" : carId;
     if (!engine.GetTemplates().Has(name)) {
-        VelkCarSpec spec;
-        if (!LoadVelkCarSpec(VelkCarContentDir() + "/" + name + ".json", spec, error)) return;
+        VelkCarDefinition spec;
+        if (!LoadVelkCarDefinition(VelkCarContentDir() + "/" + name + ".json", spec, error)) return;
         engine.GetTemplates().Register(name, [spec](SceneObject& root) {
             BuildVelkCar(root, spec);
             // The car's look, shaped from its file, on the body and the wheel models.
