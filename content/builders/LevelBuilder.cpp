@@ -603,17 +603,19 @@ void EnsureTrackLayers() {
 std::vector<LevelPoint> LoopPoints(const LoopShape& loop) {
     const Quat yaw = Math::Euler(0, loop.yaw, 0);
     const Vec3 f = yaw * Vector3::forward, u = Vector3::up, rt = yaw * Vector3::right;
-    const float r = loop.radius;
+    const float b = loop.radius, a = loop.radius * loop.stretch;
     std::vector<LevelPoint> pts;
     pts.push_back({loop.entry - f * loop.leadIn, u, 1.0f});
-    const int steps = 12;
+    const int steps = 16;
     for (int i = 0; i <= steps; ++i) {
         const float t = static_cast<float>(i) / steps;
-        const float a = t * 2.0f * Math::PI;
-        const Vec3 shift = rt * (loop.sideShift * t);
-        const Vec3 pos = loop.entry + f * (r * std::sin(a)) + u * (r * (1.0f - std::cos(a))) + shift;
-        const Vec3 centre = loop.entry + u * r + shift;
-        pts.push_back({pos, Math::Normalize(centre - pos), 1.0f});
+        const float th = t * 2.0f * Math::PI;
+        // The sideways shift happens in the upper part, so entry and exit run straight.
+        const float side = loop.sideShift * (t * t * (3.0f - 2.0f * t));
+        const Vec3 pos = loop.entry + f * (a * std::sin(th)) + u * (b * (1.0f - std::cos(th))) + rt * side;
+        // Inward normal of the ellipse x = a sin, y = b (1 - cos).
+        const Vec3 n = Math::Normalize(f * (-b * std::sin(th)) + u * (a * std::cos(th)));
+        pts.push_back({pos, n, 1.0f});
     }
     pts.push_back({loop.entry + f * loop.leadIn + rt * loop.sideShift, u, 1.0f});
     return pts;

@@ -42,6 +42,8 @@ struct LoopShape {
     float radius = 12.0f;
     float sideShift = 8.0f;  // sideways offset of the exit, so the loop passes itself
     float leadIn = 12.0f;    // straight run before and after the circle
+    // Length over height: above 1 the loop eases in and out (gentler at the bottom).
+    float stretch = 1.0f;
 };
 
 struct SpiralShape {

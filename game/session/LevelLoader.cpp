@@ -261,6 +261,7 @@ PieceData ReadPiece(const json& j, const std::string& path, const Ctx& ctx) {
         s.Number("radius", p.loop.radius, 4, 60);
         s.Number("sideShift", p.loop.sideShift, -60, 60);
         s.Number("leadIn", p.loop.leadIn, 2, 100);
+        s.Number("stretch", p.loop.stretch, 1, 3);
         s.Finish();
     } else if (o.Has("loop")) {
         ctx.Fail(o.P("loop"), "only a loop piece takes a loop shape");

@@ -77,3 +77,24 @@ TEST_P(LevelBuild, BuildsTrackWithCollidersPlatformsAndVolumes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelBuild, ::testing::Range(1, 7));
+
+TEST(LoopShape, EllipseRunsStraightInAndOutWithNormalsToTheInside) {
+    LoopShape loop;
+    loop.entry = Vec3(0, 20, 100);
+    loop.radius = 10;
+    loop.sideShift = 12;
+    loop.leadIn = 15;
+    loop.stretch = 1.5f;
+    auto pts = LoopPoints(loop);
+    ASSERT_GE(pts.size(), 10u);
+    EXPECT_EQ(pts.front().position, Vec3(0, 20, 85));
+    EXPECT_NEAR(glm::distance(pts.back().position, Vec3(12, 20, 115)), 0.0f, 1e-4f);
+    // Bottom points face up, the top point faces down from 2 radii up.
+    EXPECT_NEAR(pts[1].normal.y, 1.0f, 1e-5f);
+    const LevelPoint& top = pts[pts.size() / 2];
+    EXPECT_NEAR(top.position.y, 40.0f, 1e-3f);
+    EXPECT_NEAR(top.normal.y, -1.0f, 1e-5f);
+    EXPECT_NEAR(top.position.x, 6.0f, 1e-3f);  // half the shift at the top
+    // Stretched: the quarter point lies 1.5 radii ahead of the entry.
+    EXPECT_NEAR(pts[1 + 4].position.z, 100.0f + 15.0f, 1e-3f);
+}
