@@ -230,10 +230,6 @@ void BuildWalledRoad(Ctx& c, SceneObject& node, SplineComputer* spline, const Pi
     mod->normalHeightMapScale = 1.0f / std::max(1.0f, deck - mod->height);
     mod->fillFirstMeshFilter = caps[0];
     mod->fillLastMeshFilter = caps[1];
-    mod->showCap = [](SceneObject& capNode, const std::shared_ptr<MeshData>& cap) {
-        if (auto* r = capNode.GetComponent<MeshRenderer>()) ShowMesh(r, *cap);
-        if (auto* col = capNode.GetComponent<MeshCollider>()) col->SetMesh(std::shared_ptr<const MeshData>(cap));
-    };
     wall->overriders = {mod};
     auto* ctl = node.AddComponent<MPCTrackAsphaltWall>();
     ctl->wallRenderer = wall->GetComponent<MeshRenderer>();

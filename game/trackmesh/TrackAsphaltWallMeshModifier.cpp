@@ -1,5 +1,7 @@
 #include "game/trackmesh/TrackAsphaltWallMeshModifier.h"
 
+#include "engine/physics/Collider.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/spline/MeshOps.h"
 
 namespace vantor {
@@ -43,10 +45,17 @@ void TrackAsphaltWallMeshModifier::ModifyMesh(SplineMesh& meshGenerator) {
     const int last[4] = {n - 34, n - 35, n - 16, n - 17};
     BuildCap(fillFirstMesh, mesh, first);
     BuildCap(fillLastMesh, mesh, last);
-    if (showCap) {
-        if (SceneObject* node = fillFirstMeshFilter.Get()) showCap(*node, fillFirstMesh);
-        if (SceneObject* node = fillLastMeshFilter.Get()) showCap(*node, fillLastMesh);
+    ShowCap(fillFirstMeshFilter.Get(), fillFirstMesh);
+    ShowCap(fillLastMeshFilter.Get(), fillLastMesh);
+}
+
+void TrackAsphaltWallMeshModifier::ShowCap(SceneObject* node, const std::shared_ptr<MeshData>& cap) {
+    if (!node || !cap) return;
+    if (auto* r = node->GetComponent<MeshRenderer>()) {
+        if (!r->mesh) r->mesh = std::make_shared<Mesh>();
+        r->mesh->SetData(*cap);
     }
+    if (auto* col = node->GetComponent<MeshCollider>()) col->SetMesh(std::shared_ptr<const MeshData>(cap));
 }
 
 void TrackAsphaltWallMeshModifier::BuildCap(std::shared_ptr<MeshData>& cap, const MeshData& mesh,

@@ -1,5 +1,4 @@
 #pragma once
-#include <functional>
 #include <memory>
 
 #include "engine/core/MeshData.h"
@@ -16,16 +15,16 @@ public:
     bool modifyWallMeshVertex = true;
     float height = -160.0f;
     float normalHeightMapScale = 0.01f;
-    // Nodes that show the caps. A cap is handed to showCap with its node (the level builder
-    // puts it on the node's renderer and mesh collider).
+    // Nodes that show the caps: their renderer draws the cap, and a mesh collider on the
+    // same node collides with it.
     Ref<SceneObject> fillFirstMeshFilter, fillLastMeshFilter;
     std::shared_ptr<MeshData> fillFirstMesh, fillLastMesh;
-    std::function<void(SceneObject& node, const std::shared_ptr<MeshData>& cap)> showCap;
 
     void ModifyMesh(SplineMesh& meshGenerator) override;
 
     // Cap quad over four vertices of the modified mesh (used for both ends).
     void BuildCap(std::shared_ptr<MeshData>& cap, const MeshData& mesh, const int (&indices)[4]) const;
+    static void ShowCap(SceneObject* node, const std::shared_ptr<MeshData>& cap);
 };
 
 }  // namespace vantor

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "content/builders/TrackSampleMeshes.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/spline/MeshOps.h"
 #include "engine/time/Engine.h"
 #include "game/trackmesh/MeshGen.h"
@@ -45,10 +48,10 @@ TEST_F(PieceFixture, WallDropsBottomsAndCapsBothEnds) {
     wall->height = -20.0f;
     SceneObject* first = engine.CreateObject("fill_first", &node->GetTransform());
     SceneObject* last = engine.CreateObject("fill_last", &node->GetTransform());
+    auto* firstRenderer = first->AddComponent<MeshRenderer>();
+    auto* lastCollider = last->AddComponent<MeshCollider>();
     wall->fillFirstMeshFilter = first;
     wall->fillLastMeshFilter = last;
-    std::vector<std::string> shown;
-    wall->showCap = [&](SceneObject& n, const std::shared_ptr<MeshData>&) { shown.push_back(n.name); };
     gen->overriders = {wall};
     gen->Rebuild();
 
@@ -80,7 +83,10 @@ TEST_F(PieceFixture, WallDropsBottomsAndCapsBothEnds) {
     // The caps face out of the piece: backwards at the start, forwards at the end.
     EXPECT_LT(wall->fillFirstMesh->normals[0].z, -0.5f);
     EXPECT_GT(wall->fillLastMesh->normals[0].z, 0.5f);
-    EXPECT_EQ(shown, (std::vector<std::string>{"fill_first", "fill_last"}));
+    // Each cap node shows its cap; a collider on the node uses the same mesh.
+    ASSERT_TRUE(firstRenderer->mesh);
+    EXPECT_EQ(firstRenderer->mesh->Data().positions, wall->fillFirstMesh->positions);
+    EXPECT_EQ(lastCollider->mesh.get(), wall->fillLastMesh.get());
 
     // A rebuild reuses the cap meshes.
     MeshData* before = wall->fillLastMesh.get();
