@@ -100,7 +100,14 @@ std::vector<SandboxPiece> BuildSandboxPieces(const SandboxLayout& L) {
             float a0 = Math::PI * i / n, a1 = Math::PI * (i + 1) / n;
             Vec3 d0(std::cos(a0), 0, std::sin(a0)), d1(std::cos(a1), 0, std::sin(a1));
             Vec3 c = L.curveCentre + Vec3(0, 0.02f, 0);
-            Vec3 in0 = c + d0 * rIn, in1 = c + d1 * rIn, out0 = c + d0 * rOut + Vec3(0, rise, 0), out1 = c + d1 * rOut + Vec3(0, rise, 0);
+            // The bank eases in and out over the first and last stretch, so the curve meets
+            // the flat straights without a step.
+            auto bank = [&](float a) {
+                float t = Math::Clamp01(std::min(a, Math::PI - a) / (Math::PI * 0.2f));
+                return rise * t * t * (3 - 2 * t);
+            };
+            Vec3 in0 = c + d0 * rIn, in1 = c + d1 * rIn, out0 = c + d0 * rOut + Vec3(0, bank(a0), 0),
+                 out1 = c + d1 * rOut + Vec3(0, bank(a1), 0);
             QuadFacing(road, in0, in1, out1, out0, Vector3::up, Color::White(), 1.0f / 6.0f);
             Vec3 g0 = c + d0 * rOut, g1 = c + d1 * rOut;
             QuadFacing(skirt, g0, out0, out1, g1, d0 + d1, (i % 2) ? kRed : kWhite);
@@ -113,12 +120,17 @@ std::vector<SandboxPiece> BuildSandboxPieces(const SandboxLayout& L) {
     }
     {  // Loop on the return road, shifted sideways over its turn so the exit clears the entry.
         MeshBuilder b;
-        const int n = 48;
+        const int n = 72;
         const float R = L.loopRadius, hw = L.loopHalfWidth;
         auto at = [&](float t) {
             float th = t * 2.0f * Math::PI;
-            float shift = (t - 0.5f) * L.loopSideShift;
-            return L.loopBottom + Vec3(shift, R - R * std::cos(th) + 0.03f, -R * std::sin(th));
+            // The sideways shift happens in the upper part, so where the loop meets the
+            // road its way in and its way out lie side by side.
+            float shift = (Math::SmoothStep(0.0f, 1.0f, (t - 0.2f) / 0.6f) - 0.5f) * L.loopSideShift;
+            // Longer than high: the bottom curves gently (less load on the way in and out),
+            // the top more tightly, where the car is slow.
+            const float along = R * 1.3f;
+            return L.loopBottom + Vec3(shift, R - R * std::cos(th) + 0.03f, -along * std::sin(th));
         };
         for (int i = 0; i < n; ++i) {
             float t0 = float(i) / n, t1 = float(i + 1) / n;

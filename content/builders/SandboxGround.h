@@ -27,7 +27,7 @@ struct SandboxLayout {
     Vec3 curveCentre{45.0f, 0.0f, 200.0f};
     float curveRadius = 45.0f, curveBankDegrees = 22.0f;
     Vec3 loopBottom{90.0f, 0.0f, 100.0f};  // the return road runs along -z through it
-    float loopRadius = 9.0f, loopHalfWidth = 3.0f, loopSideShift = 7.0f;
+    float loopRadius = 14.0f, loopHalfWidth = 3.0f, loopSideShift = 8.0f;
     Vec3 wallCentre{-25.0f, 1.5f, 60.0f};
     Vec3 wallSize{1.0f, 3.0f, 40.0f};
     Vec3 start{0.0f, 0.0f, 0.0f};  // car start, facing +z

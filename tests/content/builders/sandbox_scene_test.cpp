@@ -76,3 +76,49 @@ TEST(CarVisualsTest, BodyFollowsTheCarsNumbers) {
     EXPECT_NEAR(w.extents.z, 0.34f, 1e-3f);
     EXPECT_LT(w.extents.x, 0.25f);
 }
+
+#include "engine/physics/Collider.h"
+#include "engine/physics/RigidBody.h"
+
+namespace {
+// Runs the sandbox headless with the car placed at start, facing heading, from standstill at
+// full gas; returns the highest point the car reached and where it ended.
+struct Ride {
+    float maxY = 0.0f;
+    Vec3 end{0.0f};
+};
+
+Ride RideFrom(const Vec3& start, float headingDegrees, float seconds) {
+    Engine engine;
+    SandboxScene scene;
+    std::string error;
+    Ride ride;
+    if (!BuildSandboxScene(engine, "car_1", scene, error)) {
+        ADD_FAILURE() << error;
+        return ride;
+    }
+    Quat rot = Math::Euler(0, headingDegrees, 0);
+    scene.driver->startPosition = start;
+    scene.driver->startRotation = rot;
+    scene.driver->scripted = true;
+    scene.driver->scriptedGas = 0.0f;
+    engine.RunFrames(70);  // the engine starts
+    scene.driver->ResetCar();
+    scene.driver->scriptedGas = 1.0f;
+    for (int i = 0; i < int(seconds * 60); ++i) {
+        engine.RunFrames(1);
+        Vec3 p = scene.body->Position();
+        ride.maxY = std::max(ride.maxY, p.y);
+    }
+    ride.end = scene.body->Position();
+    return ride;
+}
+
+}  // namespace
+
+TEST(SandboxGroundRide, TheRampLaunchesTheCar) {
+    SandboxLayout L;
+    Ride r = RideFrom(Vec3(0, 0.6f, 0.0f), 0.0f, 10.0f);
+    EXPECT_GT(r.maxY, L.rampHeight);
+    EXPECT_GT(r.end.z, L.rampStart + L.rampLength + 10.0f);
+}
