@@ -226,6 +226,19 @@ TEST_F(RigidBodyTest, KinematicSwitchHoldsAndReleases) {
     EXPECT_NEAR(o->GetTransform().Position().y, 10.0f - 9.81f * 0.02f * 0.02f * 210.0f, 0.01f);
 }
 
+TEST_F(RigidBodyTest, VelocitySetOnAnInactiveTemplateCarriesOver) {
+    SceneObject* o = engine.CreateObject("Thrown");
+    o->SetActive(false);
+    o->GetTransform().SetPosition({0, 50, 0});
+    o->AddComponent<BoxCollider>();
+    auto* rb = o->AddComponent<RigidBody>();
+    rb->useGravity = false;
+    rb->SetVelocity({0, 0, 5});
+    o->SetActive(true);
+    Step(10);
+    EXPECT_NEAR(o->GetTransform().Position().z, 1.0f, 1e-3f);
+}
+
 TEST_F(RigidBodyTest, CentreOfMassAutomaticAndSet) {
     SceneObject* o = engine.CreateObject("Body");
     o->GetTransform().SetPosition({0, 30, 0});

@@ -187,6 +187,25 @@ TEST_F(QueryTest, RaycastHonoursLayerMasksAndTriggers) {
     EXPECT_FALSE(far->GetComponent<Collider>()->Raycast(Ray(Vec3(0), Vector3::forward), 9.0f, hit));
 }
 
+TEST_F(QueryTest, ScaleReachesTheShapes) {
+    SceneObject* parent = engine.CreateObject("Parent");
+    parent->GetTransform().SetLocalScale({2, 2, 2});
+    SceneObject* child = engine.CreateObject("Child", &parent->GetTransform());
+    child->GetTransform().SetLocalPosition({0, 0, 5});  // 10 m out in the world
+    auto* box = child->AddComponent<BoxCollider>();
+    box->center = {0, 0, -0.25f};
+    Bounds b = box->GetBounds();
+    EXPECT_NEAR(b.center.z, 9.5f, 1e-3f);
+    EXPECT_NEAR(b.extents.x, 1.0f, 1e-3f);
+    RaycastHit hit;
+    ASSERT_TRUE(world->Raycast(Vec3(0), Vector3::forward, hit));
+    EXPECT_NEAR(hit.distance, 8.5f, 1e-3f);
+    parent->GetTransform().SetLocalScale({1, 1, 1});
+    Step();
+    ASSERT_TRUE(world->Raycast(Vec3(0), Vector3::forward, hit));
+    EXPECT_NEAR(hit.distance, 4.25f, 1e-3f);
+}
+
 TEST_F(QueryTest, RaycastSeesMovedObjectsAndBodies) {
     SceneObject* wall = Box("Wall", {0, 0, 5}, {2, 2, 1});
     RaycastHit hit;
