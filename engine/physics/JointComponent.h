@@ -16,6 +16,7 @@ namespace vantor {
 
 struct JointImpl;
 
+// For the linear axes Limited acts as Locked (the joint has no linear limit values).
 enum class JointMotion { Locked, Limited, Free };
 
 struct JointDrive {
@@ -62,7 +63,6 @@ public:
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
-    void OnPhysicsStep() override;
 
     JointImpl* Impl() const { return impl.get(); }
 
