@@ -101,6 +101,23 @@ TEST_F(WheelRig, AcceleratesWithRpmMatchingGroundSpeedThenStopsUnderBrake) {
     for (auto* w : wheels) EXPECT_NEAR(w->Rpm(), 0.0f, 1.0f);
 }
 
+TEST_F(WheelRig, TooMuchTorqueSpinsTheWheels) {
+    Ground();
+    Build({0, 0.8f, 0});
+    Step(100);
+    SetMotor(2500.0f);  // far more than the tyres can put down
+    float maxSlip = 0.0f;
+    for (int i = 0; i < 25; ++i) {
+        Step();
+        WheelHit hit;
+        if (wheels[2]->GetGroundHit(hit)) maxSlip = std::max(maxSlip, hit.forwardSlip);
+    }
+    EXPECT_GT(maxSlip, 0.25f) << "wheelspin: the tyre surface outruns the road";
+    // The push stays within the tyres' grip: about one g at most.
+    EXPECT_LT(ForwardSpeed(), 9.81f * 0.5f * 1.1f);
+    EXPECT_GT(ForwardSpeed(), 1.0f);
+}
+
 TEST_F(WheelRig, BrakedCarHoldsOnASlope) {
     SceneObject* ramp = Box("Ramp", {0, -0.5f, 0}, {40, 1, 40});
     ramp->GetTransform().SetRotation(Math::Euler(-10.0f, 0, 0));  // rises towards +z
