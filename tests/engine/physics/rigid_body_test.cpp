@@ -261,6 +261,23 @@ TEST_F(RigidBodyTest, CentreOfMassAutomaticAndSet) {
     EXPECT_EQ(a->GetComponent<Collider>()->AttachedRigidbody(), rb);
 }
 
+TEST_F(RigidBodyTest, MovingAChildColliderMovesItsShapeOnTheBody) {
+    SceneObject* o = Box("Body", {0, 50, 0}, {1, 1, 1}, true, 10.0f);
+    o->GetComponent<RigidBody>()->useGravity = false;
+    SceneObject* arm = engine.CreateObject("Arm", &o->GetTransform());
+    arm->AddComponent<BoxCollider>()->size = {0.2f, 0.2f, 0.2f};
+    arm->GetTransform().SetLocalPosition({0, 0, 3});
+    Step();
+    RaycastHit hit;
+    ASSERT_TRUE(world->Raycast(Vec3(0, 50, 10), Vector3::back, hit));
+    EXPECT_NEAR(hit.point.z, 3.1f, 5e-3f);
+    EXPECT_EQ(hit.collider, arm->GetComponent<Collider>());
+    arm->GetTransform().SetLocalPosition({0, 0, 4});
+    ASSERT_TRUE(world->Raycast(Vec3(0, 50, 10), Vector3::back, hit));
+    EXPECT_NEAR(hit.point.z, 4.1f, 5e-3f);
+    EXPECT_EQ(hit.rigidBody, o->GetComponent<RigidBody>());
+}
+
 TEST_F(RigidBodyTest, SleepHoldsUntilWoken) {
     Ground();
     SceneObject* o = Box("Box", {0, 3, 0}, {1, 1, 1}, true, 1.0f);
