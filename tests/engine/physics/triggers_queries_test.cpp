@@ -187,6 +187,18 @@ TEST_F(QueryTest, RaycastHonoursLayerMasksAndTriggers) {
     EXPECT_FALSE(far->GetComponent<Collider>()->Raycast(Ray(Vec3(0), Vector3::forward), 9.0f, hit));
 }
 
+TEST_F(QueryTest, SphereCastStopsARadiusShortOfTheWall) {
+    Box("Wall", {0, 0, 10}, {4, 4, 1});
+    Box("Post", {1.2f, 0, 5}, {0.2f, 4, 0.2f});  // missed by a ray along z, not by a fat sphere
+    RaycastHit hit;
+    ASSERT_TRUE(world->SphereCast(Ray(Vec3(0), Vector3::forward), 0.5f, hit));
+    EXPECT_EQ(hit.collider->Owner().name, "Wall");
+    EXPECT_NEAR(hit.distance, 9.5f - 0.5f, 0.01f);
+    ASSERT_TRUE(world->SphereCast(Ray(Vec3(0), Vector3::forward), 1.2f, hit));
+    EXPECT_EQ(hit.collider->Owner().name, "Post");
+    EXPECT_FALSE(world->SphereCast(Ray(Vec3(0), Vector3::back), 0.5f, hit));
+}
+
 TEST_F(QueryTest, ScaleReachesTheShapes) {
     SceneObject* parent = engine.CreateObject("Parent");
     parent->GetTransform().SetLocalScale({2, 2, 2});
