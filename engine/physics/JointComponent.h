@@ -22,7 +22,6 @@ enum class JointMotion { Locked, Limited, Free };
 struct JointDrive {
     float spring = 0.0f;  // torque per radian of error
     float damper = 0.0f;  // torque per radian/s of error speed
-    float maximumForce = 3.402823e38f;
 };
 
 class JointComponent : public Component {
