@@ -199,6 +199,18 @@ TEST_F(QueryTest, SphereCastStopsARadiusShortOfTheWall) {
     EXPECT_FALSE(world->SphereCast(Ray(Vec3(0), Vector3::back), 0.5f, hit));
 }
 
+TEST_F(QueryTest, ClosestPointOnAColliderAlone) {
+    auto* box = Box("Box", {0, 0, 0}, {2, 2, 2})->GetComponent<Collider>();
+    auto* ball = Sphere("Ball", {10, 0, 0}, 1.0f, false)->GetComponent<Collider>();
+    Vec3 p = box->ClosestPoint({5, 0.5f, 0});
+    EXPECT_NEAR(p.x, 1.0f, 0.01f);
+    EXPECT_NEAR(p.y, 0.5f, 0.01f);
+    p = ball->ClosestPoint({10, 4, 0});
+    EXPECT_NEAR(p.y, 1.0f, 0.01f);
+    EXPECT_NEAR(p.x, 10.0f, 0.01f);
+    EXPECT_EQ(box->ClosestPoint({0.2f, 0.1f, 0}), Vec3(0.2f, 0.1f, 0));  // inside: the point itself
+}
+
 TEST_F(QueryTest, ScaleReachesTheShapes) {
     SceneObject* parent = engine.CreateObject("Parent");
     parent->GetTransform().SetLocalScale({2, 2, 2});
