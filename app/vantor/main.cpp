@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/vantor/Boot.h"
+#include "app/vantor/Drive.h"
 #include "engine/time/Engine.h"
 
 namespace {
@@ -14,11 +15,14 @@ void PrintUsage(std::FILE* to) {
                  "  --frames N        stop after N frames\n"
                  "  --data-dir DIR    keep saves in DIR (default $XDG_DATA_HOME/vantor or\n"
                  "                    ~/.local/share/vantor)\n"
-                 "  --help            show this text\n");
+                 "  --help            show this text\n"
+                 "  drive <scenario> [--car ID] [--seconds S] [--json]\n"
+                 "                    drive a car headless on a flat test ground (vantor drive --help)\n");
 }
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "drive") == 0) return vantor::RunDriveCommand(argc - 1, argv + 1);
     vantor::BootOptions boot;
     long frames = -1;
     for (int i = 1; i < argc; ++i) {

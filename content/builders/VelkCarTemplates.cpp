@@ -1,0 +1,660 @@
+#include "content/builders/VelkCarTemplates.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/physics/Collider.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/scene/Layers.h"
+#include "engine/time/Engine.h"
+#include "engine/physics/PhysicsTypes.h"
+#include "game/vehicle/VelkCarData.h"
+#include "game/vehicle/VelkGroundMaterials.h"
+#include "game/vehicle/Velk_Settings.h"
+#include "game/vehicle/Velk_CarController.h"
+#include "game/vehicle/Velk_WheelCollider.h"
+
+namespace vantor {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr size_t kMaxFileBytes = 256 * 1024;
+constexpr int kMaxDepth = 16;
+
+// Deep nesting crashes parsers: measure it before parsing.
+int NestingDepth(const std::string& text) {
+    int depth = 0, deepest = 0;
+    bool inString = false, escaped = false;
+    for (char c : text) {
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+            continue;
+        }
+        if (c == '"') inString = true;
+        else if (c == '[' || c == '{') deepest = std::max(deepest, ++depth);
+        else if (c == ']' || c == '}') --depth;
+    }
+    return deepest;
+}
+
+struct CarError {
+    std::string text;
+};
+
+// Clips are named; the sound bank makes the sound when a source is heard.
+AudioClipRef VelkClip(const std::string& name) {
+    return name.empty() ? nullptr : std::make_shared<VelkAudioClip>(VelkAudioClip{name, 1.0f});
+}
+
+// Reads checked fields of one JSON object; the first problem stops the read with a message
+// naming the field by its full path.
+class Reader {
+public:
+    Reader(const json& j, std::string path) : j(j), path(std::move(path)) {}
+
+    std::string Where(const std::string& key) const { return path.empty() ? key : path + "." + key; }
+    [[noreturn]] void Fail(const std::string& key, const std::string& problem) const {
+        throw CarError{Where(key) + ": " + problem};
+    }
+    bool Has(const std::string& key) const { return j.contains(key); }
+
+    const json& Object(const std::string& key) const {
+        if (!j.contains(key)) Fail(key, "missing");
+        const json& v = j.at(key);
+        if (!v.is_object()) Fail(key, "must be an object");
+        return v;
+    }
+    std::string String(const std::string& key, bool required = true, const std::string& fallback = "") const {
+        if (!j.contains(key)) {
+            if (required) Fail(key, "missing");
+            return fallback;
+        }
+        const json& v = j.at(key);
+        if (!v.is_string() || v.get<std::string>().empty()) Fail(key, "must be a non-empty string");
+        return v.get<std::string>();
+    }
+    float Number(const std::string& key, float lo, float hi, bool required, float fallback) const {
+        if (!j.contains(key)) {
+            if (required) Fail(key, "missing");
+            return fallback;
+        }
+        const json& v = j.at(key);
+        if (!v.is_number()) Fail(key, "must be a number");
+        double d = v.get<double>();
+        if (!(d >= lo && d <= hi)) {
+            std::ostringstream s;
+            s << "must lie in " << lo << " .. " << hi << " (is " << d << ")";
+            Fail(key, s.str());
+        }
+        return static_cast<float>(d);
+    }
+    int Int(const std::string& key, int lo, int hi, int fallback) const {
+        if (!j.contains(key)) return fallback;
+        const json& v = j.at(key);
+        if (!v.is_number_integer()) Fail(key, "must be a whole number");
+        long long d = v.get<long long>();
+        if (d < lo || d > hi) Fail(key, "must lie in " + std::to_string(lo) + " .. " + std::to_string(hi));
+        return static_cast<int>(d);
+    }
+    Vec3 Vector(const std::string& key, float limit, bool required, Vec3 fallback) const {
+        if (!j.contains(key)) {
+            if (required) Fail(key, "missing");
+            return fallback;
+        }
+        const json& v = j.at(key);
+        if (!v.is_array() || v.size() != 3) Fail(key, "must be an array of three numbers");
+        Vec3 out;
+        for (int i = 0; i < 3; ++i) {
+            if (!v[i].is_number()) Fail(key, "must be an array of three numbers");
+            double d = v[i].get<double>();
+            if (!(d >= -limit && d <= limit)) Fail(key, "values must lie in -" + std::to_string(limit) + " .. " + std::to_string(limit));
+            out[i] = static_cast<float>(d);
+        }
+        return out;
+    }
+    Color Colour(const std::string& key, Color fallback) const {
+        if (!j.contains(key)) return fallback;
+        const json& v = j.at(key);
+        Color c;
+        if (!v.is_string() || !Color::FromHex(v.get<std::string>().c_str(), c))
+            Fail(key, "must be a colour \"#RRGGBB\"");
+        return c;
+    }
+    void OnlyKeys(std::initializer_list<const char*> allowed) const {
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            bool ok = false;
+            for (const char* a : allowed) ok = ok || it.key() == a;
+            if (!ok) Fail(it.key(), "unknown field");
+        }
+    }
+
+private:
+    const json& j;
+    std::string path;
+};
+
+WheelFrictionCurve ReadFriction(const json& parent, const std::string& path, const std::string& key,
+                                const WheelFrictionCurve& fallback) {
+    if (!parent.contains(key)) return fallback;
+    Reader r0(parent, path);
+    Reader r(r0.Object(key), r0.Where(key));
+    r.OnlyKeys({"extremumSlip", "extremumValue", "asymptoteSlip", "asymptoteValue", "stiffness"});
+    WheelFrictionCurve c;
+    c.extremumSlip = r.Number("extremumSlip", 0.01f, 5.0f, true, 0);
+    c.extremumValue = r.Number("extremumValue", 0.01f, 10.0f, true, 0);
+    c.asymptoteSlip = r.Number("asymptoteSlip", 0.01f, 10.0f, true, 0);
+    c.asymptoteValue = r.Number("asymptoteValue", 0.0f, 10.0f, true, 0);
+    c.stiffness = r.Number("stiffness", 0.0f, 10.0f, false, 1.0f);
+    if (c.asymptoteSlip <= c.extremumSlip) r.Fail("asymptoteSlip", "must be larger than extremumSlip");
+    return c;
+}
+
+// Controller fields that a car file may set, with the range that still makes a drivable car.
+struct TuningField {
+    const char* name;
+    enum Kind { Float, Int, Bool } kind;
+    float lo, hi;
+};
+const TuningField kTuning[] = {
+    {"engineTorque", TuningField::Float, 1, 100000},
+    {"brakeTorque", TuningField::Float, 0, 100000},
+    {"maxspeed", TuningField::Float, 10, 600},
+    {"totalGears", TuningField::Int, 1, 10},
+    {"gearShiftingDelay", TuningField::Float, 0, 3},
+    {"gearShiftingThreshold", TuningField::Float, 0.1f, 1},
+    {"clutchInertia", TuningField::Float, 0, 1},
+    {"maxEngineRPM", TuningField::Float, 1000, 20000},
+    {"minEngineRPM", TuningField::Float, 100, 10000},
+    {"engineInertia", TuningField::Float, 0.01f, 10},
+    {"steerAngle", TuningField::Float, 1, 70},
+    {"highspeedsteerAngle", TuningField::Float, 1, 70},
+    {"highspeedsteerAngleAtspeed", TuningField::Float, 1, 600},
+    {"antiRollFrontHorizontal", TuningField::Float, 0, 100000},
+    {"antiRollRearHorizontal", TuningField::Float, 0, 100000},
+    {"antiRollVertical", TuningField::Float, 0, 100000},
+    {"downForce", TuningField::Float, 0, 100000},
+    {"stability", TuningField::Float, 0, 10},
+    {"stabilitySpeed", TuningField::Float, 0, 100000},
+    {"ABSThreshold", TuningField::Float, 0, 5},
+    {"TCSStrength", TuningField::Float, 0, 5},
+    {"ESPThreshold", TuningField::Float, 0, 5},
+    {"ESPStrength", TuningField::Float, 0, 5},
+    {"steerHelperLinearVelStrength", TuningField::Float, 0, 1},
+    {"steerHelperAngularVelStrength", TuningField::Float, 0, 1},
+    {"tractionHelperStrength", TuningField::Float, 0, 1},
+    {"NoSConsumption", TuningField::Float, 0, 1000},
+    {"turboLevelMultiplier", TuningField::Float, 0, 10},
+    {"currentTurboLevel", TuningField::Int, 0, 3},
+    {"useNOS", TuningField::Bool, 0, 1},
+    {"useTurbo", TuningField::Bool, 0, 1},
+    {"ABS", TuningField::Bool, 0, 1},
+    {"TCS", TuningField::Bool, 0, 1},
+    {"ESP", TuningField::Bool, 0, 1},
+    {"steeringHelper", TuningField::Bool, 0, 1},
+    {"tractionHelper", TuningField::Bool, 0, 1},
+    {"applyCounterSteering", TuningField::Bool, 0, 1},
+    {"useRevLimiter", TuningField::Bool, 0, 1},
+    {"useClutchMarginAtFirstGear", TuningField::Bool, 0, 1},
+    {"autoReverse", TuningField::Bool, 0, 1},
+    {"permanentGas", TuningField::Bool, 0, 1},
+};
+
+void ApplyTuning(Velk_CarController& c, const std::string& field, double v) {
+    float f = static_cast<float>(v);
+    bool b = v != 0.0;
+    int i = static_cast<int>(v);
+    if (field == "engineTorque") c.engineTorque = f;
+    else if (field == "brakeTorque") c.brakeTorque = f;
+    else if (field == "maxspeed") c.maxspeed = f;
+    else if (field == "totalGears") c.totalGears = i;
+    else if (field == "gearShiftingDelay") c.gearShiftingDelay = f;
+    else if (field == "gearShiftingThreshold") c.gearShiftingThreshold = f;
+    else if (field == "clutchInertia") c.clutchInertia = f;
+    else if (field == "maxEngineRPM") c.maxEngineRPM = f;
+    else if (field == "minEngineRPM") c.minEngineRPM = f;
+    else if (field == "engineInertia") c.engineInertia = f;
+    else if (field == "steerAngle") c.steerAngle = f;
+    else if (field == "highspeedsteerAngle") c.highspeedsteerAngle = f;
+    else if (field == "highspeedsteerAngleAtspeed") c.highspeedsteerAngleAtspeed = f;
+    else if (field == "antiRollFrontHorizontal") c.antiRollFrontHorizontal = f;
+    else if (field == "antiRollRearHorizontal") c.antiRollRearHorizontal = f;
+    else if (field == "antiRollVertical") c.antiRollVertical = f;
+    else if (field == "downForce") c.downForce = f;
+    else if (field == "stability") c.stability = f;
+    else if (field == "stabilitySpeed") c.stabilitySpeed = f;
+    else if (field == "ABSThreshold") c.ABSThreshold = f;
+    else if (field == "TCSStrength") c.TCSStrength = f;
+    else if (field == "ESPThreshold") c.ESPThreshold = f;
+    else if (field == "ESPStrength") c.ESPStrength = f;
+    else if (field == "steerHelperLinearVelStrength") c.steerHelperLinearVelStrength = f;
+    else if (field == "steerHelperAngularVelStrength") c.steerHelperAngularVelStrength = f;
+    else if (field == "tractionHelperStrength") c.tractionHelperStrength = f;
+    else if (field == "NoSConsumption") c.NoSConsumption = f;
+    else if (field == "turboLevelMultiplier") c.turboLevelMultiplier = f;
+    else if (field == "currentTurboLevel") c.currentTurboLevel = i;
+    else if (field == "useNOS") c.useNOS = b;
+    else if (field == "useTurbo") c.useTurbo = b;
+    else if (field == "ABS") c.ABS = b;
+    else if (field == "TCS") c.TCS = b;
+    else if (field == "ESP") c.ESP = b;
+    else if (field == "steeringHelper") c.steeringHelper = b;
+    else if (field == "tractionHelper") c.tractionHelper = b;
+    else if (field == "applyCounterSteering") c.applyCounterSteering = b;
+    else if (field == "useRevLimiter") c.useRevLimiter = b;
+    else if (field == "useClutchMarginAtFirstGear") c.useClutchMarginAtFirstGear = b;
+    else if (field == "autoReverse") c.autoReverse = b;
+    else if (field == "permanentGas") c.permanentGas = b;
+}
+
+void ReadDefinition(const json& root, VelkCarDefinition& s) {
+    if (!root.is_object()) throw CarError{"the file must hold one JSON object"};
+    Reader r(root, "");
+    r.OnlyKeys({"id", "name", "price", "look", "body", "wheels", "sounds", "tuning"});
+    s.id = r.String("id");
+    if (s.id.rfind("car_", 0) != 0) r.Fail("id", "must start with \"car_\"");
+    s.name = r.String("name");
+
+    if (r.Has("price")) {
+        Reader p(r.Object("price"), "price");
+        p.OnlyKeys({"cash", "diamond", "ads"});
+        s.priceCash = p.Int("cash", 0, 100000000, 0);
+        s.priceDiamond = p.Int("diamond", 0, 1000000, 0);
+        s.priceAds = p.Int("ads", 0, 1000, 0);
+    }
+
+    {
+        Reader l(r.Object("look"), "look");
+        l.OnlyKeys({"silhouette", "paint", "accent", "bodySize", "cabinLength", "cabinHeight", "wheelRadius", "wheelWidth"});
+        s.look.silhouette = l.String("silhouette");
+        s.look.paint = l.Colour("paint", s.look.paint);
+        if (!l.Has("paint")) l.Fail("paint", "missing");
+        s.look.accent = l.Colour("accent", s.look.accent);
+        s.look.bodySize = l.Vector("bodySize", 20.0f, true, {});
+        if (s.look.bodySize.x <= 0 || s.look.bodySize.y <= 0 || s.look.bodySize.z <= 0)
+            l.Fail("bodySize", "width, height and length must be positive");
+        s.look.cabinLength = l.Number("cabinLength", 0.05f, 1.0f, false, s.look.cabinLength);
+        s.look.cabinHeight = l.Number("cabinHeight", 0.0f, 1.0f, false, s.look.cabinHeight);
+        s.look.wheelRadius = l.Number("wheelRadius", 0.1f, 2.0f, false, s.look.wheelRadius);
+        s.look.wheelWidth = l.Number("wheelWidth", 0.05f, 1.5f, false, s.look.wheelWidth);
+    }
+
+    {
+        Reader b(r.Object("body"), "body");
+        b.OnlyKeys({"mass", "angularDrag", "colliderCenter", "colliderSize", "com"});
+        s.mass = b.Number("mass", 50.0f, 20000.0f, true, 0);
+        s.angularDrag = b.Number("angularDrag", 0.0f, 10.0f, false, s.angularDrag);
+        s.colliderCenter = b.Vector("colliderCenter", 20.0f, true, {});
+        s.colliderSize = b.Vector("colliderSize", 20.0f, true, {});
+        if (s.colliderSize.x <= 0 || s.colliderSize.y <= 0 || s.colliderSize.z <= 0)
+            b.Fail("colliderSize", "every size must be positive");
+        s.com = b.Vector("com", 20.0f, true, {});
+    }
+
+    {
+        const json& wj = r.Object("wheels");
+        Reader w(wj, "wheels");
+        w.OnlyKeys({"halfTrack", "frontAxle", "rearAxle", "mountHeight", "radius", "damper", "targetPosition",
+                    "dampingRate", "forceAppPointDistance", "forwardFriction", "sidewaysFriction"});
+        s.halfTrack = w.Number("halfTrack", 0.2f, 5.0f, true, 0);
+        s.frontAxle = w.Number("frontAxle", -10.0f, 10.0f, true, 0);
+        s.rearAxle = w.Number("rearAxle", -10.0f, 10.0f, true, 0);
+        if (s.frontAxle <= s.rearAxle) w.Fail("frontAxle", "must lie ahead of rearAxle");
+        s.mountHeight = w.Number("mountHeight", -5.0f, 5.0f, true, 0);
+        s.wheelRadius = w.Number("radius", 0.1f, 2.0f, true, 0);
+        s.wheelDamper = w.Number("damper", 0.0f, 1000000.0f, false, s.wheelDamper);
+        s.wheelTargetPosition = w.Number("targetPosition", 0.0f, 1.0f, false, s.wheelTargetPosition);
+        s.wheelDampingRate = w.Number("dampingRate", 0.0f, 100.0f, false, s.wheelDampingRate);
+        s.forceAppPointDistance = w.Number("forceAppPointDistance", 0.0f, 2.0f, false, s.forceAppPointDistance);
+        s.forwardFriction = ReadFriction(wj, "wheels", "forwardFriction", s.forwardFriction);
+        s.sidewaysFriction = ReadFriction(wj, "wheels", "sidewaysFriction", s.sidewaysFriction);
+    }
+
+    if (r.Has("sounds")) {
+        Reader so(r.Object("sounds"), "sounds");
+        so.OnlyKeys({"engineStart", "engineOn", "engineOff", "engineIdle"});
+        s.engineStartClip = so.String("engineStart", false, s.engineStartClip);
+        s.engineOnClip = so.String("engineOn", false, s.engineOnClip);
+        s.engineOffClip = so.String("engineOff", false, s.engineOffClip);
+        s.engineIdleClip = so.String("engineIdle", false, s.engineIdleClip);
+    }
+
+    s.tuning.clear();
+    if (r.Has("tuning")) {
+        const json& tj = r.Object("tuning");
+        for (auto it = tj.begin(); it != tj.end(); ++it) {
+            const TuningField* f = nullptr;
+            for (const TuningField& k : kTuning)
+                if (it.key() == k.name) f = &k;
+            std::string where = "tuning." + it.key();
+            if (!f) throw CarError{where + ": unknown field"};
+            const json& v = it.value();
+            double d = 0.0;
+            if (f->kind == TuningField::Bool) {
+                if (!v.is_boolean()) throw CarError{where + ": must be true or false"};
+                d = v.get<bool>() ? 1.0 : 0.0;
+            } else {
+                if (f->kind == TuningField::Int && !v.is_number_integer())
+                    throw CarError{where + ": must be a whole number"};
+                if (!v.is_number()) throw CarError{where + ": must be a number"};
+                d = v.get<double>();
+                if (!(d >= f->lo && d <= f->hi)) {
+                    std::ostringstream m;
+                    m << where << ": must lie in " << f->lo << " .. " << f->hi << " (is " << d << ")";
+                    throw CarError{m.str()};
+                }
+            }
+            s.tuning.push_back({it.key(), d});
+        }
+    }
+}
+
+}  // namespace
+
+bool ParseVelkCarDefinition(const std::string& text, const std::string& file, VelkCarDefinition& out, std::string& error) {
+    if (text.size() > kMaxFileBytes) {
+        error = file + ": file is larger than " + std::to_string(kMaxFileBytes) + " bytes";
+        return false;
+    }
+    if (NestingDepth(text) > kMaxDepth) {
+        error = file + ": nesting deeper than " + std::to_string(kMaxDepth) + " levels";
+        return false;
+    }
+    json root = json::parse(text, nullptr, false);
+    if (root.is_discarded()) {
+        error = file + ": not valid JSON";
+        return false;
+    }
+    VelkCarDefinition s;
+    s.file = file;
+    try {
+        ReadDefinition(root, s);
+    } catch (const CarError& e) {
+        error = file + ": " + e.text;
+        return false;
+    } catch (const json::exception& e) {
+        error = file + ": " + e.what();
+        return false;
+    }
+    out = std::move(s);
+    return true;
+}
+
+bool LoadVelkCarDefinition(const std::string& path, VelkCarDefinition& out, std::string& error) {
+    std::error_code ec;
+    auto size = std::filesystem::file_size(path, ec);
+    if (ec) {
+        error = path + ": cannot be read";
+        return false;
+    }
+    if (size > kMaxFileBytes) {
+        error = path + ": file is larger than " + std::to_string(kMaxFileBytes) + " bytes";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot be opened";
+        return false;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ParseVelkCarDefinition(ss.str(), path, out, error);
+}
+
+std::vector<VelkCarDefinition> LoadVelkCarDefinitions(const std::string& dir, std::vector<std::string>& errors) {
+    std::vector<VelkCarDefinition> defs;
+    std::error_code ec;
+    std::vector<std::string> files;
+    for (auto& e : std::filesystem::directory_iterator(dir, ec)) {
+        std::string name = e.path().filename().string();
+        if (e.is_regular_file() && name.rfind("car_", 0) == 0 && e.path().extension() == ".json")
+            files.push_back(e.path().string());
+    }
+    if (ec) errors.push_back(dir + ": cannot list the car folder");
+    std::sort(files.begin(), files.end());
+    for (const std::string& f : files) {
+        VelkCarDefinition s;
+        std::string err;
+        if (!LoadVelkCarDefinition(f, s, err)) {
+            errors.push_back(err);
+            continue;
+        }
+        std::string expected = std::filesystem::path(f).stem().string();
+        if (s.id != expected) {
+            errors.push_back(f + ": id: must match the file name (\"" + expected + "\")");
+            continue;
+        }
+        defs.push_back(std::move(s));
+    }
+    // car_2 before car_10.
+    std::sort(defs.begin(), defs.end(), [](const VelkCarDefinition& a, const VelkCarDefinition& b) {
+        if (a.id.size() != b.id.size()) return a.id.size() < b.id.size();
+        return a.id < b.id;
+    });
+    return defs;
+}
+
+void BuildVelkCar(SceneObject& root, const VelkCarDefinition& s) {
+    Engine& engine = root.GetEngine();
+    root.name = s.id;
+
+    auto* body = root.AddComponent<RigidBody>();
+    body->mass = s.mass;
+    body->angularDrag = s.angularDrag;
+    body->collisionDetection = CollisionDetection::Continuous;
+
+    auto* data = root.AddComponent<VelkCarData>();
+    data->id = s.id;
+    data->name = s.name;
+    data->priceCash = s.priceCash;
+    data->priceDiamond = s.priceDiamond;
+    data->priceAds = s.priceAds;
+    data->silhouette = s.look.silhouette;
+    data->paint = s.look.paint;
+    data->accent = s.look.accent;
+    data->bodySize = s.look.bodySize;
+    data->cabinLength = s.look.cabinLength;
+    data->cabinHeight = s.look.cabinHeight;
+    data->wheelRadius = s.look.wheelRadius;
+    data->wheelWidth = s.look.wheelWidth;
+
+    SceneObject* bodyObj = engine.CreateObject("Body", &root.GetTransform());
+    bodyObj->tag = "Vehicle";
+    auto* box = bodyObj->AddComponent<BoxCollider>();
+    box->center = s.colliderCenter;
+    box->size = s.colliderSize;
+
+    SceneObject* com = engine.CreateObject("COM", &root.GetTransform());
+    com->GetTransform().SetLocalPosition(s.com);
+
+    // The controller goes before the wheels so that its physics step (grounding, gearbox)
+    // runs ahead of theirs.
+    auto* car = root.AddComponent<Velk_CarController>();
+    car->COM = com;
+    car->engineStartClip = VelkClip(s.engineStartClip);
+    car->engineClipOn = VelkClip(s.engineOnClip);
+    car->engineClipOff = VelkClip(s.engineOffClip);
+    car->engineClipIdle = VelkClip(s.engineIdleClip);
+    for (const auto& t : s.tuning) ApplyTuning(*car, t.field, t.value);
+    int ground = Layers::FromName("Ground"), track = Layers::FromName("Track");
+    car->downForceLayerCheck = (ground >= 0 ? 1u << ground : 0u) | (track >= 0 ? 1u << track : 0u);
+
+    SceneObject* wheels = engine.CreateObject("Wheel Colliders", &root.GetTransform());
+    SceneObject* models = engine.CreateObject("Wheel Models", &root.GetTransform());
+    struct Corner {
+        const char* name;
+        float x, z;
+    };
+    const Corner corners[4] = {{"FrontLeft", -s.halfTrack, s.frontAxle},
+                               {"FrontRight", s.halfTrack, s.frontAxle},
+                               {"RearLeft", -s.halfTrack, s.rearAxle},
+                               {"RearRight", s.halfTrack, s.rearAxle}};
+    Velk_WheelCollider* wc[4];
+    SceneObject* wm[4];
+    for (int i = 0; i < 4; ++i) {
+        SceneObject* w = engine.CreateObject(corners[i].name, &wheels->GetTransform());
+        w->GetTransform().SetLocalPosition({corners[i].x, s.mountHeight, corners[i].z});
+        auto* collider = w->AddComponent<WheelCollider>();
+        collider->radius = s.wheelRadius;
+        collider->suspensionSpring.damper = s.wheelDamper;
+        collider->suspensionSpring.targetPosition = s.wheelTargetPosition;
+        collider->wheelDampingRate = s.wheelDampingRate;
+        collider->forceAppPointDistance = s.forceAppPointDistance;
+        collider->forwardFriction = s.forwardFriction;
+        collider->sidewaysFriction = s.sidewaysFriction;
+        wc[i] = w->AddComponent<Velk_WheelCollider>();
+
+        wm[i] = engine.CreateObject(std::string(corners[i].name) + " Wheel", &models->GetTransform());
+        wm[i]->GetTransform().SetLocalPosition({corners[i].x, s.mountHeight - 0.15f * (1.0f - s.wheelTargetPosition),
+                                                corners[i].z});
+    }
+    car->FrontLeftWheelCollider = wc[0];
+    car->FrontRightWheelCollider = wc[1];
+    car->RearLeftWheelCollider = wc[2];
+    car->RearRightWheelCollider = wc[3];
+    car->FrontLeftWheelTransform = wm[0];
+    car->FrontRightWheelTransform = wm[1];
+    car->RearLeftWheelTransform = wm[2];
+    car->RearRightWheelTransform = wm[3];
+}
+
+void RegisterVelkCarTemplates(Engine& engine, const std::vector<VelkCarDefinition>& defs) {
+    for (const VelkCarDefinition& s : defs)
+        engine.GetTemplates().Register(s.id, [s](SceneObject& root) { BuildVelkCar(root, s); });
+}
+
+bool ParseVelkVehicleSettings(const std::string& text, const std::string& file, std::string& error) {
+    if (text.size() > kMaxFileBytes || NestingDepth(text) > kMaxDepth) {
+        error = file + ": too large or nested too deeply";
+        return false;
+    }
+    json root = json::parse(text, nullptr, false);
+    if (root.is_discarded() || !root.is_object()) {
+        error = file + ": not a JSON object";
+        return false;
+    }
+    Velk_Settings settings;  // the type's defaults, then the file's values
+    VelkGroundMaterials table;
+    try {
+        Reader r(root, "");
+        r.OnlyKeys({"settings", "clips", "groundMaterials"});
+        if (r.Has("settings")) {
+            const json& sj = r.Object("settings");
+            Reader st(sj, "settings");
+            st.OnlyKeys({"maxAngularVelocity", "useAutomaticGear", "autoReset", "maxGearShiftingSoundVolume",
+                         "maxCrashSoundVolume", "maxWindSoundVolume", "maxBrakeSoundVolume", "dontUseSkidmarks",
+                         "dontUseAnyParticleEffects", "useSharedAudioSources"});
+            auto flag = [&](const char* key, bool& out) {
+                if (!sj.contains(key)) return;
+                if (!sj.at(key).is_boolean()) st.Fail(key, "must be true or false");
+                out = sj.at(key).get<bool>();
+            };
+            settings.maxAngularVelocity = st.Number("maxAngularVelocity", 0.1f, 1000.0f, false, settings.maxAngularVelocity);
+            settings.maxGearShiftingSoundVolume = st.Number("maxGearShiftingSoundVolume", 0, 1, false, settings.maxGearShiftingSoundVolume);
+            settings.maxCrashSoundVolume = st.Number("maxCrashSoundVolume", 0, 1, false, settings.maxCrashSoundVolume);
+            settings.maxWindSoundVolume = st.Number("maxWindSoundVolume", 0, 1, false, settings.maxWindSoundVolume);
+            settings.maxBrakeSoundVolume = st.Number("maxBrakeSoundVolume", 0, 1, false, settings.maxBrakeSoundVolume);
+            flag("useAutomaticGear", settings.useAutomaticGear);
+            flag("autoReset", settings.autoReset);
+            flag("dontUseSkidmarks", settings.dontUseSkidmarks);
+            flag("dontUseAnyParticleEffects", settings.dontUseAnyParticleEffects);
+            flag("useSharedAudioSources", settings.useSharedAudioSources);
+        }
+        if (r.Has("clips")) {
+            const json& cj = r.Object("clips");
+            Reader cr(cj, "clips");
+            cr.OnlyKeys({"gearShifting", "crash", "reversing", "wind", "brake", "NOS", "NOSTwo", "NOSStart", "turbo",
+                         "blowout"});
+            auto one = [&](const char* key, AudioClipRef& out) {
+                if (cj.contains(key)) out = VelkClip(cr.String(key));
+            };
+            auto list = [&](const char* key, std::vector<AudioClipRef>& out) {
+                if (!cj.contains(key)) return;
+                const json& l = cj.at(key);
+                if (!l.is_array()) cr.Fail(key, "must be a list of clip names");
+                out.clear();
+                for (const json& n : l) {
+                    if (!n.is_string() || n.get<std::string>().empty()) cr.Fail(key, "must be a list of clip names");
+                    out.push_back(VelkClip(n.get<std::string>()));
+                }
+            };
+            list("gearShifting", settings.gearShiftingClips);
+            list("crash", settings.crashClips);
+            list("blowout", settings.blowoutClip);
+            one("reversing", settings.reversingClip);
+            one("wind", settings.windClip);
+            one("brake", settings.brakeClip);
+            one("NOS", settings.NOSClip);
+            one("NOSTwo", settings.NOSClipTwo);
+            one("NOSStart", settings.NOSStartClip);
+            one("turbo", settings.turboClip);
+        }
+        if (r.Has("groundMaterials")) {
+            const json& list = root.at("groundMaterials");
+            if (!list.is_array() || list.empty()) r.Fail("groundMaterials", "must be a non-empty list");
+            for (size_t i = 0; i < list.size(); ++i) {
+                std::string where = "groundMaterials[" + std::to_string(i) + "]";
+                if (!list[i].is_object()) throw CarError{where + ": must be an object"};
+                Reader g(list[i], where);
+                g.OnlyKeys({"material", "forwardStiffness", "sidewaysStiffness", "slip", "damp", "particles", "sound"});
+                std::string name = g.String("material");
+                for (auto& e : table.frictions)
+                    if (e.groundMaterial && e.groundMaterial->name == name) g.Fail("material", "named twice");
+                auto& e = table.Add(VelkGroundMaterials::Material(name), g.Number("forwardStiffness", 0, 10, true, 0),
+                                    g.Number("sidewaysStiffness", 0, 10, true, 0), g.Number("slip", 0, 10, true, 0),
+                                    g.Number("damp", 0, 100, true, 0));
+                if (list[i].contains("particles")) {
+                    if (!list[i].at("particles").is_string()) g.Fail("particles", "must be a template name");
+                    e.groundParticles = list[i].at("particles").get<std::string>();
+                }
+                if (list[i].contains("sound")) {
+                    if (!list[i].at("sound").is_string()) g.Fail("sound", "must be a clip name");
+                    std::string clip = list[i].at("sound").get<std::string>();
+                    if (!clip.empty()) e.groundSound = VelkClip(clip);
+                }
+            }
+        }
+    } catch (const CarError& e) {
+        error = file + ": " + e.text;
+        return false;
+    }
+    settings.skidmarks = Velk_Settings::Instance().skidmarks;
+    Velk_Settings::Instance() = settings;
+    if (!table.frictions.empty()) VelkGroundMaterials::Instance() = table;
+    return true;
+}
+
+bool LoadVelkVehicleSettings(const std::string& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot be opened";
+        return false;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ParseVelkVehicleSettings(ss.str(), path, error);
+}
+
+std::string VelkCarContentDir() { return std::string(VANTOR_CONTENT_DIR) + "/cars"; }
+
+bool RegisterVelkCarTemplatesFromContent(Engine& engine, std::string& error) {
+    std::vector<std::string> errors;
+    std::string settingsError;
+    if (!LoadVelkVehicleSettings(VelkCarContentDir() + "/vehicle_settings.json", settingsError))
+        errors.push_back(settingsError);
+    auto defs = LoadVelkCarDefinitions(VelkCarContentDir(), errors);
+    RegisterVelkCarTemplates(engine, defs);
+    if (defs.empty() && errors.empty()) errors.push_back(VelkCarContentDir() + ": no car files");
+    error.clear();
+    for (auto& e : errors) error += (error.empty() ? "" : "\n") + e;
+    return errors.empty();
+}
+
+}  // namespace vantor
