@@ -109,6 +109,8 @@ struct RigidBodyImpl : PhysObj {
     Vec3 movePos{0.0f};
     Quat moveRot{1, 0, 0, 0};
     bool sleepRequested = false;
+    // Velocities set before the body joined a world, handed over when it does.
+    Vec3 pendingVelocity{0.0f}, pendingAngular{0.0f};
 
     // Values applied to Bullet, to notice field changes.
     float appliedMass = -1.0f;

@@ -96,9 +96,24 @@ void WorldImpl::Sync(bool full) {
                 continue;
             }
             if (c->mode == ColliderImpl::Mode::Child && c->body) {
-                const Transform& bt = c->body->owner->GetTransform();
+                RigidBodyImpl* b = c->body;
+                const Transform& bt = b->owner->GetTransform();
                 btTransform l = ToBt(bt.Position(), bt.Rotation()).inverse() * c->ColliderWorldTransform();
-                if (!SameTransform(l, c->localInBody)) c->body->dirty = true;
+                if (!SameTransform(l, c->localInBody)) {
+                    // A part moving on its body (a door, an arm): move the child shape only;
+                    // mass and centre stay as they were built.
+                    if (!b->dirty && b->compound && c->childIndex >= 0 &&
+                        c->childIndex < b->compound->getNumChildShapes() &&
+                        b->compound->getChildShape(c->childIndex) == c->shape.get()) {
+                        c->localInBody = l;
+                        btTransform comInv = btTransform(btQuaternion::getIdentity(), ToBt(b->comOffset)).inverse();
+                        b->compound->updateChildTransform(
+                            c->childIndex, comInv * l * btTransform(btQuaternion::getIdentity(), ToBt(c->shapeOffset)), true);
+                        if (b->inWorld) world->updateSingleAabb(b->body.get());
+                    } else {
+                        b->dirty = true;
+                    }
+                }
             } else if (c->object) {
                 btTransform wt = c->ShapeWorldTransform();
                 c->object->setWorldTransform(wt);

@@ -358,6 +358,8 @@ void WorldImpl::AddBody(RigidBodyImpl* b) {
         const Transform& t = b->owner->GetTransform();
         b->body->setWorldTransform(ToBt(t.Position(), t.Rotation()));
         b->body->setInterpolationWorldTransform(b->body->getWorldTransform());
+        b->body->setLinearVelocity(ToBt(b->pendingVelocity));
+        b->body->setAngularVelocity(ToBt(b->pendingAngular));
     }
     // Colliders below may now belong to this body.
     structureDirty = true;

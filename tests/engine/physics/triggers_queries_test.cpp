@@ -187,6 +187,49 @@ TEST_F(QueryTest, RaycastHonoursLayerMasksAndTriggers) {
     EXPECT_FALSE(far->GetComponent<Collider>()->Raycast(Ray(Vec3(0), Vector3::forward), 9.0f, hit));
 }
 
+TEST_F(QueryTest, SphereCastStopsARadiusShortOfTheWall) {
+    Box("Wall", {0, 0, 10}, {4, 4, 1});
+    Box("Post", {1.2f, 0, 5}, {0.2f, 4, 0.2f});  // missed by a ray along z, not by a fat sphere
+    RaycastHit hit;
+    ASSERT_TRUE(world->SphereCast(Ray(Vec3(0), Vector3::forward), 0.5f, hit));
+    EXPECT_EQ(hit.collider->Owner().name, "Wall");
+    EXPECT_NEAR(hit.distance, 9.5f - 0.5f, 0.01f);
+    ASSERT_TRUE(world->SphereCast(Ray(Vec3(0), Vector3::forward), 1.2f, hit));
+    EXPECT_EQ(hit.collider->Owner().name, "Post");
+    EXPECT_FALSE(world->SphereCast(Ray(Vec3(0), Vector3::back), 0.5f, hit));
+}
+
+TEST_F(QueryTest, ClosestPointOnAColliderAlone) {
+    auto* box = Box("Box", {0, 0, 0}, {2, 2, 2})->GetComponent<Collider>();
+    auto* ball = Sphere("Ball", {10, 0, 0}, 1.0f, false)->GetComponent<Collider>();
+    Vec3 p = box->ClosestPoint({5, 0.5f, 0});
+    EXPECT_NEAR(p.x, 1.0f, 0.01f);
+    EXPECT_NEAR(p.y, 0.5f, 0.01f);
+    p = ball->ClosestPoint({10, 4, 0});
+    EXPECT_NEAR(p.y, 1.0f, 0.01f);
+    EXPECT_NEAR(p.x, 10.0f, 0.01f);
+    EXPECT_EQ(box->ClosestPoint({0.2f, 0.1f, 0}), Vec3(0.2f, 0.1f, 0));  // inside: the point itself
+}
+
+TEST_F(QueryTest, ScaleReachesTheShapes) {
+    SceneObject* parent = engine.CreateObject("Parent");
+    parent->GetTransform().SetLocalScale({2, 2, 2});
+    SceneObject* child = engine.CreateObject("Child", &parent->GetTransform());
+    child->GetTransform().SetLocalPosition({0, 0, 5});  // 10 m out in the world
+    auto* box = child->AddComponent<BoxCollider>();
+    box->center = {0, 0, -0.25f};
+    Bounds b = box->GetBounds();
+    EXPECT_NEAR(b.center.z, 9.5f, 1e-3f);
+    EXPECT_NEAR(b.extents.x, 1.0f, 1e-3f);
+    RaycastHit hit;
+    ASSERT_TRUE(world->Raycast(Vec3(0), Vector3::forward, hit));
+    EXPECT_NEAR(hit.distance, 8.5f, 1e-3f);
+    parent->GetTransform().SetLocalScale({1, 1, 1});
+    Step();
+    ASSERT_TRUE(world->Raycast(Vec3(0), Vector3::forward, hit));
+    EXPECT_NEAR(hit.distance, 4.25f, 1e-3f);
+}
+
 TEST_F(QueryTest, RaycastSeesMovedObjectsAndBodies) {
     SceneObject* wall = Box("Wall", {0, 0, 5}, {2, 2, 1});
     RaycastHit hit;
