@@ -35,8 +35,8 @@ struct DrivingCar {
         world->SetGravity({0.0f, -9.8f, 0.0f});
         BuildVelkTestGround(*engine, EnsureVelkLayer("Ground"));
         std::vector<std::string> errors;
-        auto specs = LoadVelkCarSpecs(VelkCarContentDir(), errors);
-        RegisterVelkCarTemplates(*engine, specs);
+        auto defs = LoadVelkCarDefinitions(VelkCarContentDir(), errors);
+        RegisterVelkCarTemplates(*engine, defs);
         SceneObject* car = engine->Instantiate("car_1", Vec3(0.0f, 0.6f, 0.0f), Math::Identity());
         c = car->GetComponent<Velk_CarController>();
         body = car->GetComponent<RigidBody>();

@@ -66,7 +66,12 @@ int RunDriveCommand(int argc, char** argv) {
     for (const auto& e : report.events) std::printf("%s\n", FormatVelkDriveEvent(e, json).c_str());
     if (!report.error.empty()) {
         std::fprintf(stderr, "vantor drive: %s\n", report.error.c_str());
-        return report.error.rfind("no car", 0) == 0 ? 2 : 1;
+        // An unknown car is a bad option; anything else is a run that went wrong.
+        if (report.error.rfind("no car", 0) == 0) {
+            DriveUsage(stderr);
+            return 2;
+        }
+        return 1;
     }
     return 0;
 }

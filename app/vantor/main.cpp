@@ -5,6 +5,7 @@
 
 #include "app/vantor/Boot.h"
 #include "app/vantor/Drive.h"
+#include "app/vantor/LevelMode.h"
 #include "app/vantor/Sandbox.h"
 #include "engine/time/Engine.h"
 
@@ -17,14 +18,16 @@ void PrintUsage(std::FILE* to) {
                  "  --data-dir DIR    keep saves in DIR (default $XDG_DATA_HOME/vantor or\n"
                  "                    ~/.local/share/vantor)\n"
                  "  --sandbox         drive a car on the test ground (--sandbox --help for more)\n"
+                 "  --level N         play track N (--level 1 --help for more)\n"
                  "  --help            show this text\n"
                  "  drive <scenario> [--car ID] [--seconds S] [--json]\n"
-                 "                    drive a car headless on a flat test ground (vantor drive --help)\n");
+                 "                    drive a car headless on a flat test ground (see vantor drive --help)\n");
 }
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "drive") == 0) return vantor::RunDriveCommand(argc - 1, argv + 1);
+    if (vantor::WantsLevel(argc, argv)) return vantor::RunLevelMode(argc, argv);
     if (vantor::WantsSandbox(argc, argv)) return vantor::RunSandbox(argc, argv);
     vantor::BootOptions boot;
     long frames = -1;

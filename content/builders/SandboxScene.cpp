@@ -65,7 +65,7 @@ void SkidmarkView::OnFrame() {
     seenSerial = data->Serial();
 }
 
-CarVisualParams CarVisualParamsFromSpec(const VelkCarSpec& s) {
+CarVisualParams CarVisualParamsFromSpec(const VelkCarDefinition& s) {
     CarVisualParams p;
     p.silhouette = s.look.silhouette;
     p.paint = s.look.paint;
@@ -87,8 +87,8 @@ bool BuildSandboxScene(Engine& engine, const std::string& carId, SandboxScene& o
     VelkGroundMaterials::ResetToDefaults();
     if (!LoadVelkVehicleSettings(VelkCarContentDir() + "/vehicle_settings.json", error)) return false;
     std::vector<std::string> errors;
-    const auto specs = LoadVelkCarSpecs(VelkCarContentDir(), errors);
-    const VelkCarSpec* spec = nullptr;
+    const auto specs = LoadVelkCarDefinitions(VelkCarContentDir(), errors);
+    const VelkCarDefinition* spec = nullptr;
     for (const auto& s : specs)
         if (s.id == carId) spec = &s;
     if (!spec) {

@@ -15,7 +15,7 @@ class PhysicsWorld;
 class RigidBody;
 class VelkCamera;
 class Velk_CarController;
-struct VelkCarSpec;
+struct VelkCarDefinition;
 
 // Keyboard to car: arrows or WASD for gas, brake and steering, space for the handbrake, R to
 // put the car back at the start. Scripted values replace the keys (benchmarks).
@@ -54,7 +54,7 @@ struct SandboxScene {
 };
 
 // The look of a car as the visuals builder wants it, from the car's content entry.
-CarVisualParams CarVisualParamsFromSpec(const VelkCarSpec& spec);
+CarVisualParams CarVisualParamsFromSpec(const VelkCarDefinition& spec);
 
 // Builds the sandbox into engine (adding the physics world). False with a message when the
 // car id is unknown or the car content is bad.

@@ -49,6 +49,11 @@ struct CarError {
     std::string text;
 };
 
+// Clips are named; the sound bank makes the sound when a source is heard.
+AudioClipRef VelkClip(const std::string& name) {
+    return name.empty() ? nullptr : std::make_shared<VelkAudioClip>(VelkAudioClip{name, 1.0f});
+}
+
 // Reads checked fields of one JSON object; the first problem stops the read with a message
 // naming the field by its full path.
 class Reader {
@@ -249,10 +254,10 @@ void ApplyTuning(Velk_CarController& c, const std::string& field, double v) {
     else if (field == "permanentGas") c.permanentGas = b;
 }
 
-void ReadSpec(const json& root, VelkCarSpec& s) {
+void ReadDefinition(const json& root, VelkCarDefinition& s) {
     if (!root.is_object()) throw CarError{"the file must hold one JSON object"};
     Reader r(root, "");
-    r.OnlyKeys({"id", "name", "price", "look", "body", "wheels", "tuning"});
+    r.OnlyKeys({"id", "name", "price", "look", "body", "wheels", "sounds", "tuning"});
     s.id = r.String("id");
     if (s.id.rfind("car_", 0) != 0) r.Fail("id", "must start with \"car_\"");
     s.name = r.String("name");
@@ -312,6 +317,15 @@ void ReadSpec(const json& root, VelkCarSpec& s) {
         s.sidewaysFriction = ReadFriction(wj, "wheels", "sidewaysFriction", s.sidewaysFriction);
     }
 
+    if (r.Has("sounds")) {
+        Reader so(r.Object("sounds"), "sounds");
+        so.OnlyKeys({"engineStart", "engineOn", "engineOff", "engineIdle"});
+        s.engineStartClip = so.String("engineStart", false, s.engineStartClip);
+        s.engineOnClip = so.String("engineOn", false, s.engineOnClip);
+        s.engineOffClip = so.String("engineOff", false, s.engineOffClip);
+        s.engineIdleClip = so.String("engineIdle", false, s.engineIdleClip);
+    }
+
     s.tuning.clear();
     if (r.Has("tuning")) {
         const json& tj = r.Object("tuning");
@@ -344,7 +358,7 @@ void ReadSpec(const json& root, VelkCarSpec& s) {
 
 }  // namespace
 
-bool ParseVelkCarSpec(const std::string& text, const std::string& file, VelkCarSpec& out, std::string& error) {
+bool ParseVelkCarDefinition(const std::string& text, const std::string& file, VelkCarDefinition& out, std::string& error) {
     if (text.size() > kMaxFileBytes) {
         error = file + ": file is larger than " + std::to_string(kMaxFileBytes) + " bytes";
         return false;
@@ -358,10 +372,10 @@ bool ParseVelkCarSpec(const std::string& text, const std::string& file, VelkCarS
         error = file + ": not valid JSON";
         return false;
     }
-    VelkCarSpec s;
+    VelkCarDefinition s;
     s.file = file;
     try {
-        ReadSpec(root, s);
+        ReadDefinition(root, s);
     } catch (const CarError& e) {
         error = file + ": " + e.text;
         return false;
@@ -373,7 +387,7 @@ bool ParseVelkCarSpec(const std::string& text, const std::string& file, VelkCarS
     return true;
 }
 
-bool LoadVelkCarSpec(const std::string& path, VelkCarSpec& out, std::string& error) {
+bool LoadVelkCarDefinition(const std::string& path, VelkCarDefinition& out, std::string& error) {
     std::error_code ec;
     auto size = std::filesystem::file_size(path, ec);
     if (ec) {
@@ -391,11 +405,11 @@ bool LoadVelkCarSpec(const std::string& path, VelkCarSpec& out, std::string& err
     }
     std::stringstream ss;
     ss << in.rdbuf();
-    return ParseVelkCarSpec(ss.str(), path, out, error);
+    return ParseVelkCarDefinition(ss.str(), path, out, error);
 }
 
-std::vector<VelkCarSpec> LoadVelkCarSpecs(const std::string& dir, std::vector<std::string>& errors) {
-    std::vector<VelkCarSpec> specs;
+std::vector<VelkCarDefinition> LoadVelkCarDefinitions(const std::string& dir, std::vector<std::string>& errors) {
+    std::vector<VelkCarDefinition> defs;
     std::error_code ec;
     std::vector<std::string> files;
     for (auto& e : std::filesystem::directory_iterator(dir, ec)) {
@@ -406,9 +420,9 @@ std::vector<VelkCarSpec> LoadVelkCarSpecs(const std::string& dir, std::vector<st
     if (ec) errors.push_back(dir + ": cannot list the car folder");
     std::sort(files.begin(), files.end());
     for (const std::string& f : files) {
-        VelkCarSpec s;
+        VelkCarDefinition s;
         std::string err;
-        if (!LoadVelkCarSpec(f, s, err)) {
+        if (!LoadVelkCarDefinition(f, s, err)) {
             errors.push_back(err);
             continue;
         }
@@ -417,17 +431,17 @@ std::vector<VelkCarSpec> LoadVelkCarSpecs(const std::string& dir, std::vector<st
             errors.push_back(f + ": id: must match the file name (\"" + expected + "\")");
             continue;
         }
-        specs.push_back(std::move(s));
+        defs.push_back(std::move(s));
     }
     // car_2 before car_10.
-    std::sort(specs.begin(), specs.end(), [](const VelkCarSpec& a, const VelkCarSpec& b) {
+    std::sort(defs.begin(), defs.end(), [](const VelkCarDefinition& a, const VelkCarDefinition& b) {
         if (a.id.size() != b.id.size()) return a.id.size() < b.id.size();
         return a.id < b.id;
     });
-    return specs;
+    return defs;
 }
 
-void BuildVelkCar(SceneObject& root, const VelkCarSpec& s) {
+void BuildVelkCar(SceneObject& root, const VelkCarDefinition& s) {
     Engine& engine = root.GetEngine();
     root.name = s.id;
 
@@ -464,6 +478,10 @@ void BuildVelkCar(SceneObject& root, const VelkCarSpec& s) {
     // runs ahead of theirs.
     auto* car = root.AddComponent<Velk_CarController>();
     car->COM = com;
+    car->engineStartClip = VelkClip(s.engineStartClip);
+    car->engineClipOn = VelkClip(s.engineOnClip);
+    car->engineClipOff = VelkClip(s.engineOffClip);
+    car->engineClipIdle = VelkClip(s.engineIdleClip);
     for (const auto& t : s.tuning) ApplyTuning(*car, t.field, t.value);
     int ground = Layers::FromName("Ground"), track = Layers::FromName("Track");
     car->downForceLayerCheck = (ground >= 0 ? 1u << ground : 0u) | (track >= 0 ? 1u << track : 0u);
@@ -507,8 +525,8 @@ void BuildVelkCar(SceneObject& root, const VelkCarSpec& s) {
     car->RearRightWheelTransform = wm[3];
 }
 
-void RegisterVelkCarTemplates(Engine& engine, const std::vector<VelkCarSpec>& specs) {
-    for (const VelkCarSpec& s : specs)
+void RegisterVelkCarTemplates(Engine& engine, const std::vector<VelkCarDefinition>& defs) {
+    for (const VelkCarDefinition& s : defs)
         engine.GetTemplates().Register(s.id, [s](SceneObject& root) { BuildVelkCar(root, s); });
 }
 
@@ -526,7 +544,7 @@ bool ParseVelkVehicleSettings(const std::string& text, const std::string& file, 
     VelkGroundMaterials table;
     try {
         Reader r(root, "");
-        r.OnlyKeys({"settings", "groundMaterials"});
+        r.OnlyKeys({"settings", "clips", "groundMaterials"});
         if (r.Has("settings")) {
             const json& sj = r.Object("settings");
             Reader st(sj, "settings");
@@ -549,6 +567,35 @@ bool ParseVelkVehicleSettings(const std::string& text, const std::string& file, 
             flag("dontUseAnyParticleEffects", settings.dontUseAnyParticleEffects);
             flag("useSharedAudioSources", settings.useSharedAudioSources);
         }
+        if (r.Has("clips")) {
+            const json& cj = r.Object("clips");
+            Reader cr(cj, "clips");
+            cr.OnlyKeys({"gearShifting", "crash", "reversing", "wind", "brake", "NOS", "NOSTwo", "NOSStart", "turbo",
+                         "blowout"});
+            auto one = [&](const char* key, AudioClipRef& out) {
+                if (cj.contains(key)) out = VelkClip(cr.String(key));
+            };
+            auto list = [&](const char* key, std::vector<AudioClipRef>& out) {
+                if (!cj.contains(key)) return;
+                const json& l = cj.at(key);
+                if (!l.is_array()) cr.Fail(key, "must be a list of clip names");
+                out.clear();
+                for (const json& n : l) {
+                    if (!n.is_string() || n.get<std::string>().empty()) cr.Fail(key, "must be a list of clip names");
+                    out.push_back(VelkClip(n.get<std::string>()));
+                }
+            };
+            list("gearShifting", settings.gearShiftingClips);
+            list("crash", settings.crashClips);
+            list("blowout", settings.blowoutClip);
+            one("reversing", settings.reversingClip);
+            one("wind", settings.windClip);
+            one("brake", settings.brakeClip);
+            one("NOS", settings.NOSClip);
+            one("NOSTwo", settings.NOSClipTwo);
+            one("NOSStart", settings.NOSStartClip);
+            one("turbo", settings.turboClip);
+        }
         if (r.Has("groundMaterials")) {
             const json& list = root.at("groundMaterials");
             if (!list.is_array() || list.empty()) r.Fail("groundMaterials", "must be a non-empty list");
@@ -570,7 +617,7 @@ bool ParseVelkVehicleSettings(const std::string& text, const std::string& file, 
                 if (list[i].contains("sound")) {
                     if (!list[i].at("sound").is_string()) g.Fail("sound", "must be a clip name");
                     std::string clip = list[i].at("sound").get<std::string>();
-                    if (!clip.empty()) e.groundSound = std::make_shared<VelkAudioClip>(VelkAudioClip{clip, 1.0f});
+                    if (!clip.empty()) e.groundSound = VelkClip(clip);
                 }
             }
         }
@@ -602,9 +649,9 @@ bool RegisterVelkCarTemplatesFromContent(Engine& engine, std::string& error) {
     std::string settingsError;
     if (!LoadVelkVehicleSettings(VelkCarContentDir() + "/vehicle_settings.json", settingsError))
         errors.push_back(settingsError);
-    auto specs = LoadVelkCarSpecs(VelkCarContentDir(), errors);
-    RegisterVelkCarTemplates(engine, specs);
-    if (specs.empty() && errors.empty()) errors.push_back(VelkCarContentDir() + ": no car files");
+    auto defs = LoadVelkCarDefinitions(VelkCarContentDir(), errors);
+    RegisterVelkCarTemplates(engine, defs);
+    if (defs.empty() && errors.empty()) errors.push_back(VelkCarContentDir() + ": no car files");
     error.clear();
     for (auto& e : errors) error += (error.empty() ? "" : "\n") + e;
     return errors.empty();

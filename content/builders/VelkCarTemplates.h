@@ -28,7 +28,7 @@ struct VelkCarTuningValue {
     double value = 0.0;
 };
 
-struct VelkCarSpec {
+struct VelkCarDefinition {
     std::string file;  // where it came from, for messages
     std::string id;
     std::string name;
@@ -54,22 +54,28 @@ struct VelkCarSpec {
     WheelFrictionCurve forwardFriction{0.4f, 1.0f, 0.8f, 0.5f, 1.0f};
     WheelFrictionCurve sidewaysFriction{0.2f, 1.0f, 0.5f, 0.75f, 1.0f};
 
+    // Engine sound clips by name (the sound bank's names).
+    std::string engineStartClip = "engine_start";
+    std::string engineOnClip = "engine_on";
+    std::string engineOffClip = "engine_off";
+    std::string engineIdleClip = "engine_idle";
+
     // Controller fields by name (checked against the known set when read).
     std::vector<VelkCarTuningValue> tuning;
 };
 
 // Reads and checks one car file. On failure returns false with "file: field: problem".
-bool LoadVelkCarSpec(const std::string& path, VelkCarSpec& out, std::string& error);
+bool LoadVelkCarDefinition(const std::string& path, VelkCarDefinition& out, std::string& error);
 // Every content/cars/car_*.json in dir, sorted by id; errors collected per file.
-std::vector<VelkCarSpec> LoadVelkCarSpecs(const std::string& dir, std::vector<std::string>& errors);
-// Parses a spec from text (tests); file names the source in messages.
-bool ParseVelkCarSpec(const std::string& text, const std::string& file, VelkCarSpec& out, std::string& error);
+std::vector<VelkCarDefinition> LoadVelkCarDefinitions(const std::string& dir, std::vector<std::string>& errors);
+// Parses a car file's text (tests); file names the source in messages.
+bool ParseVelkCarDefinition(const std::string& text, const std::string& file, VelkCarDefinition& out, std::string& error);
 
 // Fills root with the car: rigid body and controller on the root, the body collider tagged
 // "Vehicle", the "COM" marker, four wheel objects with wheel colliders and the visual wheels.
-void BuildVelkCar(SceneObject& root, const VelkCarSpec& spec);
-// Registers one template per spec under its id.
-void RegisterVelkCarTemplates(Engine& engine, const std::vector<VelkCarSpec>& specs);
+void BuildVelkCar(SceneObject& root, const VelkCarDefinition& def);
+// Registers one template per car under its id.
+void RegisterVelkCarTemplates(Engine& engine, const std::vector<VelkCarDefinition>& defs);
 // The cars of the content folder; false (with every problem listed) when any file is bad.
 bool RegisterVelkCarTemplatesFromContent(Engine& engine, std::string& error);
 // Folder of the car files.

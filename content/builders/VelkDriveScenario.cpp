@@ -89,16 +89,16 @@ bool Setup(Rig& rig, const std::string& carId, std::string& error) {
     BuildVelkTestGround(rig.engine, groundLayer);
 
     std::vector<std::string> errors;
-    auto specs = LoadVelkCarSpecs(VelkCarContentDir(), errors);
-    const VelkCarSpec* spec = nullptr;
-    for (const auto& s : specs)
-        if (s.id == carId) spec = &s;
-    if (!spec) {
+    auto defs = LoadVelkCarDefinitions(VelkCarContentDir(), errors);
+    const VelkCarDefinition* def = nullptr;
+    for (const auto& s : defs)
+        if (s.id == carId) def = &s;
+    if (!def) {
         error = "no car \"" + carId + "\"";
         for (auto& e : errors) error += "\n" + e;
         return false;
     }
-    RegisterVelkCarTemplates(rig.engine, {*spec});
+    RegisterVelkCarTemplates(rig.engine, {*def});
     rig.car = rig.engine.Instantiate(carId, Vec3(0.0f, 0.6f, 0.0f), Math::Identity());
     rig.controller = rig.car ? rig.car->GetComponent<Velk_CarController>() : nullptr;
     rig.body = rig.car ? rig.car->GetComponent<RigidBody>() : nullptr;

@@ -61,6 +61,7 @@ struct ColliderImpl : PhysObj {
     std::vector<int> meshIndices;
     std::unique_ptr<btTriangleIndexVertexArray> meshArray;
     uint64_t shapeKey = 0;
+    bool builtHull = false;  // a triangle mesh built as its convex hull (it sits on a body)
     Vec3 builtScale{1.0f};
     Vec3 shapeOffset{0.0f};  // centre of the shape in the collider's (unscaled) frame
     float volume = 0.0f;
@@ -108,6 +109,8 @@ struct RigidBodyImpl : PhysObj {
     Vec3 movePos{0.0f};
     Quat moveRot{1, 0, 0, 0};
     bool sleepRequested = false;
+    // Velocities set before the body joined a world, handed over when it does.
+    Vec3 pendingVelocity{0.0f}, pendingAngular{0.0f};
 
     // Values applied to Bullet, to notice field changes.
     float appliedMass = -1.0f;
@@ -181,11 +184,13 @@ struct ColliderPairKey {
 struct TriggerContact {
     Ref<Collider> trigger, other;
     uint64_t lastStep = 0;
+    bool announced = false;  // its enter has gone out: a leave is owed
 };
 
 struct CollisionContact {
     Ref<Collider> a, b;
     uint64_t lastStep = 0;
+    bool announced = false;
 };
 
 struct WorldImpl {
@@ -223,11 +228,13 @@ struct WorldImpl {
     void RemoveJoint(JointImpl* j);
 
     // Structure and poses.
-    void Sync();
+    // full: also notice changed shape fields and trigger flags (every step; queries skip it).
+    void Sync(bool full = false);
     void ResolveStructure();
     void DetachCollider(ColliderImpl* c);
     void AttachCollider(ColliderImpl* c);
-    void BuildShape(ColliderImpl* c);
+    void BuildShape(ColliderImpl* c, bool hull = false);
+    static bool WantsHull(const ColliderImpl* c, bool onBody);
     void RebuildBody(RigidBodyImpl* b);
     void ApplyBodySettings(RigidBodyImpl* b);
     void RefilterObject(btCollisionObject* o);

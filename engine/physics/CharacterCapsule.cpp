@@ -184,6 +184,7 @@ uint32_t CharacterCapsule::Move(const Vec3& displacement) {
         bool landed = false;  // ended on walkable ground
     };
     const Vec3 startFoot = pos - up * (cyl * 0.5f + r);
+    const bool wasGrounded = (flags & CapsuleHit::Below) != 0;
     // A rounded contact on a step's corner looks like a slope; probe the surface just inside
     // the corner to tell a step (flat top) from a steep face.
     auto StandableEdge = [&](const Vec3& point) {
@@ -228,28 +229,35 @@ uint32_t CharacterCapsule::Move(const Vec3& displacement) {
             if (!walkable) remaining -= up * Math::Dot(remaining, up);
         }
 
+        // A capsule that stood on the ground follows it down by up to the step offset, so a
+        // walk with no vertical motion stays on slopes and steps going down.
+        const float snap = wasGrounded && vert <= 0.0f ? std::max(0.0f, stepOffset) : 0.0f;
         Vec3 down = -up * (stepRaise + std::max(-vert, 0.0f));
-        for (int iter = 0; iter < 3 && glm::length(down) > 1e-6f; ++iter) {
+        for (int iter = 0; iter < 3 && (glm::length(down) > 1e-6f || (iter == 0 && snap > 0.0f)); ++iter) {
             Hit h;
             float len = glm::length(down);
-            Vec3 dir = down / len;
-            if (!sweep(pos, pos + dir * (len + skin), h)) {
+            float reach = len + (iter == 0 ? snap : 0.0f);
+            Vec3 dir = -up;
+            if (len > 1e-6f) dir = down / len;
+            if (!sweep(pos, pos + dir * (reach + skin), h)) {
                 pos += down;
                 break;
             }
-            float travel = std::min(std::max(0.0f, h.distance - skin), len);
-            pos += dir * travel;
+            float travel = std::min(std::max(0.0f, h.distance - skin), reach);
             // Walkable ground, or the edge of a step no higher than the step offset.
             bool edge = stepUp > 0.0f && Math::Dot(h.normal, up) > 0.0f &&
                         Math::Dot(h.point - startFoot, up) <= stepOffset + skin && StandableEdge(h.point);
             if (Math::Dot(h.normal, up) >= cosLimit || edge) {
+                pos += dir * travel;
                 res.flags |= CapsuleHit::Below;
                 res.ground = h.collider;
                 res.normal = h.normal;
                 res.landed = true;
                 break;
             }
-            // Too steep to stand on: the rest of the fall slides down its face.
+            // Too steep to stand on: no snapping onto it; the rest of the fall slides down its face.
+            travel = std::min(travel, len);
+            pos += dir * travel;
             res.flags |= CapsuleHit::Sides;
             down = dir * (len - travel);
             down -= h.normal * Math::Dot(down, h.normal);

@@ -67,7 +67,7 @@ Bounds Collider::GetBounds() const {
         b.center = GetTransform().Position();
         return b;
     }
-    impl->world->Sync();
+    impl->world->Sync(impl->shapeKey != ShapeKey());
     if (!impl->shape) {
         b.center = GetTransform().Position();
         return b;
@@ -81,7 +81,7 @@ Bounds Collider::GetBounds() const {
 
 bool Collider::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const {
     if (!impl->world) return false;
-    impl->world->Sync();
+    impl->world->Sync(impl->shapeKey != ShapeKey());
     if (!impl->shape) return false;
     Vec3 dir = Math::Normalize(ray.direction);
     if (dir == Vector3::zero) return false;
@@ -106,7 +106,7 @@ bool Collider::Raycast(const Ray& ray, float maxDistance, RaycastHit& hit) const
 
 Vec3 Collider::ClosestPoint(const Vec3& p) const {
     if (!impl->world) return p;
-    impl->world->Sync();
+    impl->world->Sync(impl->shapeKey != ShapeKey());
     auto* convex = dynamic_cast<btConvexShape*>(impl->shape.get());
     if (!convex) {
         // Concave meshes: the nearest point of the bounds is the best cheap answer.

@@ -5,7 +5,9 @@
 // OnTriggerEnter/Stay/Leave to the components of both sides.
 //
 // Shape fields (center, size, radius, ...) and isTrigger / material may be changed at any
-// time; the world picks the change up at the next physics step or query.
+// time; the world picks the change up at the next physics step (a collider's own Raycast,
+// GetBounds and ClosestPoint see a new shape at once; fields set right after AddComponent
+// count from the start).
 #include <memory>
 
 #include "engine/core/MeshData.h"
@@ -25,8 +27,6 @@ public:
 
     bool isTrigger = false;
     PhysicsMaterialPtr material;  // null = the world's default material
-    // Used as the contact offset of this collider's shape (metres).
-    float contactOffset = 0.01f;
 
     // The body this collider belongs to (found on the object or its parents), or null.
     RigidBody* AttachedRigidbody() const;
@@ -86,8 +86,9 @@ protected:
     uint64_t ShapeKey() const override;
 };
 
-// Static triangle mesh (all submeshes) or, with convex set, its convex hull (which may also
-// sit on a moving body). The collider keeps a shared copy of the mesh.
+// Triangle mesh (all submeshes) or, with convex set, its convex hull. On a moving body a
+// non-convex mesh is carried as its hull too (Bullet has no mesh-against-mesh contact).
+// The collider keeps a shared copy of the mesh.
 class MeshCollider : public Collider {
 public:
     std::shared_ptr<const MeshData> mesh;

@@ -19,7 +19,6 @@ void JointComponent::OnDisable() {
 void JointComponent::OnDestroy() {
     if (impl->world) impl->world->RemoveJoint(impl.get());
 }
-void JointComponent::OnPhysicsStep() {}
 
 void JointComponent::Rebuild() {
     impl->dirty = true;

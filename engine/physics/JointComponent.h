@@ -16,12 +16,12 @@ namespace vantor {
 
 struct JointImpl;
 
+// For the linear axes Limited acts as Locked (the joint has no linear limit values).
 enum class JointMotion { Locked, Limited, Free };
 
 struct JointDrive {
     float spring = 0.0f;  // torque per radian of error
     float damper = 0.0f;  // torque per radian/s of error speed
-    float maximumForce = 3.402823e38f;
 };
 
 class JointComponent : public Component {
@@ -62,7 +62,6 @@ public:
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
-    void OnPhysicsStep() override;
 
     JointImpl* Impl() const { return impl.get(); }
 

@@ -50,9 +50,9 @@ void RigidBodyImpl::ObjectPoseFromCom(const btTransform& t, Vec3& pos, Quat& rot
     pos = FromBt(t.getOrigin()) - rot * comOffset;
 }
 
-void WorldImpl::Sync() {
+void WorldImpl::Sync(bool full) {
     if (syncing) return;
-    if (!structureDirty && syncedStamp != 0 && syncedStamp == Transform::GlobalChangeStamp()) return;
+    if (!full && !structureDirty && syncedStamp != 0 && syncedStamp == Transform::GlobalChangeStamp()) return;
     syncing = true;
     for (size_t i = 0; i < colliders.size(); ++i) {
         ColliderImpl* c = colliders[i];
@@ -61,7 +61,7 @@ void WorldImpl::Sync() {
             structureDirty = true;
             continue;
         }
-        if (!c->capsule && col->isTrigger != c->builtTrigger) {
+        if (full && !c->capsule && col->isTrigger != c->builtTrigger) {
             structureDirty = true;
             continue;
         }
@@ -76,7 +76,7 @@ void WorldImpl::Sync() {
                 if (c->object && c->inWorld) RefilterObject(c->object.get());
             }
         }
-        if (c->shapeKey != col->ShapeKey()) {
+        if (full && c->shapeKey != col->ShapeKey()) {
             if (c->mode == ColliderImpl::Mode::Child && c->body) c->body->dirty = true;
             else structureDirty = true;
             continue;
@@ -96,9 +96,24 @@ void WorldImpl::Sync() {
                 continue;
             }
             if (c->mode == ColliderImpl::Mode::Child && c->body) {
-                const Transform& bt = c->body->owner->GetTransform();
+                RigidBodyImpl* b = c->body;
+                const Transform& bt = b->owner->GetTransform();
                 btTransform l = ToBt(bt.Position(), bt.Rotation()).inverse() * c->ColliderWorldTransform();
-                if (!SameTransform(l, c->localInBody)) c->body->dirty = true;
+                if (!SameTransform(l, c->localInBody)) {
+                    // A part moving on its body (a door, an arm): move the child shape only;
+                    // mass and centre stay as they were built.
+                    if (!b->dirty && b->compound && c->childIndex >= 0 &&
+                        c->childIndex < b->compound->getNumChildShapes() &&
+                        b->compound->getChildShape(c->childIndex) == c->shape.get()) {
+                        c->localInBody = l;
+                        btTransform comInv = btTransform(btQuaternion::getIdentity(), ToBt(b->comOffset)).inverse();
+                        b->compound->updateChildTransform(
+                            c->childIndex, comInv * l * btTransform(btQuaternion::getIdentity(), ToBt(c->shapeOffset)), true);
+                        if (b->inWorld) world->updateSingleAabb(b->body.get());
+                    } else {
+                        b->dirty = true;
+                    }
+                }
             } else if (c->object) {
                 btTransform wt = c->ShapeWorldTransform();
                 c->object->setWorldTransform(wt);
@@ -299,7 +314,7 @@ void WorldImpl::GatherAndReport() {
     std::vector<std::pair<Ref<Collider>, Ref<Collider>>> leaves, stays;
     for (auto it = triggerContacts.begin(); it != triggerContacts.end();) {
         if (it->second.lastStep != stepIndex || !it->second.trigger || !it->second.other) {
-            leaves.emplace_back(it->second.trigger, it->second.other);
+            if (it->second.announced) leaves.emplace_back(it->second.trigger, it->second.other);
             it = triggerContacts.erase(it);
         } else {
             ++it;
@@ -307,19 +322,26 @@ void WorldImpl::GatherAndReport() {
     }
     std::set<ColliderPairKey> fresh;
     for (auto& [t, o] : newTriggers) fresh.insert({t, o});
-    for (auto& [k, tc] : triggerContacts)
-        if (!fresh.count(k)) stays.emplace_back(tc.trigger, tc.other);
+    for (auto& [k, tc] : triggerContacts) {
+        if (fresh.count(k)) continue;
+        if (tc.announced) stays.emplace_back(tc.trigger, tc.other);
+        else newTriggers.emplace_back(const_cast<Collider*>(k.a), const_cast<Collider*>(k.b));  // enter still owed
+    }
     for (auto& [t, o] : leaves) {
         if (t && o) ForEachReceiver(t.Get(), [&](Component& c) { if (o) c.OnTriggerLeave(*o); });
         if (t && o) ForEachReceiver(o.Get(), [&](Component& c) { if (t) c.OnTriggerLeave(*t); });
     }
     for (auto& [tp, op] : newTriggers) {
         Ref<Collider> t(tp), o(op);
-        if (!t || !o || !triggerContacts.count({tp, op})) continue;
+        auto it = triggerContacts.find({tp, op});
+        if (!t || !o || it == triggerContacts.end()) continue;
+        it->second.announced = true;
         ForEachReceiver(t.Get(), [&](Component& c) { if (o) c.OnTriggerEnter(*o); });
         if (t && o) ForEachReceiver(o.Get(), [&](Component& c) { if (t) c.OnTriggerEnter(*t); });
     }
     for (auto& [t, o] : stays) {
+        // A callback above may have switched one of them off (its leave is out already).
+        if (!t || !o || !triggerContacts.count({t.Get(), o.Get()})) continue;
         if (t && o) ForEachReceiver(t.Get(), [&](Component& c) { if (o) c.OnTriggerStay(*o); });
         if (t && o) ForEachReceiver(o.Get(), [&](Component& c) { if (t) c.OnTriggerStay(*t); });
     }
@@ -328,7 +350,7 @@ void WorldImpl::GatherAndReport() {
     std::vector<std::pair<Ref<Collider>, Ref<Collider>>> ends;
     for (auto it = collisionContacts.begin(); it != collisionContacts.end();) {
         if (!collisions.count(it->first) || !it->second.a || !it->second.b) {
-            ends.emplace_back(it->second.a, it->second.b);
+            if (it->second.announced) ends.emplace_back(it->second.a, it->second.b);
             it = collisionContacts.erase(it);
         } else {
             ++it;
@@ -337,8 +359,9 @@ void WorldImpl::GatherAndReport() {
     std::vector<std::pair<bool, PairAcc*>> current;  // (is new, data)
     for (auto& [k, acc] : collisions) {
         auto it = collisionContacts.find(k);
-        bool isNew = it == collisionContacts.end();
-        if (isNew) {
+        // A contact whose begin never went out (its side was gone) still owes that begin.
+        bool isNew = it == collisionContacts.end() || !it->second.announced;
+        if (it == collisionContacts.end()) {
             CollisionContact cc;
             cc.a.Reset(acc.a);
             cc.b.Reset(acc.b);
@@ -362,7 +385,9 @@ void WorldImpl::GatherAndReport() {
         for (auto& [isNew, acc] : current) {
             if (isNew != (pass == 0)) continue;
             Ref<Collider> a(acc->a), b(acc->b);
-            if (!a || !b) continue;
+            auto cit = collisionContacts.find({acc->a, acc->b});
+            if (!a || !b || cit == collisionContacts.end()) continue;
+            cit->second.announced = true;
             Collision forA = MakeCollision(*acc, true);
             Collision forB = MakeCollision(*acc, false);
             ForEachReceiver(a.Get(), [&](Component& c) {
@@ -384,7 +409,7 @@ void WorldImpl::LeaveAllFor(Collider* col) {
     std::vector<std::pair<Ref<Collider>, Ref<Collider>>> leaves, ends;
     for (auto it = triggerContacts.begin(); it != triggerContacts.end();) {
         if (it->first.a == col || it->first.b == col) {
-            leaves.emplace_back(it->second.trigger, it->second.other);
+            if (it->second.announced) leaves.emplace_back(it->second.trigger, it->second.other);
             it = triggerContacts.erase(it);
         } else {
             ++it;
@@ -392,7 +417,7 @@ void WorldImpl::LeaveAllFor(Collider* col) {
     }
     for (auto it = collisionContacts.begin(); it != collisionContacts.end();) {
         if (it->first.a == col || it->first.b == col) {
-            ends.emplace_back(it->second.a, it->second.b);
+            if (it->second.announced) ends.emplace_back(it->second.a, it->second.b);
             it = collisionContacts.erase(it);
         } else {
             ++it;

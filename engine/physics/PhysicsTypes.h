@@ -74,6 +74,7 @@ public:
     static std::shared_ptr<PhysicsMaterial> Create(std::string name, float friction = 0.6f,
                                                    float bounciness = 0.0f);
     std::string name;
+    // Contacts use one friction value; staticFriction is kept for content and tables.
     float dynamicFriction = 0.6f;
     float staticFriction = 0.6f;
     float bounciness = 0.0f;

@@ -288,8 +288,7 @@ void PhysicsWorld::OnPhysicsStep(float dt) {
     if (dt <= 0.0f) return;
     w.lastDt = dt;
     w.world->getSolverInfo().m_numIterations = std::max(1, solverIterations);
-    w.syncedStamp = 0;  // force a full pass: fields may have changed without a move
-    w.Sync();
+    w.Sync(true);  // fields may have changed without anything moving
     for (RigidBodyImpl* b : w.bodies) {
         if (!b->body) continue;
         b->prevVelocity = FromBt(b->body->getLinearVelocity());
@@ -359,6 +358,8 @@ void WorldImpl::AddBody(RigidBodyImpl* b) {
         const Transform& t = b->owner->GetTransform();
         b->body->setWorldTransform(ToBt(t.Position(), t.Rotation()));
         b->body->setInterpolationWorldTransform(b->body->getWorldTransform());
+        b->body->setLinearVelocity(ToBt(b->pendingVelocity));
+        b->body->setAngularVelocity(ToBt(b->pendingAngular));
     }
     // Colliders below may now belong to this body.
     structureDirty = true;
@@ -476,8 +477,16 @@ void WorldImpl::RefilterObject(btCollisionObject* o) {
     }
 }
 
-void WorldImpl::BuildShape(ColliderImpl* c) {
+bool WorldImpl::WantsHull(const ColliderImpl* c, bool onBody) {
+    // Bullet has no triangle-mesh-against-triangle-mesh contact, so a moving body carries
+    // its mesh as the convex hull.
+    auto* mc = dynamic_cast<const MeshCollider*>(c->owner);
+    return mc && onBody && !mc->convex;
+}
+
+void WorldImpl::BuildShape(ColliderImpl* c, bool hull) {
     Collider* col = c->owner;
+    c->builtHull = hull;
     Vec3 s = glm::abs(col->GetTransform().LossyScale());
     c->shape.reset();
     c->meshArray.reset();
@@ -511,7 +520,7 @@ void WorldImpl::BuildShape(ColliderImpl* c) {
         const MeshData* m = mc->mesh.get();
         if (!m || m->positions.empty()) {
             c->shape = std::make_unique<btSphereShape>(1e-3f);
-        } else if (mc->convex) {
+        } else if (mc->convex || hull) {
             auto hull = std::make_unique<btConvexHullShape>();
             for (const Vec3& p : m->positions) hull->addPoint(ToBt(p * s), false);
             hull->recalcLocalAabb();
@@ -579,11 +588,12 @@ void WorldImpl::DetachCollider(ColliderImpl* c) {
 
 void WorldImpl::AttachCollider(ColliderImpl* c) {
     Collider* col = c->owner;
-    if (!c->shape || c->shapeKey != col->ShapeKey()) BuildShape(c);
     c->builtTrigger = col->isTrigger;
     c->parent = col->GetTransform().Parent();
     RigidBody* rb = c->capsule ? nullptr : col->Owner().GetComponentInParent<RigidBody>();
     RigidBodyImpl* bi = rb && rb->Impl()->world == this ? rb->Impl() : nullptr;
+    bool hull = WantsHull(c, bi != nullptr && !col->isTrigger);
+    if (!c->shape || c->shapeKey != col->ShapeKey() || c->builtHull != hull) BuildShape(c, hull);
     if (c->capsule) c->mode = ColliderImpl::Mode::Proxy;
     else if (col->isTrigger) c->mode = ColliderImpl::Mode::Trigger;
     else if (bi) c->mode = ColliderImpl::Mode::Child;
@@ -677,7 +687,8 @@ void WorldImpl::RebuildBody(RigidBodyImpl* b) {
     btVector3 centroid(0, 0, 0);
     for (size_t i = 0; i < b->children.size(); ++i) {
         ColliderImpl* c = b->children[i];
-        if (!c->shape || c->shapeKey != c->owner->ShapeKey()) BuildShape(c);
+        if (!c->shape || c->shapeKey != c->owner->ShapeKey() || !c->builtHull != !WantsHull(c, true))
+            BuildShape(c, WantsHull(c, true));
         c->childIndex = static_cast<int>(i);
         c->localInBody = objInv * c->ColliderWorldTransform();
         const Transform& ct = c->owner->GetTransform();

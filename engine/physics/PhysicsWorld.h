@@ -2,8 +2,12 @@
 // The physics world of an engine: add it once with engine.AddSystem<PhysicsWorld>(). It is
 // stepped by the frame loop's fixed step (after the components' OnPhysicsStep) and then
 // delivers this step's reports, in this order: trigger leave, enter, stay; collision end,
-// begin, stay. Each report goes to the components of the collider's object and, when the
-// collider belongs to a body on another object, to the components of the body's object.
+// begin, stay. Each report goes to the active components of the collider's object and, when
+// the collider belongs to a body on another object, to those of the body's object. Reports
+// are per collider pair (a body touching with two colliders sends two). Enter and begin come
+// on the step contact starts, stay on every later step while it lasts, leave and end on the
+// first step without it; a collider switched off or destroyed sends its leaves and ends at
+// once. Trigger contact means real overlap, not just overlapping bounds.
 //
 // Layers: a collider's layer is its object's layer. Two colliders interact unless their
 // layers are set to ignore each other (IgnoreLayerCollision) or the pair is ignored

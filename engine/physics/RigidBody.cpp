@@ -35,9 +35,10 @@ void RigidBody::SetKinematic(bool value) {
 
 Vec3 RigidBody::Velocity() const {
     btRigidBody* rb = Live(*this);
-    return rb ? FromBt(rb->getLinearVelocity()) : Vec3(0.0f);
+    return rb ? FromBt(rb->getLinearVelocity()) : impl->pendingVelocity;
 }
 void RigidBody::SetVelocity(const Vec3& v) {
+    if (!impl->body) impl->pendingVelocity = v;
     if (btRigidBody* rb = Live(*this)) {
         if (kinematic) return;
         rb->setLinearVelocity(ToBt(v) * rb->getLinearFactor());
@@ -46,9 +47,10 @@ void RigidBody::SetVelocity(const Vec3& v) {
 }
 Vec3 RigidBody::AngularVelocity() const {
     btRigidBody* rb = Live(*this);
-    return rb ? FromBt(rb->getAngularVelocity()) : Vec3(0.0f);
+    return rb ? FromBt(rb->getAngularVelocity()) : impl->pendingAngular;
 }
 void RigidBody::SetAngularVelocity(const Vec3& w) {
+    if (!impl->body) impl->pendingAngular = w;
     if (btRigidBody* rb = Live(*this)) {
         if (kinematic) return;
         btVector3 v = ToBt(w) * rb->getAngularFactor();

@@ -31,8 +31,9 @@ public:
     float maxAngularVelocity = 7.0f;
     uint32_t constraints = BodyFreeze::None;  // BodyFreeze flags, world axes
     CollisionDetection collisionDetection = CollisionDetection::Discrete;
-    // Seconds of rest (below the sleep threshold) before the body sleeps.
-    float sleepThreshold = 0.005f;  // kinetic energy per unit mass (0.5 v^2), as a threshold
+    // The body sleeps after two seconds below this kinetic energy per unit mass (0.5 v^2,
+    // so 0.005 is 0.1 m/s); a sleeping body costs nothing until woken.
+    float sleepThreshold = 0.005f;
 
     bool IsKinematic() const { return kinematic; }
     void SetKinematic(bool value);

@@ -1,23 +1,28 @@
 #pragma once
 // A car wheel: suspension, tyre and spin, on a child object of a RigidBody. The wheel's
-// object marks the mount point; the suspension runs along the body's down axis from there.
-// The wheel hangs at mount - up * suspensionDistance * (1 - spring.targetPosition) when the
-// spring is relaxed-at-target, can travel suspensionDistance in total, and meets the
-// ground through a swept sphere of its radius (so ramp lips and loop walls are met before
-// the centre ray would reach them).
+// object (plus center) marks the mount point: the top of the suspension travel. The wheel
+// centre can travel suspensionDistance down from there along the body's down axis, and meets
+// the ground through a sphere of its radius swept from one radius above the mount to full
+// extension (so ramp lips and loop walls are met before a centre ray would reach them;
+// surfaces whose normal is more than about 78 degrees off the body's up count as walls and
+// are ignored).
 //
 // Every physics step, before the body is integrated, the world:
-//  - finds the ground (non-trigger colliders of other bodies on layers the body's layer
-//    collides with), measures compression and pushes the body at the wheel with
-//    spring * compression + damper * compression speed (never pulling);
-//  - integrates the wheel's spin from motor torque, brake torque (never reversing the
-//    spin), the road's reaction and wheelDampingRate;
-//  - computes forward slip (tyre surface speed vs ground speed along the heading) and
-//    sideways slip (speed across vs along), turns them into forces with the friction
-//    curves times stiffness times the normal load, keeps their sum inside the friction
-//    circle, and applies them at the contact raised by forceAppPointDistance;
-//  - holds the body still at very low speeds with a static-friction anchor so a car at rest
-//    on a slope or under brake neither creeps nor jitters.
+//  - measures compression x (0 = fully extended) and pushes the body at the wheel along its
+//    up axis with sprungMass * g + spring * (x - targetPosition * suspensionDistance)
+//    + damper * dx/dt, never pulling: with the weight term a car rests at its target;
+//  - integrates the wheel's spin from motor torque, brake torque (never reversing the spin),
+//    the road's reaction and wheelDampingRate, in implicit substeps;
+//  - computes forward slip (tyre surface speed - ground speed along the heading) / max(|ground
+//    speed along|, 1 m/s) and sideways slip (speed across, positive to the wheel's right) over
+//    the same, turns their combined magnitude into forces with the friction curves times
+//    stiffness times the normal load, keeps the sum inside the friction circle, and applies
+//    it at the contact raised by forceAppPointDistance;
+//  - below about 1.5 m/s holds the tyre like static friction (gravity along the road
+//    included) sideways, and along the heading while the brake outweighs the motor, so a car
+//    at rest on a slope or under brake neither creeps nor jitters.
+// A sleeping body stays asleep until motor torque is applied, the brake is released, the
+// steering moves or something hits it.
 #include "engine/physics/PhysicsTypes.h"
 #include "engine/scene/Component.h"
 
@@ -76,7 +81,7 @@ public:
     float brakeTorque = 0.0f;  // N m, >= 0
     float steerAngle = 0.0f;   // degrees about the body's up axis, positive turns right
 
-    // Spin in revolutions per minute (positive rolling forward).
+    // Spin in revolutions per minute (positive rolling forward): angular speed * 60 / 2 pi.
     float Rpm() const;
     // Spin in radians per second.
     float AngularVelocity() const;

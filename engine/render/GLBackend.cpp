@@ -7,6 +7,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/render/RenderBackend.h"
+#include "engine/render/ShaderLibrary.h"
 #include "engine/render/Shaders.h"
 #include "engine/render/SkyDome.h"
 
@@ -78,6 +79,8 @@ public:
         for (auto& [_, t] : targets) FreeTarget(t);
         for (Program* p : {&lit, &particle, &lines, &shadow, &sky, &blit})
             if (p->id) glDeleteProgram(p->id);
+        for (auto& [_, p] : customPrograms)
+            if (p && p->id) glDeleteProgram(p->id);
         glDeleteTextures(1, &white);
         glDeleteTextures(1, &shadowDepth);
         glDeleteFramebuffers(1, &shadowFbo);
@@ -199,6 +202,8 @@ public:
         Program* p = &lit;
         if (mat.shader == ShaderKind::Particle) p = &particle;
         if (mat.shader == ShaderKind::Lines) p = &lines;
+        Program* custom = mat.program.empty() ? nullptr : CustomProgram(mat.program);
+        if (custom) p = custom;
         UseProgram(*p);
 
         if (mat.blend == BlendMode::Opaque) {
@@ -225,7 +230,8 @@ public:
             glUniform1f(p->Loc("uLit"), mat.shader == ShaderKind::Lit ? 1.0f : 0.0f);
             glUniform1f(p->Loc("uTwoSided"), mat.doubleSided ? 1.0f : 0.0f);
             glUniform1f(p->Loc("uShadowOn"), (shadowsOn && d.receiveShadows) ? 1.0f : 0.0f);
-            ApplyProperties(*p, mat, d.overrides);
+            if (custom) ApplyCustomProperties(*p, mat, d.overrides);
+            else ApplyProperties(*p, mat, d.overrides);
         }
         glBindVertexArray(m->vao);
         GLenum prim = mat.shader == ShaderKind::Lines ? GL_LINES : GL_TRIANGLES;
@@ -374,6 +380,63 @@ private:
         glUniform1f(p.Loc("uTextured"), tex ? 1.0f : 0.0f);
     }
 
+    // Compiled on first use; a program that fails is logged once and drawn with the
+    // built-in one from then on.
+    Program* CustomProgram(const std::string& name) {
+        if (customVersion != ShaderLibrary::Version()) {
+            for (auto& [_, p] : customPrograms)
+                if (p && p->id) glDeleteProgram(p->id);
+            customPrograms.clear();
+            customVersion = ShaderLibrary::Version();
+            currentProgram = nullptr;
+        }
+        auto it = customPrograms.find(name);
+        if (it != customPrograms.end()) return it->second.get();
+        std::unique_ptr<Program> prog;
+        if (const ShaderProgramSource* src = ShaderLibrary::Find(name)) {
+            prog = std::make_unique<Program>();
+            std::string error;
+            if (!Link(*prog, src->vertex.c_str(), src->fragment.c_str(), error)) {
+                Log::Warn("Shader program " + name + " failed: " + error);
+                if (prog->id) glDeleteProgram(prog->id);
+                prog.reset();
+            }
+        }
+        Program* raw = prog.get();
+        customPrograms.emplace(name, std::move(prog));
+        return raw;
+    }
+
+    // Every named value of the material, then of the overrides, goes to the uniform of the
+    // same name; textures take units 1..6 (0 is the main texture, 7 the shadow map).
+    void ApplyCustomProperties(Program& p, const Material& mat, const PropertySet* over) {
+        PropertySet merged;
+        merged.Overlay(mat);
+        if (over) merged.Overlay(*over);
+        int unit = 1;
+        bool mainBound = false;
+        for (const auto& [name, value] : merged.Values()) {
+            GLint loc = p.Loc(name);
+            if (loc < 0) continue;
+            if (auto* f = std::get_if<float>(&value)) glUniform1f(loc, *f);
+            else if (auto* c = std::get_if<Color>(&value)) glUniform4f(loc, c->r, c->g, c->b, c->a);
+            else if (auto* v = std::get_if<Vec4>(&value)) glUniform4f(loc, v->x, v->y, v->z, v->w);
+            else if (auto* t = std::get_if<TexturePtr>(&value)) {
+                int u = name == "_MainTex" ? 0 : unit++;
+                if (u > 6) continue;
+                glActiveTexture(GLenum(GL_TEXTURE0 + u));
+                glBindTexture(GL_TEXTURE_2D, *t ? TextureId(**t) : white);
+                glUniform1i(loc, u);
+                mainBound |= u == 0;
+            }
+        }
+        if (!mainBound) {
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, white);
+        }
+        glActiveTexture(GL_TEXTURE0);
+    }
+
     GLuint TextureId(const Texture& t) {
         GpuTexture& g = textures[t.Id()];
         if (g.id && g.version == t.Version()) return g.id;
@@ -514,6 +577,8 @@ private:
 
     bool gles;
     Program lit, particle, lines, shadow, sky, blit;
+    std::unordered_map<std::string, std::unique_ptr<Program>> customPrograms;
+    uint64_t customVersion = 0;
     Program* currentProgram = nullptr;
     GLuint emptyVao = 0, white = 0, shadowFbo = 0, shadowDepth = 0;
     Mesh skyDome;

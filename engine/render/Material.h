@@ -54,6 +54,10 @@ public:
     explicit Material(ShaderKind kind = ShaderKind::Lit, std::string name = {}) : shader(kind), name(std::move(name)) {}
     ShaderKind shader;
     std::string name;
+    // A program from the ShaderLibrary drawn instead of the kind's built-in one (the kind
+    // still decides lighting-independent state); empty, or unknown to the library, uses
+    // the built-in program.
+    std::string program;
     BlendMode blend = BlendMode::Opaque;
     bool doubleSided = false;
     bool castShadows = true;

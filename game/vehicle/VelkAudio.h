@@ -1,11 +1,12 @@
 #pragma once
 // Sound sources of the car.
 //
-// The audio module has not landed yet, so a car's sources are components that keep every
-// setting the mixer will need (distances, volume, pitch, clip, looping, play state, group,
-// high-pass filter) and advance one-shots by the clip length, but make no sound. When the
-// audio module arrives, VelkSoundSource forwards these to a real source; the car code
-// already drives them exactly as it will then.
+// The car drives these components: they keep every setting of a source (distances, volume,
+// pitch, clip, looping, play state, mixer group, high-pass filter) and time one-shots by
+// the clip length, the same with or without a sound card, so the car's logic and its tests
+// never depend on a device. When the engine has an audio system, each one also plays
+// through an engine AudioSource on its object, fed from the sound bank by the clip's name;
+// without one (headless runs, the drive tool, tests) they stay silent.
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@ struct VelkAudioClip {
     float length = 1.0f;  // seconds
 };
 using AudioClipRef = std::shared_ptr<const VelkAudioClip>;
+
+class AudioSource;
 
 class VelkSoundSource : public Component {
 public:
@@ -44,10 +47,20 @@ public:
 
     void OnEnable() override;
     void OnFrame() override;
+    void OnAfterFrame() override;
+
+    // The engine source that makes this one heard; null while silent.
+    AudioSource* Audible() const;
 
 private:
+    void Mirror();
     bool playing = false;
+    bool started = false;  // Play was called since the voice last followed
     float elapsed = 0.0f;
+    bool audibleChecked = false;
+    Ref<AudioSource> audible;
+    AudioClipRef audibleClip;
+    bool filterAdded = false;
 };
 
 // Creates a child source named audioName at the pose of go, filed under its child

@@ -238,6 +238,13 @@ void Velk_CarController::OnPhysicsStep() {
 
     if (isFollowingPath) FollowPath();
 
+    // Scrape points not renewed by a contact report since the last step are dropped; the
+    // rest must be renewed again before the next one.
+    if (!slideCollisionPoints.empty()) {
+        std::erase_if(slideCollisionPoints, [](const SlideContactPoint& p) { return !p.retain; });
+        for (auto& p : slideCollisionPoints) p.retain = false;
+    }
+
     // Pedal drag acts on top of the wheel brakes, also in the air.
     if (brakeInput > 0.0f && !isSpinning) {
         float k = 1.0f - 0.7f * fixedDeltaTime * brakeInput;

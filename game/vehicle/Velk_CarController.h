@@ -2,16 +2,14 @@
 // The drivable car: inputs, engine, clutch, gearbox, grounding, driving aids, nitrous,
 // turbo and path following. Its four Velk_WheelCollider components turn this state into
 // motor, brake and steering values every frame; the physics wheels do the integration.
-#include <array>
 #include <cstdint>
-#include <string>
 #include <vector>
 
+#include "engine/curve/Curve.h"
 #include "engine/math/Math.h"
 #include "engine/scene/Component.h"
 #include "game/vehicle/FollowPoint.h"
 #include "game/vehicle/VelkAudio.h"
-#include "engine/curve/Curve.h"
 #include "game/vehicle/VelkEvent.h"
 
 namespace vantor {
@@ -22,6 +20,13 @@ class Velk_WheelCollider;
 
 class Velk_CarController : public Component {
 public:
+    // A point where the body scrapes along something; kept while contact reports renew it.
+    struct SlideContactPoint {
+        Vec3 worldPosition{0.0f};
+        Vec3 localPosition{0.0f};
+        bool retain = false;
+    };
+
     Velk_CarController();
 
     // --- Links and identity ---
@@ -162,8 +167,9 @@ public:
     bool followingPathGroundCheck = false;
     bool calculateLateralOffset = false;
 
-    // --- Sound (sources are silent until the audio module lands) ---
+    // --- Contacts and sound ---
     Ref<SceneObject> allContactParticles;
+    std::vector<SlideContactPoint> slideCollisionPoints;
     Ref<VelkSoundSource> engineStartSound, engineSoundOn, engineSoundOff, engineSoundIdle,
         gearShiftingSound, crashSound, reversingSound, windSound, brakeSound, NOSSound, NOSSoundTwo,
         NOSSoundStart, turboSound, blowSound;

@@ -27,15 +27,15 @@ std::string ReadFile(const std::string& path) {
 
 TEST(VelkCarContent, FourCarsOfDifferentCharacter) {
     std::vector<std::string> errors;
-    auto specs = LoadVelkCarSpecs(VelkCarContentDir(), errors);
+    auto defs = LoadVelkCarDefinitions(VelkCarContentDir(), errors);
     for (auto& e : errors) ADD_FAILURE() << e;
-    ASSERT_GE(specs.size(), 4u);
+    ASSERT_GE(defs.size(), 4u);
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(specs[i].id, "car_" + std::to_string(i + 1));
-        EXPECT_FALSE(specs[i].name.empty());
-        EXPECT_FALSE(specs[i].look.silhouette.empty());
+        EXPECT_EQ(defs[i].id, "car_" + std::to_string(i + 1));
+        EXPECT_FALSE(defs[i].name.empty());
+        EXPECT_FALSE(defs[i].look.silhouette.empty());
     }
-    const auto &light = specs[0], &heavy = specs[1], &grippy = specs[2], &drifty = specs[3];
+    const auto &light = defs[0], &heavy = defs[1], &grippy = defs[2], &drifty = defs[3];
     for (const auto* s : {&heavy, &grippy, &drifty}) EXPECT_LT(light.mass, s->mass) << s->id;
     for (const auto* s : {&light, &grippy, &drifty}) EXPECT_GT(heavy.mass, s->mass) << s->id;
     for (const auto* s : {&light, &heavy, &drifty})
@@ -74,20 +74,20 @@ TEST(VelkCarContent, BadFilesNameFileFieldAndProblem) {
         auto at = text.find(k.from);
         ASSERT_NE(at, std::string::npos) << k.what;
         text.replace(at, std::string(k.from).size(), k.to);
-        VelkCarSpec spec;
+        VelkCarDefinition def;
         std::string error;
-        EXPECT_FALSE(ParseVelkCarSpec(text, "cars/x.json", spec, error)) << k.what;
+        EXPECT_FALSE(ParseVelkCarDefinition(text, "cars/x.json", def, error)) << k.what;
         EXPECT_EQ(error.rfind("cars/x.json: ", 0), 0u) << k.what << ": " << error;
         EXPECT_NE(error.find(k.message), std::string::npos) << k.what << ": " << error;
     }
-    VelkCarSpec spec;
+    VelkCarDefinition def;
     std::string error;
-    EXPECT_FALSE(ParseVelkCarSpec("{\"id\": ", "a.json", spec, error));
+    EXPECT_FALSE(ParseVelkCarDefinition("{\"id\": ", "a.json", def, error));
     EXPECT_NE(error.find("not valid JSON"), std::string::npos);
-    EXPECT_FALSE(ParseVelkCarSpec(std::string(100, '[') + std::string(100, ']'), "a.json", spec, error));
+    EXPECT_FALSE(ParseVelkCarDefinition(std::string(100, '[') + std::string(100, ']'), "a.json", def, error));
     EXPECT_NE(error.find("nesting"), std::string::npos);
-    EXPECT_FALSE(ParseVelkCarSpec("[1, 2]", "a.json", spec, error));
-    EXPECT_FALSE(LoadVelkCarSpec("/nonexistent/car_1.json", spec, error));
+    EXPECT_FALSE(ParseVelkCarDefinition("[1, 2]", "a.json", def, error));
+    EXPECT_FALSE(LoadVelkCarDefinition("/nonexistent/car_1.json", def, error));
     EXPECT_NE(error.find("cannot be read"), std::string::npos);
 }
 

@@ -88,6 +88,22 @@ TEST_F(CapsuleTest, SteepSlopeIsAWallGentleSlopeIsWalked) {
     EXPECT_GT(b->GetTransform().Position().y, 0.5f);
 }
 
+TEST_F(CapsuleTest, WalkingWithoutGravityFollowsTheGroundDown) {
+    // The on-foot controller walks with no vertical motion: the capsule keeps to the ground.
+    Ground();
+    Box("Upper", {0, 0.1f, 0}, {4, 0.2f, 4});  // a platform 0.2 m up, its edge at z = 2
+    auto* c = Walker({0, 0.2f, 0});
+    Walk(c, Vector3::zero, 5, 0.0f);
+    ASSERT_TRUE(c->IsGrounded());
+    for (int i = 0; i < 60; ++i) {
+        c->Move(Vector3::forward * 3.0f * Dt());
+        Step();
+    }
+    EXPECT_GT(c->GetTransform().Position().z, 3.0f);
+    EXPECT_NEAR(c->GetTransform().Position().y, 0.0f, 0.03f);
+    EXPECT_TRUE(c->IsGrounded());
+}
+
 TEST_F(CapsuleTest, HitsTheCeilingAndTurnedOffPassesThrough) {
     Ground();
     Box("Roof", {0, 2.5f, 0}, {4, 0.2f, 4});

@@ -56,6 +56,24 @@ TEST_F(JointTest, DriveTurnsTowardsTheTargetRotation) {
     EXPECT_LT(Math::Angle(limb->GetTransform().Rotation(), expected), 3.0f);
 }
 
+TEST_F(JointTest, BreaksAboveItsBreakForce) {
+    SceneObject* weak;
+    JointComponent* j = Limb(weak);
+    j->breakForce = 50.0f;  // holds 3 kg (29 N), not a hard yank
+    SceneObject* strong;
+    JointComponent* k = Limb(strong);
+    strong->GetTransform().SetPosition({5, -0.5f, 0});
+    k->breakForce = 1e6f;
+    Step(20);
+    EXPECT_FALSE(j->IsBroken());
+    for (SceneObject* o : {weak, strong}) o->GetComponent<RigidBody>()->AddForce({0, -30, 0}, ForceMode::Impulse);
+    Step(50);
+    EXPECT_TRUE(j->IsBroken());
+    EXPECT_FALSE(k->IsBroken());
+    EXPECT_LT(weak->GetTransform().Position().y, -3.0f);
+    EXPECT_GT(strong->GetTransform().Position().y, -0.6f);
+}
+
 TEST_F(JointTest, ChainOfBodiesStaysConnected) {
     SceneObject* hip = Box("Hip", {0, 3, 0}, {0.4f, 0.3f, 0.3f}, true, 10.0f);
     auto* hipRb = hip->GetComponent<RigidBody>();

@@ -213,6 +213,32 @@ TEST_F(RigidBodyTest, KinematicBodyFollowsMovePositionAndPushes) {
     EXPECT_GT(crate->GetTransform().Position().x, 2.0f);
 }
 
+TEST_F(RigidBodyTest, KinematicSwitchHoldsAndReleases) {
+    SceneObject* o = Box("Box", {0, 10, 0}, {1, 1, 1}, true, 1.0f);
+    auto* rb = o->GetComponent<RigidBody>();
+    rb->SetKinematic(true);
+    rb->AddForce({0, 100, 0}, ForceMode::Impulse);  // ignored while kinematic
+    Step(20);
+    EXPECT_NEAR(o->GetTransform().Position().y, 10.0f, 1e-5f);
+    rb->SetKinematic(false);
+    Step(20);
+    // Falls from rest as a dynamic body: sum of k g dt^2 for k = 1..20.
+    EXPECT_NEAR(o->GetTransform().Position().y, 10.0f - 9.81f * 0.02f * 0.02f * 210.0f, 0.01f);
+}
+
+TEST_F(RigidBodyTest, VelocitySetOnAnInactiveTemplateCarriesOver) {
+    SceneObject* o = engine.CreateObject("Thrown");
+    o->SetActive(false);
+    o->GetTransform().SetPosition({0, 50, 0});
+    o->AddComponent<BoxCollider>();
+    auto* rb = o->AddComponent<RigidBody>();
+    rb->useGravity = false;
+    rb->SetVelocity({0, 0, 5});
+    o->SetActive(true);
+    Step(10);
+    EXPECT_NEAR(o->GetTransform().Position().z, 1.0f, 1e-3f);
+}
+
 TEST_F(RigidBodyTest, CentreOfMassAutomaticAndSet) {
     SceneObject* o = engine.CreateObject("Body");
     o->GetTransform().SetPosition({0, 30, 0});
@@ -233,6 +259,23 @@ TEST_F(RigidBodyTest, CentreOfMassAutomaticAndSet) {
     Step(5);
     EXPECT_NEAR(glm::length(rb->AngularVelocity()), 0.0f, 1e-5f);
     EXPECT_EQ(a->GetComponent<Collider>()->AttachedRigidbody(), rb);
+}
+
+TEST_F(RigidBodyTest, MovingAChildColliderMovesItsShapeOnTheBody) {
+    SceneObject* o = Box("Body", {0, 50, 0}, {1, 1, 1}, true, 10.0f);
+    o->GetComponent<RigidBody>()->useGravity = false;
+    SceneObject* arm = engine.CreateObject("Arm", &o->GetTransform());
+    arm->AddComponent<BoxCollider>()->size = {0.2f, 0.2f, 0.2f};
+    arm->GetTransform().SetLocalPosition({0, 0, 3});
+    Step();
+    RaycastHit hit;
+    ASSERT_TRUE(world->Raycast(Vec3(0, 50, 10), Vector3::back, hit));
+    EXPECT_NEAR(hit.point.z, 3.1f, 5e-3f);
+    EXPECT_EQ(hit.collider, arm->GetComponent<Collider>());
+    arm->GetTransform().SetLocalPosition({0, 0, 4});
+    ASSERT_TRUE(world->Raycast(Vec3(0, 50, 10), Vector3::back, hit));
+    EXPECT_NEAR(hit.point.z, 4.1f, 5e-3f);
+    EXPECT_EQ(hit.rigidBody, o->GetComponent<RigidBody>());
 }
 
 TEST_F(RigidBodyTest, SleepHoldsUntilWoken) {

@@ -77,6 +77,27 @@ TEST_F(TriggerTest, ReportsReachTheBodyObjectOfAChildCollider) {
     EXPECT_EQ(partLog->Count('E'), 1);
 }
 
+TEST_F(TriggerTest, TriggerCarriedByABodySeesStaticColliders) {
+    // A car's enter volume rides on its body and notices the walls it passes, never its own body.
+    SceneObject* wall = Box("Wall", {0, 0, 5}, {4, 4, 1});
+    wall->tag = "Track";
+    SceneObject* car = Box("Car", {0, 0, 0}, {1, 1, 1}, true);
+    auto* rb = car->GetComponent<RigidBody>();
+    rb->useGravity = false;
+    SceneObject* volume = engine.CreateObject("EnterVolume", &car->GetTransform());
+    auto* vc = volume->AddComponent<SphereCollider>();
+    vc->radius = 2.0f;
+    vc->isTrigger = true;
+    auto* carLog = car->AddComponent<TriggerLog>();
+    Step(5);
+    EXPECT_EQ(carLog->Count('E'), 0) << "its own body is not reported";
+    rb->SetVelocity({0, 0, 2});
+    Step(80);  // 3.2 m on: the volume reaches 5.2, past the wall face at 4.5
+    ASSERT_GE(carLog->Count('E'), 1);
+    EXPECT_EQ(carLog->log.front().otherTag, "Track");
+    EXPECT_EQ(vc->AttachedRigidbody(), rb);
+}
+
 TEST_F(TriggerTest, DestroyedOrDeactivatedColliderInsideGivesALeave) {
     SceneObject* zone = Box("Zone", {0, 0, 0}, {4, 4, 4});
     zone->GetComponent<Collider>()->isTrigger = true;
@@ -166,6 +187,49 @@ TEST_F(QueryTest, RaycastHonoursLayerMasksAndTriggers) {
     EXPECT_FALSE(far->GetComponent<Collider>()->Raycast(Ray(Vec3(0), Vector3::forward), 9.0f, hit));
 }
 
+TEST_F(QueryTest, SphereCastStopsARadiusShortOfTheWall) {
+    Box("Wall", {0, 0, 10}, {4, 4, 1});
+    Box("Post", {1.2f, 0, 5}, {0.2f, 4, 0.2f});  // missed by a ray along z, not by a fat sphere
+    RaycastHit hit;
+    ASSERT_TRUE(world->SphereCast(Ray(Vec3(0), Vector3::forward), 0.5f, hit));
+    EXPECT_EQ(hit.collider->Owner().name, "Wall");
+    EXPECT_NEAR(hit.distance, 9.5f - 0.5f, 0.01f);
+    ASSERT_TRUE(world->SphereCast(Ray(Vec3(0), Vector3::forward), 1.2f, hit));
+    EXPECT_EQ(hit.collider->Owner().name, "Post");
+    EXPECT_FALSE(world->SphereCast(Ray(Vec3(0), Vector3::back), 0.5f, hit));
+}
+
+TEST_F(QueryTest, ClosestPointOnAColliderAlone) {
+    auto* box = Box("Box", {0, 0, 0}, {2, 2, 2})->GetComponent<Collider>();
+    auto* ball = Sphere("Ball", {10, 0, 0}, 1.0f, false)->GetComponent<Collider>();
+    Vec3 p = box->ClosestPoint({5, 0.5f, 0});
+    EXPECT_NEAR(p.x, 1.0f, 0.01f);
+    EXPECT_NEAR(p.y, 0.5f, 0.01f);
+    p = ball->ClosestPoint({10, 4, 0});
+    EXPECT_NEAR(p.y, 1.0f, 0.01f);
+    EXPECT_NEAR(p.x, 10.0f, 0.01f);
+    EXPECT_EQ(box->ClosestPoint({0.2f, 0.1f, 0}), Vec3(0.2f, 0.1f, 0));  // inside: the point itself
+}
+
+TEST_F(QueryTest, ScaleReachesTheShapes) {
+    SceneObject* parent = engine.CreateObject("Parent");
+    parent->GetTransform().SetLocalScale({2, 2, 2});
+    SceneObject* child = engine.CreateObject("Child", &parent->GetTransform());
+    child->GetTransform().SetLocalPosition({0, 0, 5});  // 10 m out in the world
+    auto* box = child->AddComponent<BoxCollider>();
+    box->center = {0, 0, -0.25f};
+    Bounds b = box->GetBounds();
+    EXPECT_NEAR(b.center.z, 9.5f, 1e-3f);
+    EXPECT_NEAR(b.extents.x, 1.0f, 1e-3f);
+    RaycastHit hit;
+    ASSERT_TRUE(world->Raycast(Vec3(0), Vector3::forward, hit));
+    EXPECT_NEAR(hit.distance, 8.5f, 1e-3f);
+    parent->GetTransform().SetLocalScale({1, 1, 1});
+    Step();
+    ASSERT_TRUE(world->Raycast(Vec3(0), Vector3::forward, hit));
+    EXPECT_NEAR(hit.distance, 4.25f, 1e-3f);
+}
+
 TEST_F(QueryTest, RaycastSeesMovedObjectsAndBodies) {
     SceneObject* wall = Box("Wall", {0, 0, 5}, {2, 2, 1});
     RaycastHit hit;
@@ -199,6 +263,68 @@ TEST_F(QueryTest, MeshColliderIsHitOnItsTriangles) {
     EXPECT_NEAR(ball->GetTransform().Position().y, -0.5f, 0.03f);
 }
 
+TEST_F(QueryTest, ConvexMeshBodyFallsAndRests) {
+    Ground();
+    auto cube = std::make_shared<MeshData>();
+    for (int i = 0; i < 8; ++i)
+        cube->positions.push_back({(i & 1) ? 0.5f : -0.5f, (i & 2) ? 0.5f : -0.5f, (i & 4) ? 0.5f : -0.5f});
+    SceneObject* o = engine.CreateObject("Rock");
+    o->GetTransform().SetPosition({0, 3, 0});
+    auto* mc = o->AddComponent<MeshCollider>();
+    mc->convex = true;
+    mc->SetMesh(cube);
+    o->AddComponent<RigidBody>();
+    // The same mesh left non-convex on a body rides as its hull, even onto a mesh floor.
+    auto floor = std::make_shared<MeshData>();
+    floor->positions = {{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}};
+    floor->submeshes = {{0, 2, 1, 0, 3, 2}};
+    SceneObject* f = engine.CreateObject("MeshFloor");
+    f->GetTransform().SetPosition({20, 1, 0});
+    f->AddComponent<MeshCollider>()->SetMesh(floor);
+    SceneObject* o2 = engine.CreateObject("Rock2");
+    o2->GetTransform().SetPosition({20, 3, 0});
+    o2->AddComponent<MeshCollider>()->SetMesh(cube);
+    o2->AddComponent<RigidBody>();
+    Step(100);
+    EXPECT_NEAR(o->GetTransform().Position().y, 0.5f, 0.03f);
+    EXPECT_NEAR(o2->GetTransform().Position().y, 1.5f, 0.03f);
+}
+
+struct SwitchOffOnEnter : Component {
+    Collider* victim = nullptr;
+    int leaves = 0;
+    void OnTriggerEnter(Collider&) override {
+        if (victim) victim->SetEnabled(false);
+        victim = nullptr;
+    }
+    void OnTriggerLeave(Collider&) override { ++leaves; }
+};
+
+TEST_F(TriggerTest, SwitchingAColliderOffInsideACallbackLeavesCleanly) {
+    SceneObject* zone = Box("Zone", {0, 0, 0}, {4, 4, 4});
+    zone->GetComponent<Collider>()->isTrigger = true;
+    auto* sw = zone->AddComponent<SwitchOffOnEnter>();
+    SceneObject* a = Sphere("A", {0, 0, 0}, 0.5f);
+    a->GetComponent<RigidBody>()->useGravity = false;
+    SceneObject* b = Sphere("B", {1, 0, 0}, 0.5f);
+    b->GetComponent<RigidBody>()->useGravity = false;
+    sw->victim = b->GetComponent<Collider>();
+    auto* log = zone->AddComponent<TriggerLog>();
+    Step(5);
+    // B went off during the first enter report: whatever it got, it ends with a leave and
+    // no stays after it.
+    int bEnters = 0, bLeaves = 0, bStays = 0;
+    for (auto& e : log->log)
+        if (e.otherName == "B") {
+            bEnters += e.kind == 'E';
+            bLeaves += e.kind == 'L';
+            bStays += e.kind == 'S';
+        }
+    EXPECT_EQ(bEnters, bLeaves);
+    EXPECT_EQ(bStays, 0);
+    EXPECT_EQ(sw->leaves, bLeaves);
+}
+
 TEST_F(QueryTest, SphereOverlapAndCheck) {
     SceneObject* a = Box("A", {0, 0, 0}, {1, 1, 1});
     SceneObject* b = Sphere("B", {2, 0, 0}, 0.5f, false);
@@ -215,7 +341,12 @@ TEST_F(QueryTest, SphereOverlapAndCheck) {
     EXPECT_TRUE(world->CheckSphere({0.9f, 0, 0}, 0.5f));
     EXPECT_FALSE(world->CheckSphere({0, 5, 0}, 0.5f));
     EXPECT_FALSE(world->CheckSphere({1.0f, 0, 0}, 0.4f, 1u << 5));
-    (void)a;
+    // A resized collider is seen at once by its own queries and by the world after a step.
+    auto* box = a->GetComponent<BoxCollider>();
+    box->size = {6, 1, 1};
+    EXPECT_NEAR(box->GetBounds().extents.x, 3.0f, 1e-3f);
+    Step();
+    EXPECT_TRUE(world->CheckSphere({2.9f, 3, 0}, 2.6f, 1u << 0, TriggerInteraction::Ignore));
 }
 
 TEST_F(QueryTest, IgnoredPairsPassThroughAndRestoreCollides) {

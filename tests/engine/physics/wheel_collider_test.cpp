@@ -101,6 +101,23 @@ TEST_F(WheelRig, AcceleratesWithRpmMatchingGroundSpeedThenStopsUnderBrake) {
     for (auto* w : wheels) EXPECT_NEAR(w->Rpm(), 0.0f, 1.0f);
 }
 
+TEST_F(WheelRig, TooMuchTorqueSpinsTheWheels) {
+    Ground();
+    Build({0, 0.8f, 0});
+    Step(100);
+    SetMotor(2500.0f);  // far more than the tyres can put down
+    float maxSlip = 0.0f;
+    for (int i = 0; i < 25; ++i) {
+        Step();
+        WheelHit hit;
+        if (wheels[2]->GetGroundHit(hit)) maxSlip = std::max(maxSlip, hit.forwardSlip);
+    }
+    EXPECT_GT(maxSlip, 0.25f) << "wheelspin: the tyre surface outruns the road";
+    // The push stays within the tyres' grip: about one g at most.
+    EXPECT_LT(ForwardSpeed(), 9.81f * 0.5f * 1.1f);
+    EXPECT_GT(ForwardSpeed(), 1.0f);
+}
+
 TEST_F(WheelRig, BrakedCarHoldsOnASlope) {
     SceneObject* ramp = Box("Ramp", {0, -0.5f, 0}, {40, 1, 40});
     ramp->GetTransform().SetRotation(Math::Euler(-10.0f, 0, 0));  // rises towards +z
@@ -188,6 +205,38 @@ TEST_F(WheelRig, DrivesOverARampLipWithoutTheBodyHittingIt) {
     }
     EXPECT_EQ(hits->n, 0);
     EXPECT_GT(maxY, 2.0f);  // it went up the ramp and off its end
+}
+
+TEST_F(WheelRig, FastCarHoldsToTheRoofOfALoop) {
+    Ground();
+    // The first half and a bit of a loop of radius 8 m, laid from 1.2 m segments.
+    const float R = 8.0f, z0 = 20.0f;
+    const int N = 28;
+    for (int k = 0; k < N; ++k) {
+        float th = (k + 0.5f) * (Math::PI + 0.3f) / N;
+        Vec3 surface(0.0f, R - R * std::cos(th), z0 + R * std::sin(th));
+        Vec3 inward(0.0f, std::cos(th), -std::sin(th));
+        SceneObject* seg = Box("Loop", surface - inward * 0.2f, {6.0f, 0.4f, 1.2f});
+        seg->GetTransform().SetRotation(Math::AngleAxis(-th * Math::Rad2Deg, Vector3::right));
+    }
+    Build({0, 0.8f, 0});
+    Step(30);
+    rb->SetVelocity(Vector3::forward * 24.0f);
+    float topY = 0.0f;
+    bool inverted = false;
+    for (int i = 0; i < 150; ++i) {
+        Step();
+        bool all = true;
+        for (auto* w : wheels) all &= w->IsGrounded();
+        float y = car->GetTransform().Position().y;
+        if (all && y > topY) {
+            topY = y;
+            inverted = Math::Dot(car->GetTransform().Up(), Vector3::down) > 0.9f;
+        }
+    }
+    // The wheels stay on the road all the way up to the roof, upside down.
+    EXPECT_GT(topY, 2.0f * R - 1.5f);
+    EXPECT_TRUE(inverted);
 }
 
 TEST_F(WheelRig, WorldPoseFollowsSuspensionSteerAndSpin) {

@@ -38,12 +38,12 @@ struct CarRig {
         world->SetGravity({0.0f, -9.8f, 0.0f});
         BuildVelkTestGround(*engine, GroundLayer());
 
-        VelkCarSpec spec;
+        VelkCarDefinition def;
         std::string error;
-        bool ok = LoadVelkCarSpec(VelkCarContentDir() + "/" + id + ".json", spec, error);
+        bool ok = LoadVelkCarDefinition(VelkCarContentDir() + "/" + id + ".json", def, error);
         EXPECT_TRUE(ok) << error;
-        engine->GetTemplates().Register("test_car", [spec, extra](SceneObject& root) {
-            BuildVelkCar(root, spec);
+        engine->GetTemplates().Register("test_car", [def, extra](SceneObject& root) {
+            BuildVelkCar(root, def);
             if (extra) extra(root);
         });
         car = engine->Instantiate("test_car", at, Math::Identity());

@@ -300,3 +300,22 @@ TEST(VelkPath, DrivesAlongALineByItself) {
 
 }  // namespace
 }  // namespace vantor::test
+
+namespace vantor::test {
+namespace {
+
+TEST(VelkContacts, ScrapePointsLiveOneStepPastTheirLastReport) {
+    CarRig rig;
+    rig.Seconds(1.0f);
+    auto& c = *rig.c;
+    c.slideCollisionPoints.push_back({{1, 0, 0}, {1, 0, 0}, true});
+    c.slideCollisionPoints.push_back({{2, 0, 0}, {2, 0, 0}, false});
+    c.OnPhysicsStep();
+    ASSERT_EQ(c.slideCollisionPoints.size(), 1u);
+    EXPECT_FALSE(c.slideCollisionPoints[0].retain);
+    c.OnPhysicsStep();
+    EXPECT_TRUE(c.slideCollisionPoints.empty());
+}
+
+}  // namespace
+}  // namespace vantor::test

@@ -115,3 +115,31 @@ TEST(VelkHandling, TheDriftyCarSlidesFurtherThanTheGrippyOne) {
 
 }  // namespace
 }  // namespace vantor::test
+
+namespace vantor::test {
+namespace {
+
+float SecondsToHundred(const char* id) {
+    CarRig rig(id);
+    rig.Seconds(1.5f);
+    auto& c = *rig.c;
+    for (int f = 0; f < 60 * 20; ++f) {
+        c.gasInput = 1.0f;
+        rig.engine->RunFrames(1);
+        if (c.speed >= 100.0f) return (f + 1) / 60.0f;
+    }
+    return 99.0f;
+}
+
+TEST(VelkHandling, QuickLaunchAndTheLightCarIsQuickest) {
+    float light = SecondsToHundred("car_1");
+    EXPECT_LT(light, 5.0f) << "0-100 km/h";
+    for (const char* id : {"car_2", "car_3", "car_4"}) {
+        float t = SecondsToHundred(id);
+        EXPECT_LT(t, 7.0f) << id;
+        EXPECT_LT(light, t) << id;
+    }
+}
+
+}  // namespace
+}  // namespace vantor::test

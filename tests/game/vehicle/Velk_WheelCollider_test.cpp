@@ -174,10 +174,10 @@ TEST(VelkWheel, UnknownGroundUsesTheDefaultEntryAndOwnStiffness) {
     box->center = {0.0f, -1.0f, 0.0f};
     auto unknown = PhysicsMaterial::Create("Unknown");
     box->material = unknown;
-    VelkCarSpec spec;
+    VelkCarDefinition def;
     std::string error;
-    ASSERT_TRUE(LoadVelkCarSpec(VelkCarContentDir() + "/car_1.json", spec, error)) << error;
-    engine.GetTemplates().Register("t", [spec](SceneObject& root) { BuildVelkCar(root, spec); });
+    ASSERT_TRUE(LoadVelkCarDefinition(VelkCarContentDir() + "/car_1.json", def, error)) << error;
+    engine.GetTemplates().Register("t", [def](SceneObject& root) { BuildVelkCar(root, def); });
     SceneObject* car = engine.Instantiate("t", Vec3(0.0f, 0.6f, 0.0f), Math::Identity());
     auto* c = car->GetComponent<Velk_CarController>();
     engine.RunFrames(60);

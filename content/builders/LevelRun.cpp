@@ -1,0 +1,111 @@
+#include "content/builders/LevelRun.h"
+
+#include "content/builders/CarVisuals.h"
+#include "content/builders/VelkCarTemplates.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/time/Engine.h"
+#include "game/core/TrackLevelGlobalEvent.h"
+#include "game/session/LevelAutopilot.h"
+#include "game/vehicle/Velk_CarController.h"
+
+namespace vantor {
+namespace {
+// Marks the finish the moment a car body enters the finish volume.
+class FinishWatch : public Component {
+public:
+    std::shared_ptr<bool> flag;
+    void OnTriggerEnter(Collider& other) override {
+        if (flag && other.Owner().CompareTag("Vehicle")) *flag = true;
+    }
+};
+}  // namespace
+
+const char* LevelRunStateName(LevelRunState s) {
+    switch (s) {
+        case LevelRunState::Driving: return "driving";
+        case LevelRunState::Finished: return "finished";
+        case LevelRunState::FellOut: return "fell out";
+        case LevelRunState::Sank: return "sank";
+        case LevelRunState::TimedOut: return "ran past twice the par time";
+    }
+    return "?";
+}
+
+LevelRun::LevelRun(Engine& engine_, const LevelData& data_, const std::string& carId, bool withAutopilot, std::string& error)
+    : data(data_), engine(engine_) {
+    TrackLevelGlobalEvent::ClearFlags();
+    built = BuildLevel(engine, data);
+    std::string name = carId.empty() ? "car_1" : carId;
+    if (!engine.GetTemplates().Has(name)) {
+        VelkCarDefinition spec;
+        if (!LoadVelkCarDefinition(VelkCarContentDir() + "/" + name + ".json", spec, error)) return;
+        engine.GetTemplates().Register(name, [spec](SceneObject& root) {
+            BuildVelkCar(root, spec);
+            // The car's look, shaped from its file, on the body and the wheel models.
+            CarVisualParams look;
+            look.silhouette = spec.look.silhouette.empty() ? look.silhouette : spec.look.silhouette;
+            look.paint = spec.look.paint;
+            look.accent = spec.look.accent;
+            look.bodySize = spec.look.bodySize;
+            look.cabinLength = spec.look.cabinLength;
+            look.cabinHeight = spec.look.cabinHeight;
+            look.wheelRadius = spec.look.wheelRadius;
+            look.wheelWidth = spec.look.wheelWidth;
+            look.halfTrack = spec.halfTrack;
+            look.frontAxle = spec.frontAxle;
+            look.rearAxle = spec.rearAxle;
+            SceneObject* wheels[4] = {nullptr, nullptr, nullptr, nullptr};
+            if (Transform* models = root.GetTransform().Find("Wheel Models"))
+                for (int i = 0; i < 4 && i < models->ChildCount(); ++i) wheels[i] = &models->GetChild(i)->Owner();
+            if (SceneObject* body = AttachCarVisuals(root, look, wheels))
+                body->GetTransform().SetLocalPosition(Vec3(0, -spec.wheelRadius, 0));
+        });
+    }
+    car = engine.Instantiate(name, built.carStartPosition + Vec3(0, 0.6f, 0), built.carStartRotation);
+    if (!car) {
+        error = "cannot build the car " + name;
+        return;
+    }
+    controller = car->GetComponent<Velk_CarController>();
+    finishFlag = std::make_shared<bool>(false);
+    loseFlag = std::make_shared<bool>(false);
+    if (built.finishVolume) built.finishVolume->AddComponent<FinishWatch>()->flag = finishFlag;
+    std::weak_ptr<bool> lose = loseFlag;
+    loseListener = TrackLevelGlobalEvent::OnLose.Add([lose] {
+        if (auto l = lose.lock()) *l = true;
+    });
+    if (withAutopilot && controller) {
+        autopilot = car->AddComponent<LevelAutopilot>();
+        autopilot->car = controller;
+        autopilot->line = data.drivingLine;
+    }
+    startTime = engine.GetTime().time;
+}
+
+LevelRun::~LevelRun() { TrackLevelGlobalEvent::OnLose.Remove(loseListener); }
+
+double LevelRun::Elapsed() const { return engine.GetTime().time - startTime; }
+
+float LevelRun::Progress() const { return autopilot ? autopilot->Progress() : 0.0f; }
+
+LevelRunState LevelRun::Update() {
+    if (state != LevelRunState::Driving || !car) return state;
+    RigidBody* body = car->GetComponent<RigidBody>();
+    const Vec3 p = body ? body->Position() : car->GetTransform().Position();
+    if (*finishFlag) {
+        state = LevelRunState::Finished;
+        finishTime = Elapsed();
+    } else if (*loseFlag) {
+        state = LevelRunState::FellOut;
+    } else if (!data.environment.sky && p.y < data.environment.seaLevel + 0.3f) {
+        state = LevelRunState::Sank;
+    } else if (data.environment.sky && p.y < data.start.position.y - 200.0f) {
+        state = LevelRunState::FellOut;
+    } else if (Elapsed() > 2.0 * data.parTime) {
+        state = LevelRunState::TimedOut;
+    }
+    return state;
+}
+
+}  // namespace vantor

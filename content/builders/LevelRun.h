@@ -1,0 +1,51 @@
+#pragma once
+// One drive of a level: the level built from its data, a car on the start platform, and
+// (optionally) the autopilot on the driving line. Used by `vantor --level N`, the scenario
+// tests and the benchmark.
+#include <memory>
+#include <string>
+
+#include "content/builders/LevelBuilder.h"
+
+namespace vantor {
+
+class Engine;
+class SceneObject;
+class Velk_CarController;
+class LevelAutopilot;
+
+enum class LevelRunState { Driving, Finished, FellOut, Sank, TimedOut };
+const char* LevelRunStateName(LevelRunState s);
+
+class LevelRun {
+public:
+    // The engine needs its PhysicsWorld (and Renderer, if any) already added.
+    LevelRun(Engine& engine, const LevelData& data, const std::string& carId, bool autopilot, std::string& error);
+    ~LevelRun();
+
+    bool Ok() const { return car != nullptr; }
+    // Call after every frame; decides the outcome once.
+    LevelRunState Update();
+    LevelRunState State() const { return state; }
+    // Seconds of game time since the car was placed.
+    double Elapsed() const;
+    // Game time at which the car entered the finish volume.
+    double FinishTime() const { return finishTime; }
+    float Progress() const;
+
+    const LevelData& data;
+    BuiltLevel built;
+    SceneObject* car = nullptr;
+    Velk_CarController* controller = nullptr;
+    LevelAutopilot* autopilot = nullptr;
+
+private:
+    Engine& engine;
+    double startTime = 0.0;
+    double finishTime = -1.0;
+    LevelRunState state = LevelRunState::Driving;
+    std::shared_ptr<bool> finishFlag, loseFlag;
+    uint64_t loseListener = 0;
+};
+
+}  // namespace vantor

@@ -1,0 +1,180 @@
+#include "content/builders/TrackSampleMeshes.h"
+
+#include <cmath>
+#include <vector>
+
+#include "engine/spline/MeshOps.h"
+
+namespace vantor::TrackSampleMeshes {
+namespace {
+constexpr int kRows = 8;
+
+struct ProfilePoint {
+    Vec2 p;
+    float u;
+};
+
+// Sweeps a 2D profile along z 0..1. Each profile edge gets its own vertices (hard edges);
+// the face of an edge from a to b points along (-(b-a).y, (b-a).x), so a closed profile
+// listed clockwise (x right, y up) faces out.
+MeshData Extrude(const std::vector<ProfilePoint>& profile, bool closed, bool smooth) {
+    MeshData m;
+    m.submeshes.resize(1);
+    const int n = static_cast<int>(profile.size());
+    const int edges = closed ? n : n - 1;
+    auto addStrip = [&](const std::vector<ProfilePoint>& pts) {
+        const uint32_t base = static_cast<uint32_t>(m.positions.size());
+        const int cols = static_cast<int>(pts.size());
+        for (int r = 0; r <= kRows; ++r) {
+            float z = static_cast<float>(r) / kRows;
+            for (const auto& pp : pts) {
+                m.positions.push_back(Vec3(pp.p.x, pp.p.y, z));
+                m.uv[0].push_back(Vec2(pp.u, z));
+            }
+        }
+        for (int r = 0; r < kRows; ++r)
+            for (int c = 0; c + 1 < cols; ++c) {
+                uint32_t a = base + static_cast<uint32_t>(r * cols + c);
+                uint32_t b = a + static_cast<uint32_t>(cols);  // next row
+                uint32_t a1 = a + 1, b1 = b + 1;
+                m.submeshes[0].insert(m.submeshes[0].end(), {a, b, a1, a1, b, b1});
+            }
+    };
+    if (smooth) {
+        std::vector<ProfilePoint> pts(profile);
+        if (closed) pts.push_back(profile.front());
+        addStrip(pts);
+    } else {
+        for (int e = 0; e < edges; ++e) addStrip({profile[static_cast<size_t>(e)], profile[static_cast<size_t>((e + 1) % n)]});
+    }
+    MeshOps::RecalculateNormals(m);
+    return m;
+}
+
+std::vector<ProfilePoint> Arc(float cx, float cy, float r, float fromDeg, float toDeg, int steps) {
+    std::vector<ProfilePoint> out;
+    for (int i = 0; i <= steps; ++i) {
+        float t = static_cast<float>(i) / steps;
+        float a = (fromDeg + (toDeg - fromDeg) * t) * Math::Deg2Rad;
+        out.push_back({Vec2(cx + r * std::cos(a), cy + r * std::sin(a)), t});
+    }
+    return out;
+}
+
+SamplePtr Make(MeshData m) { return std::make_shared<const MeshData>(std::move(m)); }
+}  // namespace
+
+SamplePtr Wall() {
+    static const SamplePtr mesh = [] {
+        // Row k of each face: top and bottom vertex indices. The bottoms start 1 below the
+        // tops; the wall modifier drops them to the piece's depth.
+        static constexpr int topL[9] = {17, 14, 12, 10, 8, 6, 4, 3, 2};
+        static constexpr int botL[9] = {16, 15, 13, 11, 9, 7, 5, 0, 1};
+        static constexpr int topR[9] = {34, 33, 31, 29, 27, 25, 23, 18, 19};
+        static constexpr int botR[9] = {35, 32, 30, 28, 26, 24, 22, 21, 20};
+        MeshData m;
+        m.positions.resize(36);
+        m.uv[0].resize(36);
+        const float top = -0.05f, bottom = -1.0f;
+        for (int k = 0; k < 9; ++k) {
+            float z = static_cast<float>(k) / 8.0f;
+            m.positions[topL[k]] = Vec3(-1, top, z);
+            m.positions[botL[k]] = Vec3(-1, bottom, z);
+            m.positions[topR[k]] = Vec3(1, top, z);
+            m.positions[botR[k]] = Vec3(1, bottom, z);
+            m.uv[0][topL[k]] = m.uv[0][topR[k]] = Vec2(1, z);
+            m.uv[0][botL[k]] = m.uv[0][botR[k]] = Vec2(0, z);
+        }
+        m.submeshes.resize(1);
+        auto& idx = m.submeshes[0];
+        for (int k = 0; k < 8; ++k) {
+            uint32_t t0 = topL[k], t1 = topL[k + 1], b0 = botL[k], b1 = botL[k + 1];
+            idx.insert(idx.end(), {t0, b0, t1, t1, b0, b1});  // faces -x
+            t0 = topR[k], t1 = topR[k + 1], b0 = botR[k], b1 = botR[k + 1];
+            idx.insert(idx.end(), {t0, t1, b0, t1, b1, b0});  // faces +x
+        }
+        MeshOps::RecalculateNormals(m);
+        return Make(std::move(m));
+    }();
+    return mesh;
+}
+
+SamplePtr Surface() {
+    static const SamplePtr mesh = Make(Extrude({{{-1, 0}, 0}, {{-0.5f, 0}, 0.25f}, {{0, 0}, 0.5f}, {{0.5f, 0}, 0.75f}, {{1, 0}, 1}}, false, true));
+    return mesh;
+}
+
+SamplePtr Kerb() {
+    static const SamplePtr mesh = Make(Extrude({{{-1, 0}, 0}, {{-1, 0.25f}, 0.1f}, {{1, 0.25f}, 0.9f}, {{1, 0}, 1}}, false, false));
+    return mesh;
+}
+
+SamplePtr Barrier() {
+    static const SamplePtr mesh = Make(Extrude({{{-1, -0.05f}, 0}, {{-1, 1.2f}, 0.3f}, {{1, 1.2f}, 0.7f}, {{1, -0.05f}, 1}}, false, false));
+    return mesh;
+}
+
+SamplePtr Underside() {
+    static const SamplePtr mesh = Make(Extrude({{{1, -0.02f}, 0}, {{1, -0.8f}, 0.2f}, {{-1, -0.8f}, 0.8f}, {{-1, -0.02f}, 1}}, false, false));
+    return mesh;
+}
+
+SamplePtr TubeShellLower() {
+    static const SamplePtr mesh = Make(Extrude(Arc(0, 1, 1, 180, 360, 16), false, true));
+    return mesh;
+}
+
+SamplePtr TubeShellUpper() {
+    static const SamplePtr mesh = Make(Extrude(Arc(0, 1, 1, 0, 180, 16), false, true));
+    return mesh;
+}
+
+SamplePtr TubeRing() {
+    // Clockwise round the outside, so it faces away from the axis.
+    static const SamplePtr mesh = Make(Extrude(Arc(0, 1, 1.04f, 360, 0, 20), false, true));
+    return mesh;
+}
+
+SamplePtr MetalPlate() {
+    static const SamplePtr mesh = Make(Extrude({{{-1, 0.35f}, 0}, {{-0.92f, 0.35f}, 0.04f}, {{-0.92f, 0}, 0.1f}, {{0.92f, 0}, 0.9f},
+                                                {{0.92f, 0.35f}, 0.96f}, {{1, 0.35f}, 1}, {{1, -0.3f}, 1}, {{-1, -0.3f}, 0}},
+                                               true, false));
+    return mesh;
+}
+
+SamplePtr Gutter() {
+    static const SamplePtr mesh = [] {
+        MeshData inner = Extrude(Arc(0, 1, 1, 180, 360, 16), false, true);
+        MeshData outer = Extrude(Arc(0, 1, 1.12f, 360, 180, 16), false, true);
+        MeshOps::Append(inner, outer, Mat4(1.0f), true);
+        return Make(std::move(inner));
+    }();
+    return mesh;
+}
+
+SamplePtr Rail() {
+    static const SamplePtr mesh = Make(Extrude(Arc(0, 0, 1, 360, 0, 10), false, true));
+    return mesh;
+}
+
+SamplePtr Bar() {
+    static const SamplePtr mesh = [] {
+        MeshData m;
+        m.submeshes.resize(1);
+        // Six faces, four vertices each, wound to face out.
+        const Vec3 c[8] = {{-0.5f, 0, -0.5f}, {0.5f, 0, -0.5f}, {0.5f, 1, -0.5f}, {-0.5f, 1, -0.5f},
+                           {-0.5f, 0, 0.5f},  {0.5f, 0, 0.5f},  {0.5f, 1, 0.5f},  {-0.5f, 1, 0.5f}};
+        const int faces[6][4] = {{0, 3, 2, 1}, {5, 6, 7, 4}, {4, 7, 3, 0}, {1, 2, 6, 5}, {3, 7, 6, 2}, {4, 0, 1, 5}};
+        for (const auto& f : faces) {
+            uint32_t base = static_cast<uint32_t>(m.positions.size());
+            for (int k = 0; k < 4; ++k) m.positions.push_back(c[f[k]]);
+            m.uv[0].insert(m.uv[0].end(), {{0, 0}, {0, 1}, {1, 1}, {1, 0}});
+            m.submeshes[0].insert(m.submeshes[0].end(), {base, base + 1, base + 2, base + 2, base + 3, base});
+        }
+        MeshOps::RecalculateNormals(m);
+        return Make(std::move(m));
+    }();
+    return mesh;
+}
+
+}  // namespace vantor::TrackSampleMeshes

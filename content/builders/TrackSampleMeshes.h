@@ -1,0 +1,39 @@
+#pragma once
+// The cross-section meshes our track pieces are swept from. Each spans z 0..1 (the sweep
+// stretches that over one segment) with enough rows along z to bend smoothly; x runs
+// -1..1 so a piece's channel scale sets its width.
+#include <memory>
+
+#include "engine/core/MeshData.h"
+
+namespace vantor::TrackSampleMeshes {
+
+using SamplePtr = std::shared_ptr<const MeshData>;
+
+// Side skirts of a walled asphalt piece: 36 vertices in the layout the wall modifier's
+// drop table expects (left face 0..17, right face 18..35, nine rows each).
+SamplePtr Wall();
+// Flat road top, x -1..1 at y 0, u across.
+SamplePtr Surface();
+// Low kerb block (2 wide, 0.25 high) for road edges.
+SamplePtr Kerb();
+// Barrier block (2 wide, 1.2 high) for walled roads.
+SamplePtr Barrier();
+// Slab under an open road: sides and bottom, 0.8 deep.
+SamplePtr Underside();
+// Tube shells around an axis at y 1 (radius 1): lower half and upper half, facing the
+// axis. u runs round the shell.
+SamplePtr TubeShellLower();
+SamplePtr TubeShellUpper();
+// Striped sleeve just outside the shells, facing out.
+SamplePtr TubeRing();
+// Metal plate with raised lips.
+SamplePtr MetalPlate();
+// Half-pipe gutter (the lower tube shell with an outer skin).
+SamplePtr Gutter();
+// Round side bar (dot track rails).
+SamplePtr Rail();
+// Unit box x -0.5..0.5, y 0..1, z -0.5..0.5 (spokes, crowd props, pillars).
+SamplePtr Bar();
+
+}  // namespace vantor::TrackSampleMeshes

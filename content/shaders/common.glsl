@@ -1,0 +1,74 @@
+// Lighting shared by the track programs: sun with soft shadow, sky/ground ambient, a
+// broad highlight and distance fog, tuned for bright arcade colours.
+in vec3 vNormal;
+in vec2 vUV;
+in vec4 vColor;
+in vec3 vWorld;
+in vec4 vShadow;
+uniform vec3 uLightDirection;
+uniform vec3 uLightColor;
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
+uniform sampler2DShadow uShadowMap;
+uniform float uShadowOn;
+uniform float uShadowStrength;
+uniform vec3 uCameraPosition;
+uniform vec3 uFogColor;
+uniform vec3 uFogParams;
+uniform vec2 uShadowTexel;
+layout(location = 0) out vec4 fragColor;
+
+float TrackShadow(float ndl) {
+    if (uShadowOn < 0.5 || ndl <= 0.0) return 1.0;
+    vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
+    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+    float bias = 0.0008 + 0.0025 * (1.0 - ndl);
+    float s = 0.0;
+    s += texture(uShadowMap, vec3(p.xy + vec2(-0.5, -0.5) * uShadowTexel, p.z - bias));
+    s += texture(uShadowMap, vec3(p.xy + vec2(0.5, -0.5) * uShadowTexel, p.z - bias));
+    s += texture(uShadowMap, vec3(p.xy + vec2(-0.5, 0.5) * uShadowTexel, p.z - bias));
+    s += texture(uShadowMap, vec3(p.xy + vec2(0.5, 0.5) * uShadowTexel, p.z - bias));
+    return max(mix(1.0, s * 0.25, uShadowStrength), 1.0 - uShadowStrength);
+}
+
+vec3 SurfaceNormal() {
+    vec3 n = normalize(vNormal);
+    return gl_FrontFacing ? n : -n;
+}
+
+// albedo lit by the sun; shininess 0..1 sets the highlight's tightness and strength.
+vec3 Shade(vec3 albedo, vec3 n, float shininess) {
+    vec3 l = -uLightDirection;
+    float ndl = max(dot(n, l), 0.0);
+    float sh = TrackShadow(ndl);
+    vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
+    vec3 v = normalize(uCameraPosition - vWorld);
+    vec3 h = normalize(v + l);
+    float s = clamp(shininess, 0.0, 1.0);
+    float spec = pow(max(dot(n, h), 0.0), mix(6.0, 80.0, s)) * s * 0.7;
+    return albedo * (ambient + uLightColor * ndl * sh) + uLightColor * spec * sh * ndl;
+}
+
+vec4 Fog(vec3 color, float alpha) {
+    float d = length(uCameraPosition - vWorld);
+    float f = uFogParams.z * clamp((d - uFogParams.x) / max(uFogParams.y - uFogParams.x, 0.001), 0.0, 1.0);
+    return vec4(mix(color, uFogColor, f), alpha);
+}
+
+// Cheap bumps from a tiling value noise (the detail a normal map would give).
+float Hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
+float ValueNoise(vec2 p) {
+    vec2 i = floor(p);
+    vec2 f = fract(p);
+    f = f * f * (3.0 - 2.0 * f);
+    return mix(mix(Hash(i), Hash(i + vec2(1.0, 0.0)), f.x), mix(Hash(i + vec2(0.0, 1.0)), Hash(i + vec2(1.0, 1.0)), f.x), f.y);
+}
+vec3 Bumped(vec3 n, vec2 uv, float strength) {
+    float e = 0.05;
+    float h0 = ValueNoise(uv);
+    float hx = ValueNoise(uv + vec2(e, 0.0));
+    float hy = ValueNoise(uv + vec2(0.0, e));
+    vec3 t = normalize(cross(n, abs(n.y) < 0.9 ? vec3(0.0, 1.0, 0.0) : vec3(1.0, 0.0, 0.0)));
+    vec3 b = cross(n, t);
+    return normalize(n + (t * (h0 - hx) + b * (h0 - hy)) * strength * 4.0);
+}

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Log.h"
+#include "game/session/LevelLoader.h"
+#include "game/session/TrackDataManager.h"
+
+using namespace vantor;
+using nlohmann::json;
+
+namespace {
+
+json GoodLevel() {
+    return json::parse(R"({
+      "name": "Test Bay", "parTime": 40, "resetCount": 2, "rewardDiamond": 5,
+      "environment": {"type": "sea", "seaColor": "#20C0C8"},
+      "sun": {"euler": [50, -30, 0]},
+      "start": {"position": [0, 20, 0], "spawn": {"position": [0, 20, 10], "carBackOffset": 4,
+                "carPlaceRadius": 12, "carSpacingAngle": 12}},
+      "finish": {"position": [0, 20, 200], "volume": {"position": [0, 3, 0], "size": [30, 6, 30]}},
+      "pieces": [
+        {"name": "run", "kind": "road", "points": [[0, 20, 30], {"position": [0, 20, 100], "normal": [0, 1, 0]}],
+         "controller": {"sideColorA": "#FF0000"}},
+        {"name": "roll", "kind": "spiral", "spiral": {"origin": [0, 30, 110], "pointCount": 10}}
+      ],
+      "checkpoints": [{"position": [0, 22, 60], "size": [20, 6, 2]}],
+      "introShots": [{"position": [50, 60, -40], "lookAt": [0, 20, 50]}],
+      "drivingLine": [{"position": [0, 20, 10], "speed": 100}, {"position": [0, 20, 200], "speed": 80}]
+    })");
+}
+
+bool ParseJson(const json& j, std::string& error, LevelData* out = nullptr) {
+    LevelData tmp;
+    return LevelLoader::Parse(j.dump(), "levels/07.json", out ? *out : tmp, error);
+}
+
+}  // namespace
+
+TEST(LevelLoader, ReadsAGoodLevel) {
+    LevelData level;
+    std::string error;
+    ASSERT_TRUE(ParseJson(GoodLevel(), error, &level)) << error;
+    EXPECT_EQ(level.name, "Test Bay");
+    EXPECT_EQ(level.resetCount, 2);
+    ASSERT_EQ(level.pieces.size(), 2u);
+    EXPECT_EQ(level.pieces[0].kind, PieceKind::Road);
+    EXPECT_EQ(level.pieces[0].points.size(), 2u);
+    EXPECT_EQ(level.pieces[0].ColorValue("sideColorA", Color::White()), Color(1, 0, 0, 1));
+    EXPECT_EQ(level.pieces[1].kind, PieceKind::Spiral);
+    EXPECT_TRUE(level.pieces[1].followPath);
+    EXPECT_EQ(level.pieces[1].spiral.pointCount, 10);
+    EXPECT_FLOAT_EQ(level.start.spawn.carPlaceRadius, 12.0f);
+    EXPECT_FALSE(level.environment.sky);
+    EXPECT_EQ(level.drivingLine.size(), 2u);
+}
+
+struct BadCase {
+    const char* what;
+    std::function<void(json&)> edit;
+    const char* field;    // must appear in the message
+    const char* problem;  // must appear in the message
+};
+
+class BadLevel : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadLevel, IsRejectedNamingFileFieldAndProblem) {
+    json j = GoodLevel();
+    GetParam().edit(j);
+    std::string error;
+    EXPECT_FALSE(ParseJson(j, error));
+    EXPECT_NE(error.find("levels/07.json"), std::string::npos) << error;
+    EXPECT_NE(error.find(GetParam().field), std::string::npos) << error;
+    EXPECT_NE(error.find(GetParam().problem), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadLevel,
+    ::testing::Values(
+        BadCase{"missing field", [](json& j) { j.erase("resetCount"); }, "resetCount", "missing"},
+        BadCase{"missing nested field", [](json& j) { j["start"]["spawn"].erase("carPlaceRadius"); },
+                "start.spawn.carPlaceRadius", "missing"},
+        BadCase{"wrong type", [](json& j) { j["parTime"] = "fast"; }, "parTime", "expected a number, got text"},
+        BadCase{"wrong type in a list", [](json& j) { j["pieces"][0]["points"][1]["position"][2] = true; },
+                "pieces[0].points[1].position[2]", "expected a number"},
+        BadCase{"one-point spline", [](json& j) { j["pieces"][0]["points"].erase(1); }, "pieces[0].points",
+                "at least 2 points, got 1"},
+        BadCase{"unknown kind", [](json& j) { j["pieces"][0]["kind"] = "halfpipe"; }, "pieces[0].kind",
+                "unknown piece kind \"halfpipe\""},
+        BadCase{"unknown field", [](json& j) { j["finish"]["radious"] = 3; }, "finish.radious", "unknown field"},
+        BadCase{"bad colour", [](json& j) { j["environment"]["seaColor"] = "#12"; }, "environment.seaColor", "not a colour"},
+        BadCase{"controller of another kind", [](json& j) { j["pieces"][0]["controller"]["pad"] = 2; },
+                "pieces[0].controller.pad", "not a setting of a road piece"},
+        BadCase{"out of range", [](json& j) { j["resetCount"] = -1; }, "resetCount", "out of range"},
+        BadCase{"whole number", [](json& j) { j["rewardDiamond"] = 2.5; }, "rewardDiamond", "expected a whole number"},
+        BadCase{"short vector", [](json& j) { j["sun"]["euler"] = json::array({1, 2}); }, "sun.euler",
+                "a list of 3 numbers"},
+        BadCase{"sky without fall-out planes", [](json& j) { j["environment"]["type"] = "sky"; }, "falloutPlanes",
+                "at least one fall-out plane"},
+        BadCase{"repeated piece name", [](json& j) { j["pieces"][1]["name"] = "run"; }, "pieces[1].name", "repeats"},
+        BadCase{"shape on a road", [](json& j) { j["pieces"][0]["spiral"] = json::object(); }, "pieces[0].spiral",
+                "only a spiral piece"},
+        BadCase{"no driving line", [](json& j) { j["drivingLine"].erase(1); }, "drivingLine", "at least 2"},
+        BadCase{"not an object", [](json& j) { j = json::array(); }, "(top level)", "expected an object"}),
+    [](const ::testing::TestParamInfo<BadCase>& info) {
+        std::string n = info.param.what;
+        for (char& c : n)
+            if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+        return n;
+    });
+
+TEST(LevelLoader, RefusesBrokenAndHostileText) {
+    LevelData level;
+    std::string error;
+    EXPECT_FALSE(LevelLoader::Parse("{\"name\": ", "a.json", level, error));
+    EXPECT_NE(error.find("a.json: (top level): not valid JSON"), std::string::npos) << error;
+    std::string deep(5000, '[');
+    EXPECT_FALSE(LevelLoader::Parse(deep, "b.json", level, error));
+    EXPECT_NE(error.find("nested too deeply"), std::string::npos) << error;
+}
+
+TEST(LevelLoader, FolderSkipsBadFilesAndKeepsTheRest) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("vantor_levels_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    auto write = [&](const char* name, const std::string& text) { std::ofstream(dir / name) << text; };
+    json one = GoodLevel();
+    one["name"] = "One";
+    json three = GoodLevel();
+    three["name"] = "Three";
+    json bad = GoodLevel();
+    bad["pieces"][0]["kind"] = "ramp!";
+    write("01.json", one.dump());
+    write("02.json", bad.dump());
+    write("03.json", three.dump());
+    write("04.json", "not json");
+    write("notes.txt", "ignored");
+    write("5.json", one.dump());  // not a level file name
+
+    LogCapture log;
+    std::vector<std::string> errors;
+    TrackDataManager m = TrackDataManager::LoadFolder(dir.string(), &errors);
+    ASSERT_EQ(m.Count(), 2);
+    EXPECT_EQ(m.Track(1)->name, "One");
+    EXPECT_EQ(m.Track(2)->name, "Three");
+    EXPECT_EQ(m.Track(3), nullptr);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_NE(errors[0].find("02.json: pieces[0].kind: unknown piece kind"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[1].find("04.json"), std::string::npos);
+    EXPECT_TRUE(log.Contains("Level rejected"));
+    // The session wraps the level index round the list.
+    EXPECT_EQ(m.ForLevelIndex(2)->name, "One");
+    EXPECT_EQ(m.ForLevelIndex(-1)->name, "Three");
+    fs::remove_all(dir);
+}

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include "content/builders/LevelBuilder.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/scene/Layers.h"
+#include "engine/spline/MeshOps.h"
+#include "engine/spline/SplineMesh.h"
+#include "engine/time/Engine.h"
+#include "game/session/LandingPlatform.h"
+#include "game/session/StartLanding.h"
+#include "game/session/TrackCommonData.h"
+#include "game/session/TrackDataManager.h"
+#include "game/session/TrackLevel.h"
+
+using namespace vantor;
+
+TEST(GameLevels, AllSixLoadWithoutErrors) {
+    std::vector<std::string> errors;
+    TrackDataManager m = TrackDataManager::LoadFolder(TrackDataManager::DefaultFolder(), &errors);
+    for (const auto& e : errors) ADD_FAILURE() << e;
+    ASSERT_EQ(m.Count(), 6);
+    // Difficulty grows: respawns and diamonds never fall from one level to the next.
+    for (int n = 2; n <= 6; ++n) {
+        EXPECT_GE(m.Track(n)->resetCount, m.Track(n - 1)->resetCount) << n;
+        EXPECT_GT(m.Track(n)->rewardDiamond, m.Track(n - 1)->rewardDiamond) << n;
+    }
+}
+
+class LevelBuild : public ::testing::TestWithParam<int> {};
+
+TEST_P(LevelBuild, BuildsTrackWithCollidersPlatformsAndVolumes) {
+    TrackDataManager m = TrackDataManager::LoadFolder(TrackDataManager::DefaultFolder());
+    const LevelData* data = m.Track(GetParam());
+    ASSERT_NE(data, nullptr);
+    Engine engine;
+    engine.AddSystem<PhysicsWorld>();
+    BuiltLevel b = BuildLevel(engine, *data);
+    ASSERT_NE(b.root, nullptr);
+    EXPECT_EQ(b.common->resetCount, data->resetCount);
+    ASSERT_TRUE(b.level->startLanding);
+    ASSERT_TRUE(b.level->landingPlatform);
+    ASSERT_NE(b.finishVolume, nullptr);
+    // The finish platform is the finish volume's grandparent.
+    EXPECT_EQ(b.finishVolume->GetTransform().Parent()->Parent()->Owner().GetComponent<LandingPlatform>(),
+              b.level->landingPlatform.Get());
+    EXPECT_EQ(b.checkpoints.size(), data->checkpoints.size());
+    EXPECT_EQ(b.level->GetCheckPoints<BoxCollider>().size(), data->checkpoints.size());
+    EXPECT_EQ(static_cast<bool>(b.level->ocean), !data->environment.sky);
+    EXPECT_EQ(static_cast<bool>(b.level->falloutGroup), !data->falloutPlanes.empty());
+
+    // Every colliding sweep has a mesh on its collider, on the track layer.
+    const int track = Layers::FromName("Track");
+    ASSERT_GE(track, 0);
+    int colliders = 0;
+    for (SplineMesh* s : b.sweeps) {
+        EXPECT_GT(s->VertexCount(), 0u) << s->Owner().name;
+        EXPECT_EQ(s->Owner().Layer(), track);
+        auto* r = s->GetComponent<MeshRenderer>();
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->mesh->Data().positions.size(), s->VertexCount());
+        if (auto* mc = s->GetComponent<MeshCollider>()) {
+            ASSERT_TRUE(mc->mesh) << s->Owner().name;
+            EXPECT_EQ(mc->mesh->positions.size(), s->VertexCount());
+            ++colliders;
+        }
+    }
+    EXPECT_GE(colliders, static_cast<int>(data->pieces.size()));
+    EXPECT_GT(b.triangleCount, 1000u);
+
+    // A ray straight down just ahead of the platform finds the track.
+    engine.RunFrames(1);
+    RaycastHit hit;
+    const Vec3 probe = data->pieces.front().points.empty() ? Vec3(0) : data->pieces.front().points[1].position;
+    EXPECT_TRUE(PhysicsWorld::Get()->Raycast(probe + Vec3(0, 5, 0), Vector3::down, hit, 10.0f, 1u << track));
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, LevelBuild, ::testing::Range(1, 7));
+
+TEST(LoopShape, EllipseRunsStraightInAndOutWithNormalsToTheInside) {
+    LoopShape loop;
+    loop.entry = Vec3(0, 20, 100);
+    loop.radius = 10;
+    loop.sideShift = 12;
+    loop.leadIn = 15;
+    loop.stretch = 1.5f;
+    auto pts = LoopPoints(loop);
+    ASSERT_GE(pts.size(), 10u);
+    EXPECT_EQ(pts.front().position, Vec3(0, 20, 85));
+    EXPECT_NEAR(glm::distance(pts.back().position, Vec3(12, 20, 115)), 0.0f, 1e-4f);
+    // Bottom points face up, the top point faces down from 2 radii up.
+    EXPECT_NEAR(pts[1].normal.y, 1.0f, 1e-5f);
+    const LevelPoint& top = pts[pts.size() / 2];
+    EXPECT_NEAR(top.position.y, 40.0f, 1e-3f);
+    EXPECT_NEAR(top.normal.y, -1.0f, 1e-5f);
+    EXPECT_NEAR(top.position.x, 6.0f, 1e-3f);  // half the shift at the top
+    // Stretched: the quarter point lies 1.5 radii ahead of the entry.
+    EXPECT_NEAR(pts[1 + 4].position.z, 100.0f + 15.0f, 1e-3f);
+}
