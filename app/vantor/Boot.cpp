@@ -2,11 +2,13 @@
 
 #include <csignal>
 
+#include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Log.h"
 #include "engine/store/DataDirectory.h"
 #include "engine/store/KeyValueStore.h"
 #include "engine/time/Engine.h"
+#include "game/audio/AudioMaster.h"
 #include "game/audio/SoundBank.h"
 #include "game/core/SceneIndex.h"
 #include "game/core/SerializeEventHandler.h"
@@ -34,7 +36,7 @@ void BuildStartScene(Engine& engine) {
 }
 }  // namespace
 
-bool Boot::Start(Engine& engine, const BootOptions& options, std::string* error) {
+bool Boot::Start(Engine& engine, const AppOptions& options, std::string* error) {
     InstallSignals();
     std::filesystem::path dir = DataDirectory::Resolve(options.dataDir);
     std::string why;
@@ -61,13 +63,29 @@ bool Boot::Start(Engine& engine, const BootOptions& options, std::string* error)
 
 bool Boot::StopRequested() { return g_stop != 0; }
 
-void Boot::AfterFrame(Engine& engine, const BootOptions& options) {
+void Boot::AfterFrame(Engine& engine, const AppOptions& options) {
     if (!options.saveEveryFrame) return;
     // A change per frame, so that every save writes a different document; the music
     // variant counter is the one field whose value does not matter to the player.
     if (UserData::current) UserData::current->tempData.musicTrackIndex += 1;
     engine.NotifyPause(true);
     engine.NotifyPause(false);
+}
+
+void Boot::StartTrackMusic(Engine& engine) {
+    if (!UserData::current) return;
+    int& index = UserData::current->tempData.musicTrackIndex;
+    auto clip = SoundBank::Instance().MusicTrack(index);
+    index += 1;
+    if (!clip) return;
+    SceneObject* music = engine.CreateObject("Music");
+    auto* source = music->AddComponent<AudioSource>();
+    source->clip = clip;
+    source->loop = true;
+    source->minDistance = 0.0f;  // both distances 0: a 2D source
+    source->maxDistance = 0.0f;
+    AudioUtility::SetAudioGroup(source, AudioGroup::Music);
+    source->Play();
 }
 
 void Boot::Shutdown(Engine& engine) {

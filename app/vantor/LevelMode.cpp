@@ -1,6 +1,8 @@
 // `vantor --level N [--sandbox | --autopilot] [--headless] [--car ID] [--screenshot FILE]`
 #include "app/vantor/LevelMode.h"
 
+#include "app/vantor/Boot.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -28,101 +30,6 @@
 namespace vantor {
 namespace {
 
-struct Options {
-    int level = 0;
-    bool sandbox = false, autopilot = false, headless = false, intro = false, trace = false;
-    std::string car = "car_1";
-    std::string screenshot;
-    long frames = -1;
-};
-
-void Usage(std::FILE* to) {
-    std::fprintf(to,
-                 "usage: vantor --level N [options]\n"
-                 "  --sandbox           drive level N with the keyboard from its start platform\n"
-                 "  --autopilot         let the autopilot drive the level's driving line\n"
-                 "  --headless          no window, null renderer, fixed frame time; with --autopilot\n"
-                 "                      exits 0 on the finish (printing the time), 1 on a fall, a\n"
-                 "                      sinking car or twice the par time\n"
-                 "  --car ID            car to drive (default car_1)\n"
-                 "  --intro             look through the level's first intro shot instead of the chase camera\n"
-                 "  --screenshot FILE   write a PNG of the last frame (default 30) and quit: the first\n"
-                 "                      intro shot, or with --sandbox/--autopilot the chase camera\n"
-                 "  --frames N          stop after N frames\n"
-                 "  --trace             print the car's position, speed and line progress every second\n"
-                 "keys: arrows or WASD drive, space handbrake, Esc quit\n");
-}
-
-bool ParseLong(const char* s, long lo, long hi, long& out) {
-    char* end = nullptr;
-    errno = 0;
-    long v = std::strtol(s, &end, 10);
-    if (errno || !end || *end || end == s || v < lo || v > hi) return false;
-    out = v;
-    return true;
-}
-
-int Parse(int argc, char** argv, Options& o) {
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-        if (a == "--level") {
-            const char* v = next();
-            long n = 0;
-            if (!v || !ParseLong(v, 1, 999, n)) {
-                std::fprintf(stderr, "vantor: --level needs a track number from 1\n");
-                return 2;
-            }
-            o.level = static_cast<int>(n);
-        } else if (a == "--sandbox") {
-            o.sandbox = true;
-        } else if (a == "--autopilot") {
-            o.autopilot = true;
-        } else if (a == "--headless") {
-            o.headless = true;
-        } else if (a == "--trace") {
-            o.trace = true;
-        } else if (a == "--intro") {
-            o.intro = true;
-        } else if (a == "--car") {
-            const char* v = next();
-            if (!v) {
-                std::fprintf(stderr, "vantor: --car needs a car id\n");
-                return 2;
-            }
-            o.car = v;
-        } else if (a == "--screenshot") {
-            const char* v = next();
-            if (!v) {
-                std::fprintf(stderr, "vantor: --screenshot needs a file name\n");
-                return 2;
-            }
-            o.screenshot = v;
-        } else if (a == "--frames") {
-            const char* v = next();
-            if (!v || !ParseLong(v, 0, 100000000, o.frames)) {
-                std::fprintf(stderr, "vantor: --frames needs a non-negative number\n");
-                return 2;
-            }
-        } else if (a == "--help" || a == "-h") {
-            Usage(stdout);
-            return 0;
-        } else {
-            std::fprintf(stderr, "vantor: unknown option %s\n", a.c_str());
-            Usage(stderr);
-            return 2;
-        }
-    }
-    if (o.sandbox && o.autopilot) {
-        std::fprintf(stderr, "vantor: choose --sandbox or --autopilot, not both\n");
-        return 2;
-    }
-    if (o.headless && !o.autopilot && o.frames < 0) {
-        std::fprintf(stderr, "vantor: --headless without --autopilot needs --frames N\n");
-        return 2;
-    }
-    return -1;
-}
 
 // The chase camera follows anything that reports its pose; the car does through this.
 class CarCameraTarget : public Component, public CameraTargetSource {
@@ -173,15 +80,8 @@ public:
 
 }  // namespace
 
-bool WantsLevel(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--level") == 0) return true;
-    return false;
-}
-
-int RunLevelMode(int argc, char** argv) {
-    Options o;
-    if (int rc = Parse(argc, argv, o); rc >= 0) return rc;
+int RunLevelMode(const AppOptions& o) {
+    const std::string carId = o.car.empty() ? "car_1" : o.car;
 
     std::vector<std::string> errors;
     TrackDataManager tracks = TrackDataManager::LoadFolder(TrackDataManager::DefaultFolder(), &errors);
@@ -217,13 +117,18 @@ int RunLevelMode(int argc, char** argv) {
     EngineConfig ec;
     Engine engine(ec);
     engine.AddSystem<InputSystem>();
+    if (!Boot::Start(engine, o, &error)) {
+        std::fprintf(stderr, "vantor: %s\n", error.c_str());
+        return 1;
+    }
+    if (!o.headless) Boot::StartTrackMusic(engine);
     auto* physics = engine.AddSystem<PhysicsWorld>();
     physics->SetGravity(Vec3(0, -9.8f, 0));
     Renderer* renderer = engine.AddSystem<Renderer>(engine, std::move(backend));
     if (window) renderer->SetScreenSize(window->Width(), window->Height());
     ApplyLevelLook(*renderer, *data);
 
-    LevelRun run(engine, *data, o.car, o.autopilot, error);
+    LevelRun run(engine, *data, carId, o.autopilot, error);
     if (!run.Ok()) {
         std::fprintf(stderr, "vantor: %s\n", error.c_str());
         return 2;
@@ -252,7 +157,8 @@ int RunLevelMode(int argc, char** argv) {
 
     const bool deciding = o.autopilot && o.headless;
     long limit = o.frames;
-    if (!o.screenshot.empty() && limit < 0) limit = 30;
+    if (!o.screenshot.empty() && limit < 0) limit = o.screenshotFrame > 0 ? o.screenshotFrame : 30;
+    const long shotFrame = o.screenshotFrame > 0 ? o.screenshotFrame : limit;
     long frame = 0;
     int rc = 0;
     auto after = [&](long f) {
@@ -273,23 +179,24 @@ int RunLevelMode(int argc, char** argv) {
         if (!o.screenshot.empty()) {
             lo.fixedFrameTime = 1.0f / 60.0f;
             lo.beforeFrame = [&](long f) {
-                if (f + 1 == limit) renderer->RequestScreenshot(o.screenshot);
+                if (f + 1 == shotFrame) renderer->RequestScreenshot(o.screenshot);
             };
         }
         lo.afterFrame = after;
+        lo.shouldStop = Boot::StopRequested;
         frame = RunMainLoop(engine, *window, lo);
         if (!o.screenshot.empty() && !renderer->LastScreenshotWritten()) {
             std::fprintf(stderr, "vantor: the screenshot %s was not written\n", o.screenshot.c_str());
             rc = 1;
         }
     } else {
-        while (!engine.QuitRequested() && (limit < 0 || frame < limit)) {
+        while (!engine.QuitRequested() && !Boot::StopRequested() && (limit < 0 || frame < limit)) {
             engine.Frame(ec.fixedFrameTime);
             after(frame);
             ++frame;
         }
-        engine.NotifyQuit();
     }
+    Boot::Shutdown(engine);
     const LevelRunState st = run.State();
     if (o.autopilot) {
         if (st == LevelRunState::Finished) {

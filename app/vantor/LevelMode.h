@@ -1,9 +1,9 @@
 #pragma once
+#include "app/vantor/Options.h"
 
 namespace vantor {
 
 // `vantor --level N ...`: a level built from its file, driven by keyboard or autopilot.
-bool WantsLevel(int argc, char** argv);
-int RunLevelMode(int argc, char** argv);
+int RunLevelMode(const AppOptions& options);
 
 }  // namespace vantor

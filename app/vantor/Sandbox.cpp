@@ -2,6 +2,8 @@
 // with --screenshot a PNG of one frame, with --bench-frames a timing run.
 #include "app/vantor/Sandbox.h"
 
+#include "app/vantor/Boot.h"
+
 #include <time.h>
 
 #include <chrono>
@@ -22,86 +24,6 @@
 namespace vantor {
 namespace {
 
-struct Options {
-    std::string carId;
-    long frames = -1;
-    std::string screenshot;
-    long screenshotFrame = -1;  // 1-based; -1 = the last frame
-    long benchFrames = 0;
-    bool headless = false;
-};
-
-void Usage(std::FILE* to) {
-    std::fprintf(to,
-                 "usage: vantor --sandbox [options]\n"
-                 "  --car ID               car to drive (default car_1)\n"
-                 "  --frames N             stop after N frames\n"
-                 "  --screenshot FILE      write frame N (default: the last frame) as PNG\n"
-                 "  --screenshot-frame N   frame to capture, counting from 1\n"
-                 "  --bench-frames N       time N frames after a warm-up and print fps, CPU ms,\n"
-                 "                         draw calls and triangles per frame\n"
-                 "  --headless             no window, null renderer, fixed frame time\n"
-                 "keys: arrows or WASD drive, space handbrake, R reset, F11 fullscreen, Esc quit\n");
-}
-
-bool ParseCount(const char* text, long minimum, long& out) {
-    char* end = nullptr;
-    errno = 0;
-    long v = std::strtol(text, &end, 10);
-    if (errno || !end || *end || end == text || v < minimum) return false;
-    out = v;
-    return true;
-}
-
-int Parse(int argc, char** argv, Options& o) {
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&](const char* what) -> const char* {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "vantor: %s needs %s\n", a.c_str(), what);
-                return nullptr;
-            }
-            return argv[++i];
-        };
-        if (a == "--sandbox") continue;
-        if (a == "--headless") {
-            o.headless = true;
-        } else if (a == "--car") {
-            const char* v = value("a car id");
-            if (!v) return 2;
-            o.carId = v;
-        } else if (a == "--frames" || a == "--screenshot-frame" || a == "--bench-frames") {
-            const char* v = value("a number");
-            long n = 0;
-            if (!v || !ParseCount(v, a == "--frames" ? 0 : 1, n)) {
-                std::fprintf(stderr, "vantor: %s needs a %s number\n", a.c_str(), a == "--frames" ? "non-negative" : "positive");
-                return 2;
-            }
-            (a == "--frames" ? o.frames : a == "--bench-frames" ? o.benchFrames : o.screenshotFrame) = n;
-        } else if (a == "--screenshot") {
-            const char* v = value("a file name");
-            if (!v) return 2;
-            o.screenshot = v;
-        } else if (a == "--help" || a == "-h") {
-            Usage(stdout);
-            return 0;
-        } else {
-            std::fprintf(stderr, "vantor: unknown option %s\n", a.c_str());
-            Usage(stderr);
-            return 2;
-        }
-    }
-    if (o.screenshotFrame > 0 && o.frames >= 0 && o.screenshotFrame > o.frames) {
-        std::fprintf(stderr, "vantor: --screenshot-frame %ld is after the last frame (%ld)\n", o.screenshotFrame, o.frames);
-        return 2;
-    }
-    if (o.screenshotFrame > 0 && o.screenshot.empty()) {
-        std::fprintf(stderr, "vantor: --screenshot-frame needs --screenshot FILE\n");
-        return 2;
-    }
-    return -1;
-}
-
 double ThreadCpuSeconds() {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
@@ -110,18 +32,9 @@ double ThreadCpuSeconds() {
 
 }  // namespace
 
-bool WantsSandbox(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--sandbox") == 0) return true;
-    return false;
-}
-
-int RunSandbox(int argc, char** argv) {
-    Options o;
-    if (int rc = Parse(argc, argv, o); rc >= 0) return rc;
-
+int RunSandbox(const AppOptions& o) {
     std::string error;
-    const std::string carId = o.carId.empty() ? "car_1" : o.carId;
+    const std::string carId = o.car.empty() ? "car_1" : o.car;
 
     std::unique_ptr<Window> window;
     std::unique_ptr<RenderBackend> backend;
@@ -144,6 +57,10 @@ int RunSandbox(int argc, char** argv) {
     EngineConfig ec;
     Engine engine(ec);
     engine.AddSystem<InputSystem>();
+    if (!Boot::Start(engine, o, &error)) {
+        std::fprintf(stderr, "vantor: %s\n", error.c_str());
+        return 1;
+    }
     Renderer* renderer = engine.AddSystem<Renderer>(engine, std::move(backend));
     if (window) renderer->SetScreenSize(window->Width(), window->Height());
     SandboxScene scene;
@@ -194,17 +111,17 @@ int RunSandbox(int argc, char** argv) {
         lo.maxFrames = totalFrames;
         lo.beforeFrame = before;
         lo.afterFrame = after;
+        lo.shouldStop = Boot::StopRequested;
         // Screenshots and benchmarks run the same simulated time on every machine.
         if (bench || !o.screenshot.empty()) lo.fixedFrameTime = 1.0f / 60.0f;
         ran = RunMainLoop(engine, *window, lo);
     } else {
-        while (!engine.QuitRequested() && (totalFrames < 0 || ran < totalFrames)) {
+        while (!engine.QuitRequested() && !Boot::StopRequested() && (totalFrames < 0 || ran < totalFrames)) {
             before(ran);
             engine.Frame(ec.fixedFrameTime);
             after(ran);
             ++ran;
         }
-        engine.NotifyQuit();
     }
     if (shotFrame == -2) {  // the last frame is the one the player quit on
         renderer->RequestScreenshot(o.screenshot);
@@ -223,6 +140,7 @@ int RunSandbox(int argc, char** argv) {
                 n, renderer->ScreenWidth(), renderer->ScreenHeight(), renderer->Backend().Name(), n / wall, wall * 1000.0 / n,
                 thread * 1000.0 / n, cpu * 1000.0 / n, double(drawCalls) / n, double(triangles) / n);
     }
+    Boot::Shutdown(engine);
     if (!o.screenshot.empty() && !renderer->LastScreenshotWritten()) {
         std::fprintf(stderr, "vantor: the screenshot %s was not written\n", o.screenshot.c_str());
         return 1;

@@ -1,8 +1,7 @@
 #pragma once
+#include "app/vantor/Options.h"
 
 namespace vantor {
-// True when the command line asks for the sandbox.
-bool WantsSandbox(int argc, char** argv);
-// Runs `vantor --sandbox ...` and returns the process exit code.
-int RunSandbox(int argc, char** argv);
+// The test ground (`vantor --sandbox` without --level); returns the process exit code.
+int RunSandbox(const AppOptions& options);
 }  // namespace vantor

@@ -184,7 +184,7 @@ long RunMainLoop(Engine& engine, Window& window, const MainLoopOptions& options)
     Uint64 last = SDL_GetPerformanceCounter();
     while (!engine.QuitRequested() && (options.maxFrames < 0 || frames < options.maxFrames)) {
         window.PumpEvents(engine);
-        if (engine.QuitRequested()) break;
+        if (engine.QuitRequested() || (options.shouldStop && options.shouldStop())) break;
         Uint64 now = SDL_GetPerformanceCounter();
         float dt = float(double(now - last) / double(freq));
         last = now;

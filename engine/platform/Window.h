@@ -67,6 +67,8 @@ struct MainLoopOptions {
     // Called before and after each frame with its index from 0 (screenshots, benchmarks).
     std::function<void(long frame)> beforeFrame;
     std::function<void(long frame)> afterFrame;
+    // Asked before each frame; true ends the loop as a quit would (e.g. SIGTERM arrived).
+    std::function<bool()> shouldStop;
 };
 
 // The real-time main loop: events, Engine::Frame with the measured frame time, swap.

@@ -399,6 +399,9 @@ void Engine::NotifyPause(bool paused) {
 }
 
 void Engine::NotifyQuit() {
+    // An application quits once: later calls (a loop that ended, then the shutdown) are no-ops.
+    if (quitNotified) return;
+    quitNotified = true;
     for (size_t i = 0; i < components.size(); ++i) {
         Component* c = components[i];
         if (c && c->created && !c->destroyRequested && c->Owner().ActiveInHierarchy()) c->OnAppQuit();

@@ -150,6 +150,7 @@ public:
 
     // Application notifications to every live component.
     void NotifyPause(bool paused);
+    // Delivered once per engine; later calls do nothing.
     void NotifyQuit();
     void RequestQuit() { quitRequested = true; }
     bool QuitRequested() const { return quitRequested; }
@@ -215,6 +216,7 @@ private:
     std::vector<std::unique_ptr<EngineSystem>> systems;
     std::map<std::type_index, EngineSystem*> systemsByType;
     bool quitRequested = false;
+    bool quitNotified = false;
 };
 
 }  // namespace vantor

@@ -21,6 +21,9 @@ int RunVantor(const std::vector<std::string>& args, bool offscreen = true) {
         std::string bin = VANTOR_BINARY;
         argv.push_back(bin.data());
         std::vector<std::string> copy = args;
+        // Every game run loads and saves: keep this one's save out of the user's home.
+        copy.push_back("--data-dir");
+        copy.push_back(::testing::TempDir() + "vantor_cli_data");
         for (auto& a : copy) argv.push_back(a.data());
         argv.push_back(nullptr);
         std::freopen("/dev/null", "w", stdout);

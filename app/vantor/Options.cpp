@@ -1,0 +1,110 @@
+#include "app/vantor/Options.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace vantor {
+namespace {
+
+bool ParseLong(const char* s, long lo, long hi, long& out) {
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(s, &end, 10);
+    if (errno || !end || *end || end == s || v < lo || v > hi) return false;
+    out = v;
+    return true;
+}
+
+int Bad(const char* fmt, const char* arg) {
+    std::fprintf(stderr, "vantor: ");
+    std::fprintf(stderr, fmt, arg);
+    std::fprintf(stderr, "\n");
+    PrintUsage(stderr);
+    return 2;
+}
+
+}  // namespace
+
+void PrintUsage(std::FILE* to) {
+    std::fprintf(to,
+                 "usage: vantor [options]              play (track 1 with the keyboard)\n"
+                 "       vantor drive <scenario> ...   headless car tests (vantor drive --help)\n"
+                 "options:\n"
+                 "  --level N             play track N\n"
+                 "  --sandbox             keyboard driving; without --level, the test ground with a\n"
+                 "                        ramp, a banked curve, a loop and a wall\n"
+                 "  --autopilot           with --level: the autopilot drives the track's driving line\n"
+                 "  --car ID              car to drive (default car_1)\n"
+                 "  --intro               with --level: look through the track's first intro shot\n"
+                 "  --headless            no window, no audio device, fixed frame time; with\n"
+                 "                        --level N --autopilot exits 0 on the finish (printing the\n"
+                 "                        time) and 1 on a fall, a sinking car or twice the par time\n"
+                 "  --frames N            stop after N frames\n"
+                 "  --screenshot FILE     write a PNG of frame N (default: the last frame)\n"
+                 "  --screenshot-frame N  the frame to capture, counting from 1\n"
+                 "  --bench-frames N      test ground only: time N frames and print fps, CPU ms,\n"
+                 "                        draw calls and triangles per frame\n"
+                 "  --trace               with --level: print the car's position and speed each second\n"
+                 "  --data-dir DIR        keep saves in DIR (default $XDG_DATA_HOME/vantor or\n"
+                 "                        ~/.local/share/vantor)\n"
+                 "  --help                show this text\n"
+                 "keys: arrows or WASD drive, space handbrake, R reset, F11 fullscreen, Esc quit\n");
+}
+
+int ParseAppOptions(int argc, char** argv, AppOptions& o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        auto take = [&]() { ++i; return value; };
+        long n = 0;
+        if (a == "--help" || a == "-h") {
+            PrintUsage(stdout);
+            return 0;
+        } else if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--sandbox") {
+            o.sandbox = true;
+        } else if (a == "--autopilot") {
+            o.autopilot = true;
+        } else if (a == "--intro") {
+            o.intro = true;
+        } else if (a == "--trace") {
+            o.trace = true;
+        } else if (a == "--test-save-every-frame") {
+            o.saveEveryFrame = true;
+        } else if (a == "--frames") {
+            if (!value || !ParseLong(take(), 0, 1000000000L, o.frames))
+                return Bad("%s needs a non-negative number", a.c_str());
+        } else if (a == "--level") {
+            if (!value || !ParseLong(take(), 1, 999, n)) return Bad("%s needs a track number from 1", a.c_str());
+            o.level = static_cast<int>(n);
+        } else if (a == "--screenshot-frame") {
+            if (!value || !ParseLong(take(), 1, 1000000000L, o.screenshotFrame))
+                return Bad("%s needs a positive number", a.c_str());
+        } else if (a == "--bench-frames") {
+            if (!value || !ParseLong(take(), 1, 1000000000L, o.benchFrames))
+                return Bad("%s needs a positive number", a.c_str());
+        } else if (a == "--car") {
+            if (!value || !*value) return Bad("%s needs a car id", a.c_str());
+            o.car = take();
+        } else if (a == "--screenshot") {
+            if (!value || !*value) return Bad("%s needs a file name", a.c_str());
+            o.screenshot = take();
+        } else if (a == "--data-dir") {
+            if (!value || !*value) return Bad("%s needs a directory", a.c_str());
+            o.dataDir = take();
+        } else {
+            return Bad("unknown option %s", a.c_str());
+        }
+    }
+    if (o.screenshotFrame > 0 && o.screenshot.empty()) return Bad("%s needs --screenshot FILE", "--screenshot-frame");
+    if (o.screenshotFrame > 0 && o.frames >= 0 && o.screenshotFrame > o.frames)
+        return Bad("%s is after the last frame", "--screenshot-frame");
+    if ((o.autopilot || o.intro || o.trace) && o.level == 0) return Bad("%s need --level N", "--autopilot, --intro and --trace");
+    if (o.autopilot && o.sandbox) return Bad("%s: choose one driver", "--autopilot with --sandbox");
+    if (o.benchFrames > 0 && o.level > 0) return Bad("%s runs on the test ground, not on a track", "--bench-frames");
+    return -1;
+}
+
+}  // namespace vantor

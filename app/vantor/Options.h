@@ -1,0 +1,32 @@
+#pragma once
+// The game's command line, shared by every way of running it (the drive tool has its own).
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace vantor {
+
+struct AppOptions {
+    bool headless = false;
+    long frames = -1;  // -1: until quit
+    std::optional<std::filesystem::path> dataDir;
+    bool saveEveryFrame = false;  // test only (the crash-safety check)
+
+    bool sandbox = false;   // the test ground, or with --level the keyboard on a track
+    int level = 0;          // 1-based track number; 0 = none asked for
+    bool autopilot = false;
+    bool intro = false;
+    bool trace = false;
+    std::string car;        // empty: the mode's default car
+    std::string screenshot;
+    long screenshotFrame = -1;  // 1-based; -1 = the last frame
+    long benchFrames = 0;
+};
+
+void PrintUsage(std::FILE* to);
+// Fills options from argv. Returns -1 to go on, otherwise the exit status to end with
+// (0 after --help, 2 for a bad command line, with the usage on stderr).
+int ParseAppOptions(int argc, char** argv, AppOptions& options);
+
+}  // namespace vantor
