@@ -5,6 +5,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Log.h"
+#include "engine/render/ShaderLibrary.h"
 #include "engine/store/DataDirectory.h"
 #include "engine/store/KeyValueStore.h"
 #include "engine/time/Engine.h"
@@ -58,6 +59,29 @@ bool Boot::Start(Engine& engine, const AppOptions& options, std::string* error) 
 
     engine.RegisterScene(SceneIndex::garageSceneIndex, BuildStartScene);
     engine.LoadSceneNow(SceneIndex::garageSceneIndex);
+    return true;
+}
+
+bool Boot::OpenDisplay(const AppOptions& options, const std::string& title, bool vsync, Display& display,
+                       std::string* error) {
+    if (options.headless) return true;
+    WindowConfig cfg;
+    cfg.title = title;
+    cfg.vsync = vsync;
+    std::string why;
+    display.window = Window::Create(cfg, &why);
+    if (!display.window) {
+        if (error) *error = "cannot open a window (" + why + "); use --headless";
+        return false;
+    }
+    std::vector<std::string> shaderErrors;
+    ShaderLibrary::LoadFolder(std::string(VANTOR_CONTENT_DIR) + "/shaders", &shaderErrors);
+    for (const auto& e : shaderErrors) Log::Warn(e);
+    display.backend = CreateGLRenderBackend(display.window->IsGles());
+    if (!display.backend) {
+        if (error) *error = "the GL renderer could not start (see the log above)";
+        return false;
+    }
     return true;
 }
 

@@ -1,16 +1,29 @@
 #pragma once
 // Start-up and shut-down of the game around the frame loop: the data directory and the
 // store, the audio system and the sound bank, the scenes, and the signals that end a run.
+#include <memory>
 #include <string>
 
 #include "app/vantor/Options.h"
+#include "engine/platform/Window.h"
+#include "engine/render/RenderBackend.h"
 
 namespace vantor {
 
 class Engine;
 
+// The window and the GL renderer of a windowed run; both empty when headless.
+struct Display {
+    std::unique_ptr<Window> window;
+    std::unique_ptr<RenderBackend> backend;
+};
+
 class Boot {
 public:
+    // Opens the window, loads the shared shader library and starts the GL renderer, unless
+    // the run is headless. False with a message when there is no way to show anything.
+    static bool OpenDisplay(const AppOptions& options, const std::string& title, bool vsync, Display& display,
+                            std::string* error);
     // Opens the store, adds the engine systems, registers and loads scene 0. False with a
     // message when the data directory cannot be used.
     static bool Start(Engine& engine, const AppOptions& options, std::string* error);

@@ -92,27 +92,13 @@ int RunLevelMode(const AppOptions& o) {
         return 2;
     }
 
-    std::unique_ptr<Window> window;
-    std::unique_ptr<RenderBackend> backend;
     std::string error;
-    if (!o.headless) {
-        WindowConfig cfg;
-        cfg.title = "Vantor - " + data->name;
-        cfg.vsync = o.screenshot.empty();
-        window = Window::Create(cfg, &error);
-        if (!window) {
-            std::fprintf(stderr, "vantor: cannot open a window (%s); use --headless\n", error.c_str());
-            return 1;
-        }
-        std::vector<std::string> shaderErrors;
-        ShaderLibrary::LoadFolder(std::string(VANTOR_CONTENT_DIR) + "/shaders", &shaderErrors);
-        for (const auto& e : shaderErrors) std::fprintf(stderr, "vantor: %s\n", e.c_str());
-        backend = CreateGLRenderBackend(window->IsGles());
-        if (!backend) {
-            std::fprintf(stderr, "vantor: the GL renderer could not start (see the log above)\n");
-            return 1;
-        }
+    Display display;
+    if (!Boot::OpenDisplay(o, "Vantor - " + data->name, o.screenshot.empty(), display, &error)) {
+        std::fprintf(stderr, "vantor: %s\n", error.c_str());
+        return 1;
     }
+    Window* window = display.window.get();
 
     EngineConfig ec;
     Engine engine(ec);
@@ -124,7 +110,7 @@ int RunLevelMode(const AppOptions& o) {
     if (!o.headless) Boot::StartTrackMusic(engine);
     auto* physics = engine.AddSystem<PhysicsWorld>();
     physics->SetGravity(Vec3(0, -9.8f, 0));
-    Renderer* renderer = engine.AddSystem<Renderer>(engine, std::move(backend));
+    Renderer* renderer = engine.AddSystem<Renderer>(engine, std::move(display.backend));
     if (window) renderer->SetScreenSize(window->Width(), window->Height());
     ApplyLevelLook(*renderer, *data);
 

@@ -36,23 +36,12 @@ int RunSandbox(const AppOptions& o) {
     std::string error;
     const std::string carId = o.car.empty() ? "car_1" : o.car;
 
-    std::unique_ptr<Window> window;
-    std::unique_ptr<RenderBackend> backend;
-    if (!o.headless) {
-        WindowConfig cfg;
-        cfg.title = "Vantor sandbox";
-        cfg.vsync = o.benchFrames == 0 && o.screenshot.empty();
-        window = Window::Create(cfg, &error);
-        if (!window) {
-            std::fprintf(stderr, "vantor: cannot open a window (%s); use --headless\n", error.c_str());
-            return 1;
-        }
-        backend = CreateGLRenderBackend(window->IsGles());
-        if (!backend) {
-            std::fprintf(stderr, "vantor: the GL renderer could not start (see the log above)\n");
-            return 1;
-        }
+    Display display;
+    if (!Boot::OpenDisplay(o, "Vantor sandbox", o.benchFrames == 0 && o.screenshot.empty(), display, &error)) {
+        std::fprintf(stderr, "vantor: %s\n", error.c_str());
+        return 1;
     }
+    Window* window = display.window.get();
 
     EngineConfig ec;
     Engine engine(ec);
@@ -61,7 +50,7 @@ int RunSandbox(const AppOptions& o) {
         std::fprintf(stderr, "vantor: %s\n", error.c_str());
         return 1;
     }
-    Renderer* renderer = engine.AddSystem<Renderer>(engine, std::move(backend));
+    Renderer* renderer = engine.AddSystem<Renderer>(engine, std::move(display.backend));
     if (window) renderer->SetScreenSize(window->Width(), window->Height());
     SandboxScene scene;
     if (!BuildSandboxScene(engine, carId, scene, error)) {

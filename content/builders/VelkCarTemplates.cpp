@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/JsonText.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/scene/Layers.h"
@@ -26,24 +27,6 @@ namespace {
 
 constexpr size_t kMaxFileBytes = 256 * 1024;
 constexpr int kMaxDepth = 16;
-
-// Deep nesting crashes parsers: measure it before parsing.
-int NestingDepth(const std::string& text) {
-    int depth = 0, deepest = 0;
-    bool inString = false, escaped = false;
-    for (char c : text) {
-        if (inString) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') inString = false;
-            continue;
-        }
-        if (c == '"') inString = true;
-        else if (c == '[' || c == '{') deepest = std::max(deepest, ++depth);
-        else if (c == ']' || c == '}') --depth;
-    }
-    return deepest;
-}
 
 struct CarError {
     std::string text;
@@ -363,7 +346,7 @@ bool ParseVelkCarDefinition(const std::string& text, const std::string& file, Ve
         error = file + ": file is larger than " + std::to_string(kMaxFileBytes) + " bytes";
         return false;
     }
-    if (NestingDepth(text) > kMaxDepth) {
+    if (JsonNestingDepth(text) > kMaxDepth) {
         error = file + ": nesting deeper than " + std::to_string(kMaxDepth) + " levels";
         return false;
     }
@@ -531,7 +514,7 @@ void RegisterVelkCarTemplates(Engine& engine, const std::vector<VelkCarDefinitio
 }
 
 bool ParseVelkVehicleSettings(const std::string& text, const std::string& file, std::string& error) {
-    if (text.size() > kMaxFileBytes || NestingDepth(text) > kMaxDepth) {
+    if (text.size() > kMaxFileBytes || JsonNestingDepth(text) > kMaxDepth) {
         error = file + ": too large or nested too deeply";
         return false;
     }

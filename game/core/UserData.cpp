@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "engine/core/JsonText.h"
 #include "engine/core/Log.h"
 #include "engine/store/Clock.h"
 #include "engine/store/KeyValueStore.h"
@@ -201,23 +202,6 @@ private:
     std::string path;
 };
 
-// Deepest bracket nesting of a JSON text, counted without parsing it.
-int NestingDepth(std::string_view text) {
-    int depth = 0, deepest = 0;
-    bool inString = false, escaped = false;
-    for (char c : text) {
-        if (inString) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') inString = false;
-            continue;
-        }
-        if (c == '"') inString = true;
-        else if (c == '{' || c == '[') deepest = std::max(deepest, ++depth);
-        else if (c == '}' || c == ']') --depth;
-    }
-    return deepest;
-}
 }  // namespace
 
 Json UserData::ToJson() const {
@@ -264,7 +248,7 @@ std::unique_ptr<UserData> UserData::FromJsonText(std::string_view text, std::str
         return nullptr;
     };
     if (text.size() > maxStoredTextBytes) return fail("it is larger than " + std::to_string(maxStoredTextBytes) + " bytes");
-    if (NestingDepth(text) > maxStoredNesting) return fail("it is nested deeper than " + std::to_string(maxStoredNesting));
+    if (JsonNestingDepth(text) > maxStoredNesting) return fail("it is nested deeper than " + std::to_string(maxStoredNesting));
     Json j = Json::parse(text.begin(), text.end(), nullptr, false);
     if (j.is_discarded()) return fail("it is not valid JSON");
     auto d = std::make_unique<UserData>();

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/JsonText.h"
 #include "engine/core/Log.h"
 
 namespace vantor {
@@ -310,25 +311,6 @@ std::vector<T> ReadList(Obj& o, const char* key, bool required, size_t minCount,
     return out;
 }
 
-// Counts bracket nesting in the raw text so that a hostile file cannot exhaust the stack
-// inside the parser.
-int TextDepth(const std::string& text) {
-    int depth = 0, best = 0;
-    bool inString = false, escaped = false;
-    for (char ch : text) {
-        if (inString) {
-            if (escaped) escaped = false;
-            else if (ch == '\\') escaped = true;
-            else if (ch == '"') inString = false;
-            continue;
-        }
-        if (ch == '"') inString = true;
-        else if (ch == '[' || ch == '{') best = std::max(best, ++depth);
-        else if (ch == ']' || ch == '}') --depth;
-    }
-    return best;
-}
-
 void ReadLevel(const json& root, LevelData& L, const Ctx& ctx) {
     Obj o(root, "", ctx);
     L.name = ReadString(o.Req("name"), "name", ctx);
@@ -420,7 +402,7 @@ bool LevelLoader::Parse(const std::string& text, const std::string& file, LevelD
     Ctx ctx{file};
     try {
         if (text.size() > maxFileBytes) ctx.Fail("", "file too large (" + std::to_string(text.size()) + " bytes)");
-        if (TextDepth(text) > maxDepth) ctx.Fail("", "nested too deeply");
+        if (JsonNestingDepth(text) > maxDepth) ctx.Fail("", "nested too deeply");
         json root = json::parse(text, nullptr, false);
         if (root.is_discarded()) ctx.Fail("", "not valid JSON");
         LevelData level;
