@@ -432,6 +432,8 @@ void BuildVelkCar(SceneObject& root, const VelkCarDefinition& s) {
     body->mass = s.mass;
     body->angularDrag = s.angularDrag;
     body->collisionDetection = CollisionDetection::Continuous;
+    // The chase camera sits close behind: show the car's motion smoothly between steps.
+    body->interpolate = true;
 
     auto* data = root.AddComponent<VelkCarData>();
     data->id = s.id;

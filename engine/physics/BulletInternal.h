@@ -109,6 +109,12 @@ struct RigidBodyImpl : PhysObj {
     Vec3 movePos{0.0f};
     Quat moveRot{1, 0, 0, 0};
     bool sleepRequested = false;
+    // Interpolation: the simulated poses before and after the last step, and whether the
+    // transform now shows a pose between them.
+    Vec3 fromPos{0.0f}, toPos{0.0f};
+    Quat fromRot{1, 0, 0, 0}, toRot{1, 0, 0, 0};
+    bool havePoses = false;
+    bool showing = false;
     // Velocities set before the body joined a world, handed over when it does.
     Vec3 pendingVelocity{0.0f}, pendingAngular{0.0f};
 
@@ -241,6 +247,10 @@ struct WorldImpl {
     void RefreshPhysObj(ColliderImpl* c);
     void RefreshBodyPhysObj(RigidBodyImpl* b);
     void WriteBack();
+    // Records the simulated poses of interpolated bodies after a step.
+    void RecordPoses();
+    // Writes a pose to a body's transform without it reading as a teleport.
+    void ShowPose(RigidBodyImpl* b, const Vec3& pos, const Quat& rot);
     void BuildJoints();
     void BuildJoint(JointImpl* j);
     void DestroyJoint(JointImpl* j);

@@ -149,6 +149,8 @@ void WorldImpl::Sync(bool full) {
             btTransform target = b->ComWorldFromObject();
             b->stamp = t.ChangeStamp();
             if (!SameTransform(target, rb->getWorldTransform())) {
+                b->havePoses = false;  // moved by the game: no motion to smooth across
+                b->showing = false;
                 rb->setWorldTransform(target);
                 if (!b->owner->IsKinematic()) {
                     // Teleport: the velocity stays, nothing is swept.
@@ -161,6 +163,40 @@ void WorldImpl::Sync(bool full) {
     }
     syncedStamp = Transform::GlobalChangeStamp();
     syncing = false;
+}
+
+void WorldImpl::ShowPose(RigidBodyImpl* b, const Vec3& pos, const Quat& rot) {
+    Transform& t = b->owner->GetTransform();
+    t.SetPositionAndRotation(pos, rot);
+    (void)t.Position();
+    b->stamp = t.ChangeStamp();
+    for (ColliderImpl* c : b->children) {
+        const Transform& ct = c->owner->GetTransform();
+        (void)ct.Position();
+        c->stamp = ct.ChangeStamp();
+    }
+}
+
+void WorldImpl::RecordPoses() {
+    for (RigidBodyImpl* b : bodies) {
+        if (!b->owner->interpolate || !b->inWorld || !b->body || b->owner->IsKinematic()) {
+            b->havePoses = false;
+            continue;
+        }
+        Vec3 pos;
+        Quat rot;
+        b->ObjectPoseFromCom(b->body->getWorldTransform(), pos, rot);
+        if (b->havePoses) {
+            b->fromPos = b->toPos;
+            b->fromRot = b->toRot;
+        } else {
+            b->fromPos = pos;
+            b->fromRot = rot;
+            b->havePoses = true;
+        }
+        b->toPos = pos;
+        b->toRot = rot;
+    }
 }
 
 void WorldImpl::WriteBack() {

@@ -306,10 +306,39 @@ void PhysicsWorld::OnPhysicsStep(float dt) {
         }
     w.world->stepSimulation(dt, 0, dt);
     w.WriteBack();
+    w.RecordPoses();
     ++steps;
     ++w.stepIndex;
     w.syncedStamp = Transform::GlobalChangeStamp();
     w.GatherAndReport();
+}
+
+void PhysicsWorld::OnBeforePhysicsStep() {
+    // Put the simulated pose back where a shown one stands, unless the game has moved the
+    // object since (then the move is a teleport, as always).
+    WorldImpl& w = *impl;
+    // Our own writes must not hide someone else's move from the next sync.
+    const bool wasSynced = w.syncedStamp == Transform::GlobalChangeStamp();
+    for (RigidBodyImpl* b : w.bodies) {
+        if (!b->showing) continue;
+        b->showing = false;
+        if (b->owner->GetTransform().ChangeStamp() == b->stamp) w.ShowPose(b, b->toPos, b->toRot);
+    }
+    if (wasSynced) w.syncedStamp = Transform::GlobalChangeStamp();
+}
+
+void PhysicsWorld::OnBeforeFrame(float stepFraction) {
+    WorldImpl& w = *impl;
+    const bool wasSynced = w.syncedStamp == Transform::GlobalChangeStamp();
+    for (RigidBodyImpl* b : w.bodies) {
+        if (!b->havePoses || !b->owner->interpolate || !b->inWorld) continue;
+        // A transform moved by the game since the step is left as it was put.
+        if (b->owner->GetTransform().ChangeStamp() != b->stamp) continue;
+        w.ShowPose(b, Math::LerpUnclamped(b->fromPos, b->toPos, stepFraction),
+                   Math::SlerpUnclamped(b->fromRot, b->toRot, stepFraction));
+        b->showing = true;
+    }
+    if (wasSynced) w.syncedStamp = Transform::GlobalChangeStamp();
 }
 
 // ----------------------------------------------------------------------------------------

@@ -78,6 +78,8 @@ public:
 
     // EngineSystem
     void OnPhysicsStep(float dt) override;
+    void OnBeforePhysicsStep() override;
+    void OnBeforeFrame(float stepFraction) override;
 
     // Step count so far (for tests and diagnostics).
     uint64_t StepCount() const { return steps; }

@@ -34,6 +34,10 @@ public:
     // The body sleeps after two seconds below this kinetic energy per unit mass (0.5 v^2,
     // so 0.005 is 0.1 m/s); a sleeping body costs nothing until woken.
     float sleepThreshold = 0.005f;
+    // Shows the pose between the last two physics steps each frame, so that the body moves
+    // smoothly when frames and physics steps do not line up. During a frame the transform
+    // holds that shown pose; physics steps always start from the simulated one.
+    bool interpolate = false;
 
     bool IsKinematic() const { return kinematic; }
     void SetKinematic(bool value);

@@ -285,6 +285,8 @@ void Engine::Frame(float realDt) {
         ++steps;
     }
     if (accumulator >= step) accumulator = 0.0;  // too far behind: drop the backlog
+    const float stepFraction = static_cast<float>(std::clamp(accumulator / step, 0.0, 1.0));
+    for (size_t i = 0; i < systems.size(); ++i) systems[i]->OnBeforeFrame(stepFraction);
 
     RunPendingStarts();
     for (size_t i = 0; i < components.size(); ++i) {
@@ -305,6 +307,7 @@ void Engine::Frame(float realDt) {
 void Engine::PhysicsStep() {
     time.inPhysicsStep = true;
     time.fixedTime += time.fixedDeltaTime;
+    for (size_t i = 0; i < systems.size(); ++i) systems[i]->OnBeforePhysicsStep();
     for (size_t i = 0; i < components.size(); ++i) {
         Component* c = components[i];
         if (c && c->ticking) c->OnPhysicsStep();

@@ -3,8 +3,9 @@
 // the engine systems (physics, tweens, rendering, audio) that hook into the loop.
 //
 // Frame order:
-//   input -> physics steps of fixedDeltaTime (each: component physics-step callbacks, system
-//   physics step = simulate + reports, then "after physics step" waits) -> per-frame callbacks
+//   input -> physics steps of fixedDeltaTime (each: system before-step, component physics-step
+//   callbacks, system physics step = simulate + reports, then "after physics step" waits)
+//   -> system before-frame -> per-frame callbacks
 //   -> timed sequences -> tweens -> after-frame callbacks -> render -> deferred destroys.
 #include <functional>
 #include <map>
@@ -26,8 +27,13 @@ class EngineSystem {
 public:
     virtual ~EngineSystem() = default;
     virtual void OnInput(float /*unscaledDt*/) {}
+    // Before each physics step, ahead of the components' physics-step callbacks.
+    virtual void OnBeforePhysicsStep() {}
     // Simulate one physics step of dt seconds and deliver its reports.
     virtual void OnPhysicsStep(float /*dt*/) {}
+    // After the frame's physics steps, ahead of the per-frame callbacks. stepFraction (0..1)
+    // is how far game time has run into the next physics step.
+    virtual void OnBeforeFrame(float /*stepFraction*/) {}
     virtual void OnTweens(float /*dt*/, float /*unscaledDt*/) {}
     virtual void OnRender() {}
     // The frame is over (after deferred destroys).
