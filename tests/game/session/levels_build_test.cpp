@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "content/builders/LevelBuilder.h"
@@ -95,6 +97,8 @@ TEST(LoopShape, EllipseRunsStraightInAndOutWithNormalsToTheInside) {
     EXPECT_NEAR(top.position.y, 40.0f, 1e-3f);
     EXPECT_NEAR(top.normal.y, -1.0f, 1e-5f);
     EXPECT_NEAR(top.position.x, 6.0f, 1e-3f);  // half the shift at the top
-    // Stretched: the quarter point lies 1.5 radii ahead of the entry.
-    EXPECT_NEAR(pts[1 + 4].position.z, 100.0f + 15.0f, 1e-3f);
+    // Stretched: the quarter point, the one furthest ahead, lies 1.5 radii ahead of the entry.
+    float ahead = -1e9f;
+    for (const LevelPoint& p : pts) ahead = std::max(ahead, p.position.z);
+    EXPECT_NEAR(ahead, 100.0f + 15.0f, 1e-3f);
 }
