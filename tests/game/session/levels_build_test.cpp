@@ -101,4 +101,8 @@ TEST(LoopShape, EllipseRunsStraightInAndOutWithNormalsToTheInside) {
     float ahead = -1e9f;
     for (const LevelPoint& p : pts) ahead = std::max(ahead, p.position.z);
     EXPECT_NEAR(ahead, 100.0f + 15.0f, 1e-3f);
+    // Dense enough, straights included, that the spline through them bends no sharper than
+    // the ellipse: no long step from the lead-in into the ring.
+    for (size_t i = 1; i < pts.size(); ++i)
+        EXPECT_LT(glm::distance(pts[i - 1].position, pts[i].position), 2.5f) << "between points " << i - 1 << " and " << i;
 }
