@@ -600,9 +600,16 @@ std::vector<LevelPoint> LoopPoints(const LoopShape& loop) {
     const Quat yaw = Math::Euler(0, loop.yaw, 0);
     const Vec3 f = yaw * Vector3::forward, u = Vector3::up, rt = yaw * Vector3::right;
     const float b = loop.radius, a = loop.radius * loop.stretch;
+    // Points about every 2 m, on the straights too: the spline runs through its points with
+    // tangents from their neighbours, so a sparse ring (or one long step from the straight
+    // into it) bends sharper than the ellipse itself where the car is heaviest, at the entry.
+    constexpr float kSpacing = 2.0f;
+    const float perimeter = Math::PI * (3.0f * (a + b) - std::sqrt((3.0f * a + b) * (a + 3.0f * b)));
+    const int steps = std::max(16, 4 * static_cast<int>(std::ceil(perimeter / (4.0f * kSpacing))));
+    const int straight = std::max(1, static_cast<int>(std::ceil(loop.leadIn / kSpacing)));
     std::vector<LevelPoint> pts;
-    pts.push_back({loop.entry - f * loop.leadIn, u, 1.0f});
-    const int steps = 16;
+    for (int i = 0; i < straight; ++i)
+        pts.push_back({loop.entry - f * (loop.leadIn * static_cast<float>(straight - i) / straight), u, 1.0f});
     for (int i = 0; i <= steps; ++i) {
         const float t = static_cast<float>(i) / steps;
         const float th = t * 2.0f * Math::PI;
@@ -613,7 +620,8 @@ std::vector<LevelPoint> LoopPoints(const LoopShape& loop) {
         const Vec3 n = Math::Normalize(f * (-b * std::sin(th)) + u * (a * std::cos(th)));
         pts.push_back({pos, n, 1.0f});
     }
-    pts.push_back({loop.entry + f * loop.leadIn + rt * loop.sideShift, u, 1.0f});
+    for (int i = 1; i <= straight; ++i)
+        pts.push_back({loop.entry + f * (loop.leadIn * static_cast<float>(i) / straight) + rt * loop.sideShift, u, 1.0f});
     return pts;
 }
 

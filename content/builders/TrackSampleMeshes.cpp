@@ -136,9 +136,21 @@ SamplePtr TubeRing() {
 }
 
 SamplePtr MetalPlate() {
-    static const SamplePtr mesh = Make(Extrude({{{-1, 0.35f}, 0}, {{-0.92f, 0.35f}, 0.04f}, {{-0.92f, 0}, 0.1f}, {{0.92f, 0}, 0.9f},
-                                                {{0.92f, 0.35f}, 0.96f}, {{1, 0.35f}, 1}, {{1, -0.3f}, 1}, {{-1, -0.3f}, 0}},
-                                               true, false));
+    static const SamplePtr mesh = [] {
+        // The deck is cut into strips across: on a twisting piece (spirals, loops with a
+        // sideways shift) each strip's quads fold far less than one quad spanning the whole
+        // width, so the tyres roll on a smooth surface instead of a ridge every row.
+        constexpr int kDeckStrips = 8;
+        std::vector<ProfilePoint> profile = {{{-1, 0.35f}, 0}, {{-0.92f, 0.35f}, 0.04f}};
+        for (int i = 0; i <= kDeckStrips; ++i) {
+            const float t = static_cast<float>(i) / kDeckStrips;
+            profile.push_back({{-0.92f + 1.84f * t, 0}, 0.1f + 0.8f * t});
+        }
+        for (const ProfilePoint& p : std::initializer_list<ProfilePoint>{
+                 {{0.92f, 0.35f}, 0.96f}, {{1, 0.35f}, 1}, {{1, -0.3f}, 1}, {{-1, -0.3f}, 0}})
+            profile.push_back(p);
+        return Make(Extrude(profile, true, false));
+    }();
     return mesh;
 }
 

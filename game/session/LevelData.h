@@ -42,7 +42,9 @@ struct LoopShape {
     float radius = 12.0f;
     float sideShift = 8.0f;  // sideways offset of the exit, so the loop passes itself
     float leadIn = 12.0f;    // straight run before and after the circle
-    // Length over height: above 1 the loop eases in and out (gentler at the bottom).
+    // Length over height: above 1 the bottom and top ease (radius * stretch^2) but the
+    // sides, where the car is still fast, tighten to radius / stretch; a car entering at
+    // about 100 km/h rides a plain circle (1) best.
     float stretch = 1.0f;
 };
 

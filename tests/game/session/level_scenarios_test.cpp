@@ -9,18 +9,10 @@
 
 using namespace vantor;
 
-namespace {
-// Levels whose stunt the car cannot ride yet: its body scrapes curved track (loops and
-// corkscrews) and loses its speed before the top. They stay in the game; these runs come
-// back as soon as the car clears them.
-bool BlockedByTheCar(int level) { return level == 3 || level == 4; }
-}  // namespace
-
 class LevelScenario : public ::testing::TestWithParam<int> {};
 
 TEST_P(LevelScenario, AutopilotFinishesWithinPar) {
     const int n = GetParam();
-    if (BlockedByTheCar(n)) GTEST_SKIP() << "track " << n << ": the car cannot ride its loop or corkscrew yet";
     TrackDataManager tracks = TrackDataManager::LoadFolder(TrackDataManager::DefaultFolder());
     const LevelData* data = tracks.Track(n);
     ASSERT_NE(data, nullptr);

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "content/builders/LevelBuilder.h"
@@ -95,6 +97,12 @@ TEST(LoopShape, EllipseRunsStraightInAndOutWithNormalsToTheInside) {
     EXPECT_NEAR(top.position.y, 40.0f, 1e-3f);
     EXPECT_NEAR(top.normal.y, -1.0f, 1e-5f);
     EXPECT_NEAR(top.position.x, 6.0f, 1e-3f);  // half the shift at the top
-    // Stretched: the quarter point lies 1.5 radii ahead of the entry.
-    EXPECT_NEAR(pts[1 + 4].position.z, 100.0f + 15.0f, 1e-3f);
+    // Stretched: the quarter point, the one furthest ahead, lies 1.5 radii ahead of the entry.
+    float ahead = -1e9f;
+    for (const LevelPoint& p : pts) ahead = std::max(ahead, p.position.z);
+    EXPECT_NEAR(ahead, 100.0f + 15.0f, 1e-3f);
+    // Dense enough, straights included, that the spline through them bends no sharper than
+    // the ellipse: no long step from the lead-in into the ring.
+    for (size_t i = 1; i < pts.size(); ++i)
+        EXPECT_LT(glm::distance(pts[i - 1].position, pts[i].position), 2.5f) << "between points " << i - 1 << " and " << i;
 }

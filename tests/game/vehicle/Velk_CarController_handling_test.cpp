@@ -143,3 +143,35 @@ TEST(VelkHandling, QuickLaunchAndTheLightCarIsQuickest) {
 
 }  // namespace
 }  // namespace vantor::test
+
+namespace vantor::test {
+namespace {
+
+// Under the doubled gravity every car rests with its body well off the road and travel left
+// in every spring, so a dip, a ramp foot or a loop's entry loads the wheels, not the floor.
+TEST(VelkHandling, BodyRestsClearOfTheRoadWithSpringTravelLeft) {
+    for (const char* id : {"car_1", "car_2", "car_3", "car_4"}) {
+        CarRig rig(id);
+        rig.Seconds(2.0f);
+        Transform* bodyT = rig.car->GetTransform().Find("Body");
+        ASSERT_NE(bodyT, nullptr) << id;
+        auto* box = bodyT->Owner().GetComponent<BoxCollider>();
+        ASSERT_NE(box, nullptr) << id;
+        float lowest = 1e9f;
+        for (float x : {-0.5f, 0.5f})
+            for (float z : {-0.5f, 0.5f}) {
+                Vec3 corner = box->center + Vec3(x * box->size.x, -0.5f * box->size.y, z * box->size.z);
+                lowest = std::min(lowest, bodyT->TransformPoint(corner).y);
+            }
+        EXPECT_GT(lowest, 0.15f) << id << ": the ground is at 0";
+        for (Velk_WheelCollider* w : {rig.FL(), rig.FR(), rig.RL(), rig.RR()}) {
+            WheelCollider* wc = w->wheelCollider.Get();
+            ASSERT_NE(wc, nullptr) << id;
+            EXPECT_TRUE(wc->IsGrounded()) << id;
+            EXPECT_LT(wc->Compression(), wc->suspensionDistance - 0.02f) << id << ": resting on the bump stop";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vantor::test
