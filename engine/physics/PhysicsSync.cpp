@@ -264,7 +264,7 @@ Collision MakeCollision(const PairAcc& acc, bool forA) {
     c.thisCollider = self;
     c.rigidBody = other ? other->AttachedRigidbody() : nullptr;
     c.thisRigidBody = self ? self->AttachedRigidbody() : nullptr;
-    c.gameObject = other ? &other->Owner() : nullptr;
+    c.otherObject = other ? &other->Owner() : nullptr;
     for (const RawPoint& p : acc.points) {
         ContactPoint cp;
         cp.point = FromBt((p.pa + p.pb) * 0.5f);

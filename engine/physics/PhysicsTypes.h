@@ -104,7 +104,7 @@ struct Collision {
     RigidBody* rigidBody = nullptr;    // the other collider's body, or null
     Collider* thisCollider = nullptr;  // the receiver's own collider of this contact
     RigidBody* thisRigidBody = nullptr;
-    SceneObject* gameObject = nullptr;  // the other collider's object
+    SceneObject* otherObject = nullptr;  // the other collider's object
     // Velocity of the other side relative to this one at the first contact point (m/s).
     Vec3 relativeVelocity{0.0f};
     // Total impulse of the step's contact points, along the normals towards this side (N s).
