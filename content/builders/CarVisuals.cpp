@@ -182,4 +182,20 @@ SceneObject* AttachCarVisuals(SceneObject& root, const CarVisualParams& p, Scene
     return body;
 }
 
+CarVisualParams CarVisualParamsFromSpec(const VelkCarDefinition& s) {
+    CarVisualParams p;
+    if (!s.look.silhouette.empty()) p.silhouette = s.look.silhouette;
+    p.paint = s.look.paint;
+    p.accent = s.look.accent;
+    p.bodySize = s.look.bodySize;
+    p.cabinLength = s.look.cabinLength;
+    p.cabinHeight = s.look.cabinHeight;
+    p.wheelRadius = s.look.wheelRadius;
+    p.wheelWidth = s.look.wheelWidth;
+    p.halfTrack = s.halfTrack;
+    p.frontAxle = s.frontAxle;
+    p.rearAxle = s.rearAxle;
+    return p;
+}
+
 }  // namespace vantor

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/MeshData.h"
+#include "content/builders/VelkCarTemplates.h"
 #include "engine/render/Material.h"
 
 namespace vantor {
@@ -36,5 +37,8 @@ MaterialPtr CarPaintMaterial();
 // Adds the body under root ("Body") and a wheel mesh to each of the four wheel objects
 // (any may be null). Returns the body object.
 SceneObject* AttachCarVisuals(SceneObject& root, const CarVisualParams& p, SceneObject* const wheels[4]);
+
+// The look of a car as the visuals builder wants it, from the car's content entry.
+CarVisualParams CarVisualParamsFromSpec(const VelkCarDefinition& spec);
 
 }  // namespace vantor

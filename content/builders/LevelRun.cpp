@@ -43,22 +43,10 @@ LevelRun::LevelRun(Engine& engine_, const LevelData& data_, const std::string& c
         engine.GetTemplates().Register(name, [spec](SceneObject& root) {
             BuildVelkCar(root, spec);
             // The car's look, shaped from its file, on the body and the wheel models.
-            CarVisualParams look;
-            look.silhouette = spec.look.silhouette.empty() ? look.silhouette : spec.look.silhouette;
-            look.paint = spec.look.paint;
-            look.accent = spec.look.accent;
-            look.bodySize = spec.look.bodySize;
-            look.cabinLength = spec.look.cabinLength;
-            look.cabinHeight = spec.look.cabinHeight;
-            look.wheelRadius = spec.look.wheelRadius;
-            look.wheelWidth = spec.look.wheelWidth;
-            look.halfTrack = spec.halfTrack;
-            look.frontAxle = spec.frontAxle;
-            look.rearAxle = spec.rearAxle;
             SceneObject* wheels[4] = {nullptr, nullptr, nullptr, nullptr};
             if (Transform* models = root.GetTransform().Find("Wheel Models"))
                 for (int i = 0; i < 4 && i < models->ChildCount(); ++i) wheels[i] = &models->GetChild(i)->Owner();
-            if (SceneObject* body = AttachCarVisuals(root, look, wheels))
+            if (SceneObject* body = AttachCarVisuals(root, CarVisualParamsFromSpec(spec), wheels))
                 body->GetTransform().SetLocalPosition(Vec3(0, -spec.wheelRadius, 0));
         });
     }

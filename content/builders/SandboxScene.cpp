@@ -65,22 +65,6 @@ void SkidmarkView::OnFrame() {
     seenSerial = data->Serial();
 }
 
-CarVisualParams CarVisualParamsFromSpec(const VelkCarDefinition& s) {
-    CarVisualParams p;
-    p.silhouette = s.look.silhouette;
-    p.paint = s.look.paint;
-    p.accent = s.look.accent;
-    p.bodySize = s.look.bodySize;
-    p.cabinLength = s.look.cabinLength;
-    p.cabinHeight = s.look.cabinHeight;
-    p.wheelRadius = s.look.wheelRadius;
-    p.wheelWidth = s.look.wheelWidth;
-    p.halfTrack = s.halfTrack;
-    p.frontAxle = s.frontAxle;
-    p.rearAxle = s.rearAxle;
-    return p;
-}
-
 bool BuildSandboxScene(Engine& engine, const std::string& carId, SandboxScene& out, std::string& error,
                        const SandboxLayout& layout) {
     Velk_Settings::ResetToDefaults();

@@ -53,9 +53,6 @@ struct SandboxScene {
     SandboxDriver* driver = nullptr;
 };
 
-// The look of a car as the visuals builder wants it, from the car's content entry.
-CarVisualParams CarVisualParamsFromSpec(const VelkCarDefinition& spec);
-
 // Builds the sandbox into engine (adding the physics world). False with a message when the
 // car id is unknown or the car content is bad.
 bool BuildSandboxScene(Engine& engine, const std::string& carId, SandboxScene& out, std::string& error,
