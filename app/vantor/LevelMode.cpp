@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -65,8 +66,10 @@ public:
 class KeyboardDriver : public Component {
 public:
     Ref<Velk_CarController> car;
+    std::function<void()> onReset;  // R: back to the start platform
     void OnFrame() override {
         if (Input::GetKeyDown(Key::Escape)) GetEngine().RequestQuit();
+        if (Input::GetKeyDown(Key::R) && onReset) onReset();
         Velk_CarController* c = car.Get();
         if (!c) return;
         const float v = Input::GetAxis("Vertical");
@@ -120,8 +123,21 @@ int RunLevelMode(const AppOptions& o) {
         return 2;
     }
     if (o.trace) run.car->AddComponent<CollisionTrace>();
-    if (o.sandbox)
-        engine.CreateObject("Keyboard")->AddComponent<KeyboardDriver>()->car = run.controller;
+    VelkCamera* chase = nullptr;
+    // Back to the start platform: after R, a fall, a sinking car or a finish while the
+    // player drives (the checkpoints and chances of a full session come with it later).
+    auto restart = [&]() {
+        run.Restart();
+        if (chase) {
+            chase->ResetState();
+            chase->Blend(run.car->GetTransform().Forward());
+        }
+    };
+    if (o.sandbox) {
+        auto* keys = engine.CreateObject("Keyboard")->AddComponent<KeyboardDriver>();
+        keys->car = run.controller;
+        keys->onReset = restart;
+    }
 
     // A screenshot shows the first intro shot, unless a driver was asked for: then the
     // chase camera after the given frames.
@@ -136,7 +152,7 @@ int RunLevelMode(const AppOptions& o) {
     } else if (window) {
         auto* target = run.car->AddComponent<CarCameraTarget>();
         target->body = run.car->GetComponent<RigidBody>();
-        VelkCamera* chase = VelkCamera::CreateRig(engine);
+        chase = VelkCamera::CreateRig(engine);
         chase->SetTarget(target);
         chase->Blend(run.car->GetTransform().Forward());
     }
@@ -147,6 +163,7 @@ int RunLevelMode(const AppOptions& o) {
     const long shotFrame = o.screenshotFrame > 0 ? o.screenshotFrame : limit;
     long frame = 0;
     int rc = 0;
+    double endedAt = -1.0;
     auto after = [&](long f) {
         if (o.trace && f % 60 == 0) {
             RigidBody* b = run.car->GetComponent<RigidBody>();
@@ -158,6 +175,18 @@ int RunLevelMode(const AppOptions& o) {
         }
         LevelRunState st = run.Update();
         if (st != LevelRunState::Driving && (deciding || o.autopilot)) engine.RequestQuit();
+        if (st != LevelRunState::Driving && o.sandbox) {
+            const double now = engine.GetTime().time;
+            if (endedAt < 0.0) {
+                endedAt = now;
+                if (st == LevelRunState::Finished) std::printf("Finished in %.2f s\n", run.FinishTime());
+                else std::printf("The car %s: back to the start\n", LevelRunStateName(st));
+                std::fflush(stdout);
+            } else if (now - endedAt > (st == LevelRunState::Finished ? 3.0 : 1.5)) {
+                endedAt = -1.0;
+                restart();
+            }
+        }
     };
     if (window) {
         MainLoopOptions lo;

@@ -50,7 +50,9 @@ LevelRun::LevelRun(Engine& engine_, const LevelData& data_, const std::string& c
                 body->GetTransform().SetLocalPosition(Vec3(0, -spec.wheelRadius, 0));
         });
     }
-    car = engine.Instantiate(name, built.carStartPosition + Vec3(0, 0.6f, 0), built.carStartRotation);
+    startPosition = built.carStartPosition + Vec3(0, 0.6f, 0);
+    startRotation = built.carStartRotation;
+    car = engine.Instantiate(name, startPosition, startRotation);
     if (!car) {
         error = "cannot build the car " + name;
         return;
@@ -76,6 +78,20 @@ LevelRun::~LevelRun() { TrackLevelGlobalEvent::OnLose.Remove(loseListener); }
 double LevelRun::Elapsed() const { return engine.GetTime().time - startTime; }
 
 float LevelRun::Progress() const { return autopilot ? autopilot->Progress() : 0.0f; }
+
+void LevelRun::Restart() {
+    if (!car) return;
+    if (RigidBody* body = car->GetComponent<RigidBody>()) {
+        body->SetVelocity(Vec3(0.0f));
+        body->SetAngularVelocity(Vec3(0.0f));
+    }
+    car->GetTransform().SetPositionAndRotation(startPosition, startRotation);
+    *finishFlag = false;
+    *loseFlag = false;
+    finishTime = -1.0;
+    state = LevelRunState::Driving;
+    startTime = engine.GetTime().time;
+}
 
 LevelRunState LevelRun::Update() {
     if (state != LevelRunState::Driving || !car) return state;

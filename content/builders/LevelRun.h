@@ -26,6 +26,8 @@ public:
     bool Ok() const { return car != nullptr; }
     // Call after every frame; decides the outcome once.
     LevelRunState Update();
+    // Puts the car back on the start platform, at rest, and starts the clock again.
+    void Restart();
     LevelRunState State() const { return state; }
     // Seconds of game time since the car was placed.
     double Elapsed() const;
@@ -41,6 +43,8 @@ public:
 
 private:
     Engine& engine;
+    Vec3 startPosition{0.0f};
+    Quat startRotation{1, 0, 0, 0};
     double startTime = 0.0;
     double finishTime = -1.0;
     LevelRunState state = LevelRunState::Driving;

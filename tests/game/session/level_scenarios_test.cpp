@@ -4,6 +4,7 @@
 
 #include "content/builders/LevelRun.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/RigidBody.h"
 #include "engine/time/Engine.h"
 #include "game/session/TrackDataManager.h"
 
@@ -45,4 +46,30 @@ TEST(LevelRunOutcome, CarDrivenOffTheTrackSinks) {
     ASSERT_TRUE(run.Ok()) << error;
     for (int f = 0; f < 60 * 60 && run.Update() == LevelRunState::Driving; ++f) engine.RunFrames(1);
     EXPECT_EQ(run.State(), LevelRunState::Sank);
+}
+
+TEST(LevelRunOutcome, RestartPutsTheCarBackOnTheStartAtRest) {
+    TrackDataManager tracks = TrackDataManager::LoadFolder(TrackDataManager::DefaultFolder());
+    const LevelData* data = tracks.Track(1);
+    ASSERT_NE(data, nullptr);
+    Engine engine;
+    engine.AddSystem<PhysicsWorld>()->SetGravity(Vec3(0, -9.8f, 0));
+    std::string error;
+    LevelRun run(engine, *data, "car_1", false, error);
+    ASSERT_TRUE(run.Ok()) << error;
+    engine.RunFrames(30);
+    const Vec3 start = run.car->GetTransform().Position();
+    // Drop the car into the sea beside the track.
+    run.car->GetTransform().SetPosition(start + Vec3(40, -30, 0));
+    for (int f = 0; f < 240 && run.Update() == LevelRunState::Driving; ++f) engine.RunFrames(1);
+    ASSERT_EQ(run.State(), LevelRunState::Sank);
+
+    run.Restart();
+    EXPECT_EQ(run.State(), LevelRunState::Driving);
+    EXPECT_NEAR(run.Elapsed(), 0.0, 1e-9);
+    engine.RunFrames(60);
+    EXPECT_EQ(run.Update(), LevelRunState::Driving);
+    RigidBody* body = run.car->GetComponent<RigidBody>();
+    EXPECT_LT(Math::Distance(body->Position(), start), 0.5f);
+    EXPECT_LT(Math::Magnitude(body->Velocity()), 0.5f);
 }
