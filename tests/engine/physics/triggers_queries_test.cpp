@@ -405,5 +405,22 @@ TEST_F(QueryTest, MaterialsKeepTheirIdentityAndSetFriction) {
     EXPECT_EQ(Box("C", {9, 9, 9}, {1, 1, 1})->GetComponent<Collider>()->SharedMaterial(), world->DefaultMaterial());
 }
 
+// A solid box switched to a trigger after the world has built it: nothing moves, yet the
+// next step must rebuild it as a trigger.
+TEST_F(TriggerTest, SwitchingAStillColliderToATriggerTakesEffect) {
+    SceneObject* zone = Box("Zone", {0, 0, 0}, {2, 2, 2});
+    Step(2);  // built solid
+    zone->GetComponent<Collider>()->isTrigger = true;
+    auto* zoneLog = zone->AddComponent<TriggerLog>();
+    SceneObject* ball = Sphere("Ball", {-4, 0, 0}, 0.5f);
+    auto* rb = ball->GetComponent<RigidBody>();
+    rb->useGravity = false;
+    rb->SetVelocity({5, 0, 0});
+    Step(100);
+    EXPECT_EQ(zoneLog->Count('E'), 1);
+    EXPECT_EQ(zoneLog->Count('L'), 1);
+    EXPECT_GT(ball->GetTransform().Position().x, 4.0f);  // went through, not stopped
+}
+
 }  // namespace
 }  // namespace vantor::test
