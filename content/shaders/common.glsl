@@ -23,12 +23,9 @@ float TrackShadow(float ndl) {
     vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
     float bias = 0.0008 + 0.0025 * (1.0 - ndl);
-    float s = 0.0;
-    s += texture(uShadowMap, vec3(p.xy + vec2(-0.5, -0.5) * uShadowTexel, p.z - bias));
-    s += texture(uShadowMap, vec3(p.xy + vec2(0.5, -0.5) * uShadowTexel, p.z - bias));
-    s += texture(uShadowMap, vec3(p.xy + vec2(-0.5, 0.5) * uShadowTexel, p.z - bias));
-    s += texture(uShadowMap, vec3(p.xy + vec2(0.5, 0.5) * uShadowTexel, p.z - bias));
-    return max(mix(1.0, s * 0.25, uShadowStrength), 1.0 - uShadowStrength);
+    // One compare: the shadow map filters it (2x2 on most hardware), enough for soft edges.
+    float s = texture(uShadowMap, vec3(p.xy, p.z - bias));
+    return max(mix(1.0, s, uShadowStrength), 1.0 - uShadowStrength);
 }
 
 vec3 SurfaceNormal() {
@@ -63,12 +60,6 @@ float ValueNoise(vec2 p) {
     f = f * f * (3.0 - 2.0 * f);
     return mix(mix(Hash(i), Hash(i + vec2(1.0, 0.0)), f.x), mix(Hash(i + vec2(0.0, 1.0)), Hash(i + vec2(1.0, 1.0)), f.x), f.y);
 }
-vec3 Bumped(vec3 n, vec2 uv, float strength) {
-    float e = 0.05;
-    float h0 = ValueNoise(uv);
-    float hx = ValueNoise(uv + vec2(e, 0.0));
-    float hy = ValueNoise(uv + vec2(0.0, e));
-    vec3 t = normalize(cross(n, abs(n.y) < 0.9 ? vec3(0.0, 1.0, 0.0) : vec3(1.0, 0.0, 0.0)));
-    vec3 b = cross(n, t);
-    return normalize(n + (t * (h0 - hx) + b * (h0 - hy)) * strength * 4.0);
-}
+// The surfaces are drawn flat and clean: bumps would cost three noise lookups a pixel on
+// the software renderers of small devices for detail nobody sees at speed.
+vec3 Bumped(vec3 n, vec2 uv, float strength) { return n; }
