@@ -208,22 +208,16 @@ void Engine::KeepAcrossLoads(SceneObject* object) {
 }
 
 SceneObject* Engine::Instantiate(std::string_view templateName, Transform* parent) {
-    auto it = templates.factories.find(templateName);
-    if (it == templates.factories.end()) {
-        Log::Warn("no template named " + std::string(templateName));
-        return nullptr;
-    }
-    SceneObject* root = CreateObject(std::string(templateName), parent);
-    root->SetActive(false);
-    Ref<SceneObject> alive(root);
-    it->second(*root);
-    if (!alive) return nullptr;
-    root->SetActive(true);
-    return alive.Get();
+    return BuildFromTemplate(templateName, parent, nullptr, nullptr);
 }
 
 SceneObject* Engine::Instantiate(std::string_view templateName, const Vec3& position, const Quat& rotation,
                                  Transform* parent) {
+    return BuildFromTemplate(templateName, parent, &position, &rotation);
+}
+
+SceneObject* Engine::BuildFromTemplate(std::string_view templateName, Transform* parent, const Vec3* position,
+                                       const Quat* rotation) {
     auto it = templates.factories.find(templateName);
     if (it == templates.factories.end()) {
         Log::Warn("no template named " + std::string(templateName));
@@ -231,7 +225,7 @@ SceneObject* Engine::Instantiate(std::string_view templateName, const Vec3& posi
     }
     SceneObject* root = CreateObject(std::string(templateName), parent);
     root->SetActive(false);
-    root->transform.SetPositionAndRotation(position, rotation);
+    if (position && rotation) root->transform.SetPositionAndRotation(*position, *rotation);
     Ref<SceneObject> alive(root);
     it->second(*root);
     if (!alive) return nullptr;

@@ -195,6 +195,9 @@ private:
     void ProcessSceneLoads();
     void ReplaceScene(int index);
     void KillEntry(SequenceEntry& e);
+    // The root is built inactive, posed (when asked), filled by the factory, then activated.
+    SceneObject* BuildFromTemplate(std::string_view templateName, Transform* parent, const Vec3* position,
+                                   const Quat* rotation);
     void CompactSequences();
 
     EngineConfig config;
