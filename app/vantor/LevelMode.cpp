@@ -2,6 +2,7 @@
 #include "app/vantor/LevelMode.h"
 
 #include "app/vantor/Boot.h"
+#include "app/vantor/FrameBench.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "content/builders/LevelRun.h"
@@ -97,7 +99,7 @@ int RunLevelMode(const AppOptions& o) {
 
     std::string error;
     Display display;
-    if (!Boot::OpenDisplay(o, "Vantor - " + data->name, o.screenshot.empty(), display, &error)) {
+    if (!Boot::OpenDisplay(o, "Vantor - " + data->name, o.screenshot.empty() && o.benchFrames == 0, display, &error)) {
         std::fprintf(stderr, "vantor: %s\n", error.c_str());
         return 1;
     }
@@ -157,14 +159,21 @@ int RunLevelMode(const AppOptions& o) {
         chase->Blend(run.car->GetTransform().Forward());
     }
 
-    const bool deciding = o.autopilot && o.headless;
+    // A timing run stops after its frames, wherever the car is: that is no failed run.
+    const bool deciding = o.autopilot && o.headless && o.benchFrames == 0;
+    // Benchmark: a warm-up, then the measured frames of the autopilot's run.
+    const bool bench = o.benchFrames > 0;
+    std::optional<FrameBench> timing;
+    if (bench) timing.emplace(*renderer, 30);
     long limit = o.frames;
+    if (bench) limit = 30 + o.benchFrames;
     if (!o.screenshot.empty() && limit < 0) limit = o.screenshotFrame > 0 ? o.screenshotFrame : 30;
     const long shotFrame = o.screenshotFrame > 0 ? o.screenshotFrame : limit;
     long frame = 0;
     int rc = 0;
     double endedAt = -1.0;
     auto after = [&](long f) {
+        if (timing) timing->AfterFrame(f);
         if (o.trace && f % 60 == 0) {
             RigidBody* b = run.car->GetComponent<RigidBody>();
             Vec3 p = b->Position();
@@ -191,10 +200,12 @@ int RunLevelMode(const AppOptions& o) {
     if (window) {
         MainLoopOptions lo;
         lo.maxFrames = limit;
-        if (!o.screenshot.empty()) {
+        // Screenshots and benchmarks run the same simulated time on every machine.
+        if (!o.screenshot.empty() || bench) {
             lo.fixedFrameTime = 1.0f / 60.0f;
             lo.beforeFrame = [&](long f) {
-                if (f + 1 == shotFrame) renderer->RequestScreenshot(o.screenshot);
+                if (!o.screenshot.empty() && f + 1 == shotFrame) renderer->RequestScreenshot(o.screenshot);
+                if (timing) timing->BeforeFrame(f);
             };
         }
         lo.afterFrame = after;
@@ -206,11 +217,13 @@ int RunLevelMode(const AppOptions& o) {
         }
     } else {
         while (!engine.QuitRequested() && !Boot::StopRequested() && (limit < 0 || frame < limit)) {
+            if (timing) timing->BeforeFrame(frame);
             engine.Frame(ec.fixedFrameTime);
             after(frame);
             ++frame;
         }
     }
+    if (timing) timing->Print("LevelFrame");
     Boot::Shutdown(engine);
     const LevelRunState st = run.State();
     if (o.autopilot) {

@@ -43,8 +43,8 @@ void PrintUsage(std::FILE* to) {
                  "  --frames N            stop after N frames\n"
                  "  --screenshot FILE     write a PNG of frame N (default: the last frame)\n"
                  "  --screenshot-frame N  the frame to capture, counting from 1\n"
-                 "  --bench-frames N      test ground only: time N frames and print fps, CPU ms,\n"
-                 "                        draw calls and triangles per frame\n"
+                 "  --bench-frames N      time N frames and print fps, CPU ms, draw calls and\n"
+                 "                        triangles per frame (on a track with --autopilot)\n"
                  "  --trace               with --level: print the car's position and speed each second\n"
                  "  --data-dir DIR        keep saves in DIR (default $XDG_DATA_HOME/vantor or\n"
                  "                        ~/.local/share/vantor)\n"
@@ -103,7 +103,8 @@ int ParseAppOptions(int argc, char** argv, AppOptions& o) {
         return Bad("%s is after the last frame", "--screenshot-frame");
     if ((o.autopilot || o.intro || o.trace) && o.level == 0) return Bad("%s need --level N", "--autopilot, --intro and --trace");
     if (o.autopilot && o.sandbox) return Bad("%s: choose one driver", "--autopilot with --sandbox");
-    if (o.benchFrames > 0 && o.level > 0) return Bad("%s runs on the test ground, not on a track", "--bench-frames");
+    if (o.benchFrames > 0 && o.level > 0 && !o.autopilot)
+        return Bad("%s on a track needs --autopilot, so every run drives the same line", "--bench-frames");
     return -1;
 }
 

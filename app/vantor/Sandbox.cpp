@@ -4,15 +4,13 @@
 
 #include "app/vantor/Boot.h"
 
-#include <time.h>
-
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
+#include <optional>
 #include <string>
 
+#include "app/vantor/FrameBench.h"
 #include "content/builders/SandboxScene.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
@@ -22,15 +20,6 @@
 #include "game/cameras/VelkCamera.h"
 
 namespace vantor {
-namespace {
-
-double ThreadCpuSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-
-}  // namespace
 
 int RunSandbox(const AppOptions& o) {
     std::string error;
@@ -76,22 +65,14 @@ int RunSandbox(const AppOptions& o) {
     long shotFrame = o.screenshot.empty() ? -1 : (o.screenshotFrame > 0 ? o.screenshotFrame : totalFrames);
     if (!o.screenshot.empty() && shotFrame < 0) shotFrame = -2;  // at quit
 
-    double wallStart = 0, cpuStart = 0, threadStart = 0;
-    long long drawCalls = 0, triangles = 0;
+    std::optional<FrameBench> timing;
+    if (bench) timing.emplace(*renderer, warmup);
     auto before = [&](long frame) {
         if (frame + 1 == shotFrame) renderer->RequestScreenshot(o.screenshot);
-        if (bench && frame == warmup) {
-            renderer->Finish();
-            wallStart = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-            cpuStart = double(std::clock()) / CLOCKS_PER_SEC;
-            threadStart = ThreadCpuSeconds();
-        }
+        if (timing) timing->BeforeFrame(frame);
     };
     auto after = [&](long frame) {
-        if (bench && frame >= warmup) {
-            drawCalls += renderer->Stats().drawCalls;
-            triangles += renderer->Stats().triangles;
-        }
+        if (timing) timing->AfterFrame(frame);
     };
 
     long ran = 0;
@@ -116,19 +97,7 @@ int RunSandbox(const AppOptions& o) {
         renderer->RequestScreenshot(o.screenshot);
         engine.Frame(ec.fixedFrameTime);
     }
-    if (bench) {
-        renderer->Finish();
-        double wall = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count() - wallStart;
-        double cpu = double(std::clock()) / CLOCKS_PER_SEC - cpuStart;
-        double thread = ThreadCpuSeconds() - threadStart;
-        long n = ran - warmup;
-        if (n > 0)
-            std::printf(
-                "SandboxFrame: %ld frames at %dx%d (%s): %.1f fps, %.2f ms wall, %.2f ms main-thread CPU, %.2f ms process CPU "
-                "per frame, %.1f draw calls, %.0f triangles per frame\n",
-                n, renderer->ScreenWidth(), renderer->ScreenHeight(), renderer->Backend().Name(), n / wall, wall * 1000.0 / n,
-                thread * 1000.0 / n, cpu * 1000.0 / n, double(drawCalls) / n, double(triangles) / n);
-    }
+    if (timing) timing->Print("SandboxFrame");
     Boot::Shutdown(engine);
     if (!o.screenshot.empty() && !renderer->LastScreenshotWritten()) {
         std::fprintf(stderr, "vantor: the screenshot %s was not written\n", o.screenshot.c_str());

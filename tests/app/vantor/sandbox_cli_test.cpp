@@ -51,12 +51,18 @@ TEST(SandboxCommandLine, RejectsBadArguments) {
         {{"--sandbox", "--car", "no_such_car", "--headless", "--frames", "1"}},
         {{"--sandbox", "--bogus"}},
         {{"--sandbox", "--screenshot"}},
+        {{"--level", "1", "--bench-frames", "5"}},
+        {{"--level", "1", "--autopilot", "--bench-frames", "0"}},
     };
     for (const Case& c : cases) {
         std::string joined;
         for (auto& a : c.args) joined += a + " ";
         EXPECT_EQ(RunVantor(c.args), 2) << joined;
     }
+}
+
+TEST(SandboxCommandLine, TrackBenchmarkRunsHeadless) {
+    EXPECT_EQ(RunVantor({"--level", "1", "--autopilot", "--headless", "--bench-frames", "5"}), 0);
 }
 
 TEST(SandboxCommandLine, HeadlessRunsWithoutAWindow) {
