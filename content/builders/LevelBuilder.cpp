@@ -646,6 +646,10 @@ BuiltLevel BuildLevel(Engine& engine, const LevelData& data) {
     light->color = data.sun.color;
     light->intensity = data.sun.intensity;
     light->shadowDistance = 120.0f;
+    // 12 cm texels over the shadow box: the edges look as they did at 2048 under the chase
+    // camera, and rasterising a quarter of the depth texels is what the software
+    // renderers of small devices spend most of a track frame on.
+    light->shadowResolution = 1024;
     out.level->directionLight = sun;
 
     SceneObject* pieces = engine.CreateObject("Pieces", &root->GetTransform());
@@ -703,6 +707,9 @@ BuiltLevel BuildLevel(Engine& engine, const LevelData& data) {
         auto* sr = surface->AddComponent<MeshRenderer>();
         sr->mesh = std::make_shared<Mesh>(sea.data);
         sr->materials = {LitColour(data.environment.seaColor, 0.3f)};
+        // Drawn after the track: the camera is always inside its bounds, so by distance it
+        // would come first and shade the whole screen under everything later drawn on it.
+        sr->materials[0]->queue = 10;
         sr->castShadows = false;
         SceneObject* trigger = TriggerBox(c, "OceanTrigger", &ocean->GetTransform(),
                                           Vec3(centre.x, data.environment.seaLevel - 10.0f, centre.z), 0.0f, Vec3(3000, 20, 3000));
