@@ -53,7 +53,12 @@ vec4 Fog(vec3 color, float alpha) {
 }
 
 // Cheap bumps from a tiling value noise (the detail a normal map would give).
-float Hash(vec2 p) { return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453); }
+// Multiply-and-fract only: a sine per lookup is a long polynomial on software renderers.
+float Hash(vec2 p) {
+    vec3 q = fract(vec3(p.xyx) * 0.1031);
+    q += dot(q, q.yzx + 33.33);
+    return fract((q.x + q.y) * q.z);
+}
 float ValueNoise(vec2 p) {
     vec2 i = floor(p);
     vec2 f = fract(p);
