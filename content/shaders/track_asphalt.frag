@@ -3,7 +3,9 @@ uniform vec4 _Color;
 uniform vec4 _MainTex_ST;
 void main() {
     vec2 uv = vUV * _MainTex_ST.xy + _MainTex_ST.zw;
-    float grain = ValueNoise(uv * 24.0) * 0.5 + ValueNoise(uv * 90.0) * 0.5;
+    // The fine octave is a pixel or two wide on screen: one lookup shows the same grain
+    // as a smoothed four.
+    float grain = ValueNoise(uv * 24.0) * 0.5 + Hash(floor(uv * 90.0)) * 0.5;
     vec3 albedo = _Color.rgb * (0.82 + 0.18 * grain);
     float u = vUV.x;
     float edge = step(u, 0.035) * step(0.015, u) + step(0.965, u) * step(u, 0.985);
