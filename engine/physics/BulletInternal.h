@@ -251,6 +251,8 @@ struct WorldImpl {
     void RecordPoses();
     // Writes a pose to a body's transform without it reading as a teleport.
     void ShowPose(RigidBodyImpl* b, const Vec3& pos, const Quat& rot);
+    // The body's and its colliders' transforms as they are now count as synced.
+    void MarkSynced(RigidBodyImpl* b);
     void BuildJoints();
     void BuildJoint(JointImpl* j);
     void DestroyJoint(JointImpl* j);

@@ -168,6 +168,11 @@ void WorldImpl::Sync(bool full) {
 void WorldImpl::ShowPose(RigidBodyImpl* b, const Vec3& pos, const Quat& rot) {
     Transform& t = b->owner->GetTransform();
     t.SetPositionAndRotation(pos, rot);
+    MarkSynced(b);
+}
+
+void WorldImpl::MarkSynced(RigidBodyImpl* b) {
+    const Transform& t = b->owner->GetTransform();
     (void)t.Position();
     b->stamp = t.ChangeStamp();
     for (ColliderImpl* c : b->children) {
@@ -215,16 +220,7 @@ void WorldImpl::WriteBack() {
         b->ObjectPoseFromCom(b->body->getWorldTransform(), pos, rot);
         b->owner->GetTransform().SetPositionAndRotation(pos, rot);
     }
-    for (auto& [d, b] : order) {
-        const Transform& t = b->owner->GetTransform();
-        (void)t.Position();
-        b->stamp = t.ChangeStamp();
-        for (ColliderImpl* c : b->children) {
-            const Transform& ct = c->owner->GetTransform();
-            (void)ct.Position();
-            c->stamp = ct.ChangeStamp();
-        }
-    }
+    for (auto& [d, b] : order) MarkSynced(b);
 }
 
 // ----------------------------------------------------------------------------------------
@@ -282,6 +278,21 @@ Collision MakeCollision(const PairAcc& acc, bool forA) {
         c.relativeVelocity = forA ? vb - va : va - vb;
     }
     return c;
+}
+}  // namespace
+
+namespace {
+// Ends carry only the two colliders: the contact is gone.
+void SendCollisionEnds(const std::vector<std::pair<Ref<Collider>, Ref<Collider>>>& ends) {
+    for (auto& [a, b] : ends) {
+        Collision ca, cb;
+        ca.thisCollider = a.Get();
+        ca.collider = b.Get();
+        cb.thisCollider = b.Get();
+        cb.collider = a.Get();
+        if (a) ForEachReceiver(a.Get(), [&](Component& c) { c.OnCollisionEnd(ca); });
+        if (b) ForEachReceiver(b.Get(), [&](Component& c) { c.OnCollisionEnd(cb); });
+    }
 }
 }  // namespace
 
@@ -408,15 +419,7 @@ void WorldImpl::GatherAndReport() {
         }
         current.emplace_back(isNew, &acc);
     }
-    for (auto& [a, b] : ends) {
-        Collision ca, cb;
-        ca.thisCollider = a.Get();
-        ca.collider = b.Get();
-        cb.thisCollider = b.Get();
-        cb.collider = a.Get();
-        if (a) ForEachReceiver(a.Get(), [&](Component& c) { c.OnCollisionEnd(ca); });
-        if (b) ForEachReceiver(b.Get(), [&](Component& c) { c.OnCollisionEnd(cb); });
-    }
+    SendCollisionEnds(ends);
     for (int pass = 0; pass < 2; ++pass) {
         for (auto& [isNew, acc] : current) {
             if (isNew != (pass == 0)) continue;
@@ -463,15 +466,7 @@ void WorldImpl::LeaveAllFor(Collider* col) {
         if (t && o) ForEachReceiver(t.Get(), [&](Component& c) { if (o) c.OnTriggerLeave(*o); });
         if (t && o) ForEachReceiver(o.Get(), [&](Component& c) { if (t) c.OnTriggerLeave(*t); });
     }
-    for (auto& [a, b] : ends) {
-        Collision ca, cb;
-        ca.thisCollider = a.Get();
-        ca.collider = b.Get();
-        cb.thisCollider = b.Get();
-        cb.collider = a.Get();
-        if (a) ForEachReceiver(a.Get(), [&](Component& c) { c.OnCollisionEnd(ca); });
-        if (b) ForEachReceiver(b.Get(), [&](Component& c) { c.OnCollisionEnd(cb); });
-    }
+    SendCollisionEnds(ends);
 }
 
 }  // namespace vantor
