@@ -5,6 +5,8 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Log.h"
+#include "engine/input/Input.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/ShaderLibrary.h"
 #include "engine/store/DataDirectory.h"
 #include "engine/store/KeyValueStore.h"
@@ -52,6 +54,7 @@ bool Boot::Start(Engine& engine, const AppOptions& options, std::string* error) 
     }
     KeyValueStore::SetCurrent(std::move(store));
 
+    engine.AddSystem<InputSystem>();
     AudioSystemConfig audio;
     audio.allowHardwareDevice = !options.headless;
     engine.AddSystem<AudioSystem>(audio);
@@ -62,12 +65,12 @@ bool Boot::Start(Engine& engine, const AppOptions& options, std::string* error) 
     return true;
 }
 
-bool Boot::OpenDisplay(const AppOptions& options, const std::string& title, bool vsync, Display& display,
+bool Boot::OpenDisplay(const AppOptions& options, const std::string& title, Display& display,
                        std::string* error) {
     if (options.headless) return true;
     WindowConfig cfg;
     cfg.title = title;
-    cfg.vsync = vsync;
+    cfg.vsync = options.screenshot.empty() && options.benchFrames == 0;
     std::string why;
     display.window = Window::Create(cfg, &why);
     if (!display.window) {
@@ -83,6 +86,12 @@ bool Boot::OpenDisplay(const AppOptions& options, const std::string& title, bool
         return false;
     }
     return true;
+}
+
+Renderer* Boot::AddRenderer(Engine& engine, Display& display) {
+    Renderer* renderer = engine.AddSystem<Renderer>(engine, std::move(display.backend));
+    if (display.window) renderer->SetScreenSize(display.window->Width(), display.window->Height());
+    return renderer;
 }
 
 bool Boot::StopRequested() { return g_stop != 0; }

@@ -11,6 +11,7 @@
 namespace vantor {
 
 class Engine;
+class Renderer;
 
 // The window and the GL renderer of a windowed run; both empty when headless.
 struct Display {
@@ -22,9 +23,12 @@ class Boot {
 public:
     // Opens the window, loads the shared shader library and starts the GL renderer, unless
     // the run is headless. False with a message when there is no way to show anything.
-    static bool OpenDisplay(const AppOptions& options, const std::string& title, bool vsync, Display& display,
+    // Screenshot and timing runs draw as fast as they can; play waits for the display.
+    static bool OpenDisplay(const AppOptions& options, const std::string& title, Display& display,
                             std::string* error);
-    // Opens the store, adds the engine systems, registers and loads scene 0. False with a
+    // Adds the renderer (the null one when headless) sized to the window.
+    static Renderer* AddRenderer(Engine& engine, Display& display);
+    // Opens the store, adds the input and audio systems, registers and loads scene 0. False with a
     // message when the data directory cannot be used.
     static bool Start(Engine& engine, const AppOptions& options, std::string* error);
     // SIGINT or SIGTERM arrived: the run ends like a quit.

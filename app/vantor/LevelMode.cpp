@@ -99,7 +99,7 @@ int RunLevelMode(const AppOptions& o) {
 
     std::string error;
     Display display;
-    if (!Boot::OpenDisplay(o, "Vantor - " + data->name, o.screenshot.empty() && o.benchFrames == 0, display, &error)) {
+    if (!Boot::OpenDisplay(o, "Vantor - " + data->name, display, &error)) {
         std::fprintf(stderr, "vantor: %s\n", error.c_str());
         return 1;
     }
@@ -107,7 +107,6 @@ int RunLevelMode(const AppOptions& o) {
 
     EngineConfig ec;
     Engine engine(ec);
-    engine.AddSystem<InputSystem>();
     if (!Boot::Start(engine, o, &error)) {
         std::fprintf(stderr, "vantor: %s\n", error.c_str());
         return 1;
@@ -115,8 +114,7 @@ int RunLevelMode(const AppOptions& o) {
     if (!o.headless) Boot::StartTrackMusic(engine);
     auto* physics = engine.AddSystem<PhysicsWorld>();
     physics->SetGravity(Vec3(0, -9.8f, 0));
-    Renderer* renderer = engine.AddSystem<Renderer>(engine, std::move(display.backend));
-    if (window) renderer->SetScreenSize(window->Width(), window->Height());
+    Renderer* renderer = Boot::AddRenderer(engine, display);
     ApplyLevelLook(*renderer, *data);
 
     LevelRun run(engine, *data, carId, o.autopilot, error);

@@ -26,7 +26,7 @@ int RunSandbox(const AppOptions& o) {
     const std::string carId = o.car.empty() ? "car_1" : o.car;
 
     Display display;
-    if (!Boot::OpenDisplay(o, "Vantor sandbox", o.benchFrames == 0 && o.screenshot.empty(), display, &error)) {
+    if (!Boot::OpenDisplay(o, "Vantor sandbox", display, &error)) {
         std::fprintf(stderr, "vantor: %s\n", error.c_str());
         return 1;
     }
@@ -34,13 +34,11 @@ int RunSandbox(const AppOptions& o) {
 
     EngineConfig ec;
     Engine engine(ec);
-    engine.AddSystem<InputSystem>();
     if (!Boot::Start(engine, o, &error)) {
         std::fprintf(stderr, "vantor: %s\n", error.c_str());
         return 1;
     }
-    Renderer* renderer = engine.AddSystem<Renderer>(engine, std::move(display.backend));
-    if (window) renderer->SetScreenSize(window->Width(), window->Height());
+    Renderer* renderer = Boot::AddRenderer(engine, display);
     SandboxScene scene;
     if (!BuildSandboxScene(engine, carId, scene, error)) {
         std::fprintf(stderr, "vantor: %s\n", error.c_str());
