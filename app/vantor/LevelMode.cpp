@@ -222,7 +222,7 @@ int RunLevelMode(const AppOptions& o) {
         }
     }
     if (timing) timing->Print("LevelFrame");
-    Boot::Shutdown(engine);
+    const bool saved = Boot::Shutdown(engine);
     const LevelRunState st = run.State();
     if (o.autopilot) {
         if (st == LevelRunState::Finished) {
@@ -235,6 +235,8 @@ int RunLevelMode(const AppOptions& o) {
             if (deciding) rc = 1;
         }
     }
+    // Headless runs are scripts and tests: one whose progress was not stored fails.
+    if (!saved && o.headless && rc == 0) rc = 3;
     return rc;
 }
 

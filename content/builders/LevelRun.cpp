@@ -39,7 +39,7 @@ LevelRun::LevelRun(Engine& engine_, const LevelData& data_, const std::string& c
     std::string name = carId.empty() ? "car_1" : carId;
     if (!engine.GetTemplates().Has(name)) {
         VelkCarDefinition spec;
-        if (!LoadVelkCarDefinition(VelkCarContentDir() + "/" + name + ".json", spec, error)) return;
+        if (!LoadVelkCarById(name, spec, error)) return;
         engine.GetTemplates().Register(name, [spec](SceneObject& root) {
             BuildVelkCar(root, spec);
             // The car's look, shaped from its file, on the body and the wheel models.
