@@ -135,7 +135,7 @@ bool Boot::Shutdown(Engine& engine) {
     KeyValueStore* store = KeyValueStore::Current();
     const bool saved = !store || !store->LastFlushFailed();
     if (!saved)
-        std::fprintf(stderr, "vantor: the last save did not reach %s (%s); the progress of this run is not stored\n",
+        std::fprintf(stderr, "vantor: the last save did not reach %s (%s); progress since the last good save is lost\n",
                      store->Path().c_str(), store->LastError().c_str());
     KeyValueStore::SetCurrent(nullptr);
     g_lock.reset();
