@@ -36,8 +36,6 @@ public:
 
 private:
     int segment = 0;
-    float progressDistance = 0.0f;
-    float totalLength = 0.0f;
 };
 
 }  // namespace vantor

@@ -331,6 +331,11 @@ void CheckPieceSize(const PieceData& p, const std::string& path, const std::stri
         ctx.Fail(where, "the piece is too long (" + std::to_string(std::lround(length)) + " m, at most " +
                             std::to_string(std::lround(LevelLimits::maxPieceLength)) + " m)");
     const long segments = EffectiveSegments(p, length);
+    const size_t triangles = static_cast<size_t>(segments) * LevelLimits::TrianglesPerSegment(p.kind);
+    if (triangles > LevelLimits::maxTrianglesPerPiece)
+        ctx.Fail(Join(path, "segments"), "the piece would have " + std::to_string(triangles) + " triangles (" +
+                                             std::to_string(segments) + " segments, at most " +
+                                             std::to_string(LevelLimits::maxTrianglesPerPiece) + " triangles)");
     if (segments > LevelLimits::maxSegmentsPerPiece)
         ctx.Fail(Join(path, "segments"), "too many mesh segments (" + std::to_string(segments) + ", at most " +
                                              std::to_string(LevelLimits::maxSegmentsPerPiece) + ")");
@@ -479,11 +484,16 @@ void ReadLevel(const json& root, LevelData& L, const Ctx& ctx) {
     {
         float length = 0.0f;
         long segments = 0;
+        size_t triangles = 0;
         for (const PieceData& p : L.pieces) {
             const float l = PieceLength(p);
             length += l;
             segments += EffectiveSegments(p, l);
+            triangles += static_cast<size_t>(EffectiveSegments(p, l)) * LevelLimits::TrianglesPerSegment(p.kind);
         }
+        if (triangles > LevelLimits::maxTrianglesTotal)
+            ctx.Fail("pieces", "the track would have " + std::to_string(triangles) + " triangles (at most " +
+                                   std::to_string(LevelLimits::maxTrianglesTotal) + ")");
         if (length > LevelLimits::maxTotalLength) {
             std::ostringstream m;
             m << "the track is too long (" << std::lround(length) << " m, at most " << LevelLimits::maxTotalLength << " m)";
@@ -527,6 +537,21 @@ void ReadLevel(const json& root, LevelData& L, const Ctx& ctx) {
 }
 
 }  // namespace
+
+size_t LevelLimits::TrianglesPerSegment(PieceKind kind) {
+    switch (kind) {
+        case PieceKind::Road: return 208;
+        case PieceKind::WalledRoad: return 192;
+        case PieceKind::Tube: return 832;
+        case PieceKind::Loop:
+        case PieceKind::Spiral:
+        case PieceKind::Metal:
+        case PieceKind::Rainbow: return 240;
+        case PieceKind::Gutter: return 512;
+        case PieceKind::DotTrack: return 432;
+    }
+    return 832;
+}
 
 bool LevelLoader::Parse(const std::string& text, const std::string& file, LevelData& out, std::string& error) {
     Ctx ctx{file};

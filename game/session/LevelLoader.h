@@ -30,8 +30,11 @@ struct LevelLimits {
     // Consecutive legs of a spline turning more than this double back on themselves.
     static constexpr float maxTurnDegrees = 135.0f;
     static constexpr float minDrivingPointSpacing = 0.5f;
-    // What the builder may make of one piece at most (checked by the builder's tests).
-    static constexpr size_t maxTrianglesPerPiece = 400000;
+    // Triangles the builder sweeps per mesh segment of each kind (its sample meshes; the
+    // builder's tests hold the two together), and what a piece and a level may have.
+    static size_t TrianglesPerSegment(PieceKind kind);
+    static constexpr size_t maxTrianglesPerPiece = 250000;
+    static constexpr size_t maxTrianglesTotal = 1000000;
 };
 
 class LevelLoader {

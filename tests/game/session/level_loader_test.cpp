@@ -125,13 +125,17 @@ INSTANTIATE_TEST_SUITE_P(
                     for (int i = 0; i < 5; ++i) j["pieces"].push_back(Road("long" + std::to_string(i), 4800, 300.0f + 50 * i));
                 },
                 "pieces", "the track is too long"},
-        BadCase{"too many segments in all",
+        BadCase{"too many triangles in all",
                 [](json& j) {
-                    for (int i = 0; i < 5; ++i) j["pieces"].push_back(Road("fine" + std::to_string(i), 1200, 300.0f + 50 * i, 2000));
+                    for (int i = 0; i < 5; ++i) j["pieces"].push_back(Road("fine" + std::to_string(i), 1200, 300.0f + 50 * i, 1200));
                 },
-                "pieces", "too many mesh segments in all (10"},
-        BadCase{"segments finer than the car", [](json& j) { j["pieces"][0]["segments"] = 2000; }, "pieces[0].segments",
-                "2000 segments over 70 m are shorter than 0.5 m each"},
+                "pieces", "the track would have 125"},
+        BadCase{"too many triangles in a piece", [](json& j) { j["pieces"][0] = Road("run", 2000, 30, 2000); },
+                "pieces[0].segments", "the piece would have 416000 triangles (2000 segments, at most 250000 triangles)"},
+        BadCase{"tube cut too finely", [](json& j) { j["pieces"][0] = Road("run", 2000, 30, 400); j["pieces"][0]["kind"] = "tube"; },
+                "pieces[0].segments", "the piece would have 332800 triangles"},
+        BadCase{"segments finer than the car", [](json& j) { j["pieces"][0]["segments"] = 200; }, "pieces[0].segments",
+                "200 segments over 70 m are shorter than 0.5 m each"},
         BadCase{"too many pieces",
                 [](json& j) {
                     for (int i = 0; i < 64; ++i) j["pieces"].push_back(Road("p" + std::to_string(i), 20, 300.0f + 30 * i));
