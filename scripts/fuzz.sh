@@ -9,6 +9,7 @@
 # Seeds come from content/ and fuzz/seeds/; fuzz/corpus/<target>/ holds inputs that once
 # broke a target (put a crash file there after fixing it), so every run tries them again.
 # Exits 1 when any target finds a fault; the input is kept in build-fuzz/artifacts/.
+# VANTOR_FUZZ_JOBS=N runs N targets at a time (default 1: one after the other).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
@@ -34,23 +35,38 @@ seed date_fuzz fuzz/seeds/date/*
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 mkdir -p "$dir/artifacts"
-failed=()
-for target in level_fuzz car_fuzz vehicle_settings_fuzz save_fuzz date_fuzz; do
-  regressions="fuzz/corpus/$target"
+run_target() {  # target: runs it, writes its one-paragraph summary to $dir/artifacts/<target>.summary
+  local target=$1 regressions="fuzz/corpus/$1" log="$dir/artifacts/$1.log" out="$dir/artifacts/$1.summary"
   mkdir -p "$regressions"
-  log="$dir/artifacts/$target.log"
-  echo "== $target: $seconds s"
   if "$dir/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
        -dict=fuzz/json.dict -print_final_stats=1 -artifact_prefix="$dir/artifacts/$target-" \
        "$dir/corpus/$target" "$regressions" >"$log" 2>&1; then
+    local runs cov
     runs=$(grep -m1 'stat::number_of_executed_units' "$log" | awk '{print $2}')
     cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1)
-    echo "   ok: ${runs:-?} inputs, ${cov:-cov: ?}, corpus $(ls "$dir/corpus/$target" | wc -l)"
+    echo "== $target: $seconds s: ok, ${runs:-?} inputs, ${cov:-cov: ?}, corpus $(ls "$dir/corpus/$target" | wc -l)" >"$out"
   else
-    echo "   FAULT (log: $log)"
-    grep -E 'ERROR|fuzz check failed|SUMMARY|Test unit written' "$log" | head -5 | sed 's/^/   /'
-    failed+=("$target")
+    { echo "== $target: $seconds s: FAULT (log: $log)"
+      grep -E 'ERROR|fuzz check failed|SUMMARY|Test unit written' "$log" | head -5 | sed 's/^/   /'; } >"$out"
+    return 1
   fi
+}
+
+targets=(level_fuzz car_fuzz vehicle_settings_fuzz save_fuzz date_fuzz)
+jobs="${VANTOR_FUZZ_JOBS:-1}"
+failed=()
+pids=()
+for target in "${targets[@]}"; do
+  echo "running $target for $seconds s"
+  run_target "$target" &
+  pids+=($!)
+  # Never more than $jobs at a time.
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 1; done
+done
+for i in "${!targets[@]}"; do
+  wait "${pids[$i]}" || true
+  cat "$dir/artifacts/${targets[$i]}.summary"
+  grep -q ': FAULT' "$dir/artifacts/${targets[$i]}.summary" && failed+=("${targets[$i]}")
 done
 echo "fuzzing: $(( $(date +%s) - start )) s in all"
 if [ ${#failed[@]} -gt 0 ]; then
