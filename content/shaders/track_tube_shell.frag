@@ -15,7 +15,7 @@ void main() {
     float line = max(cover.x, cover.y);
     // Average cover of a cell: two crossing bands 2 * halfWidth wide.
     const float average = 1.0 - (1.0 - 2.0 * halfWidth) * (1.0 - 2.0 * halfWidth);
-    line = mix(line, average, smoothstep(0.12, 0.35, max(fw.x, fw.y)));
+    line = mix(line, average, smoothstep(0.05, 0.2, max(fw.x, fw.y)));
     vec3 lineColor = mix(vec3(1.0), _ColorA.rgb, 0.35);
     vec3 albedo = mix(_GlassColor.rgb, lineColor, line);
     fragColor = Fog(Shade(albedo, SurfaceNormal(), 0.3), mix(_GlassColor.a, 1.0, line * 0.8));
