@@ -175,12 +175,11 @@ int RunLevelMode(const AppOptions& o) {
         LevelRunState st = run.Update();
         // The finish celebration, where someone watches: confetti and the win shot.
         if (window && was == LevelRunState::Driving && st == LevelRunState::Finished) run.PlayFinishCelebration();
-        // A watched autopilot run stays for the win shot before it ends.
-        if (st != LevelRunState::Driving && o.autopilot && window && st == LevelRunState::Finished && endedAt < 0.0)
-            endedAt = engine.GetTime().time;
-        const bool shown = endedAt >= 0.0 && engine.GetTime().time - endedAt > 3.0;
-        if (st != LevelRunState::Driving && (deciding || (o.autopilot && (!window || st != LevelRunState::Finished || shown))))
-            engine.RequestQuit();
+        // A watched autopilot run stays three seconds for the win shot before it ends.
+        const bool watchedFinish = window && o.autopilot && st == LevelRunState::Finished;
+        if (watchedFinish && endedAt < 0.0) endedAt = engine.GetTime().time;
+        const bool over = st != LevelRunState::Driving && (!watchedFinish || engine.GetTime().time - endedAt > 3.0);
+        if (over && (deciding || o.autopilot)) engine.RequestQuit();
         if (st != LevelRunState::Driving && o.sandbox) {
             const double now = engine.GetTime().time;
             if (endedAt < 0.0) {
