@@ -44,8 +44,11 @@ TEST(WindowEvents, PauseResumeQuitKeysAndMouseAsFingerZero) {
     PushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);  // already paused: no second notice
     window->PumpEvents(engine);
     EXPECT_TRUE(window->Paused());
+    engine.RunFrames(1);  // the components hear of it in the frame's input phase
+    EXPECT_EQ(rec->pauses, (std::vector<bool>{true}));
     PushWindowEvent(SDL_WINDOWEVENT_RESTORED);
     window->PumpEvents(engine);
+    engine.RunFrames(1);
     EXPECT_EQ(rec->pauses, (std::vector<bool>{true, false}));
     EXPECT_EQ(renderer->ScreenWidth(), window->Width());
 
