@@ -71,13 +71,13 @@ protected:
     }
 
     // A written key script: frames of 1/60 s, keys pressed and let go at the given frames.
-    fs::path Script(int frames, const std::vector<std::tuple<int, const char*, bool>>& keys) {
+    fs::path Script(int frames, const std::vector<std::tuple<int, const char*, bool>>& keys, float dt = 1.0f / 60.0f) {
         const fs::path p = dir / "script.jsonl";
         std::ofstream out(p);
         out << json{{"format", 1}, {"game", "vantor"}, {"version", "0.1.0"}, {"level", 1}, {"car", "car_1"}, {"seed", 7}}.dump()
             << "\n";
         for (int f = 1; f <= frames; ++f) {
-            json line = {{"f", f}, {"dt", double(1.0f / 60.0f)}};
+            json line = {{"f", f}, {"dt", double(dt)}};
             json events = json::array();
             for (auto& [at, key, down] : keys)
                 if (at == f) events.push_back({{"key", key}, {"down", down}});
@@ -152,6 +152,22 @@ TEST_F(ReplayCli, KeptRunOfEveryTrackEndsAsRecorded) {
         ++checked;
     }
     EXPECT_GE(checked, 6);
+}
+
+// On a track without --sandbox the keys drive and Esc leaves; --trace prints once a second
+// of game time, here at 30 frames a second.
+TEST_F(ReplayCli, KeysDriveEscLeavesAndTraceFollowsGameTime) {
+    const fs::path script = Script(400, {{2, "W", true}, {140, "Escape", true}}, 1.0f / 30.0f);
+    Result r = Run({"--level", "1", "--trace", "--replay", script.string()});
+    EXPECT_EQ(r.status, 0) << r.out;
+    const json end = r.End();
+    ASSERT_TRUE(end.is_object()) << r.out;
+    EXPECT_EQ(end["frames"], 140) << r.out;  // Esc ended the run
+    EXPECT_GT(end["position"][2].get<double>(), 20.0) << r.out;
+    int traces = 0;
+    for (size_t at = r.out.find("\nt "); at != std::string::npos; at = r.out.find("\nt ", at + 1)) ++traces;
+    if (r.out.rfind("t ", 0) == 0) ++traces;
+    EXPECT_EQ(traces, 5) << r.out;  // 140 frames of 1/30 s: seconds 0 to 4
 }
 
 TEST_F(ReplayCli, RecordsForAnotherTrackCarOrVersionAndDamagedOnesAreRefused) {
