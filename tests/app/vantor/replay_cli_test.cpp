@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -122,6 +123,27 @@ TEST_F(ReplayCli, ScriptedDriveOfTrackOneReplaysIdenticallyHeadlessAndInAWindow)
     EXPECT_EQ(w.status, 0) << w.out;
     EXPECT_NE(w.out.find("The replay matches the recording"), std::string::npos) << w.out;
     EXPECT_EQ(w.End(), recorded) << w.out;
+}
+
+// A run recorded in a window goes at the display's pace, every frame with its own measured
+// step; played back headless it ends the same, bit for bit.
+TEST_F(ReplayCli, WindowedRecordingWithMeasuredStepsReplaysHeadless) {
+    const fs::path rec = dir / "window.jsonl";
+    Result w = Run({"--level", "1", "--record", rec.string(), "--frames", "120"}, true);
+    if (w.status == 1 && w.out.find("cannot open a window") != std::string::npos) GTEST_SKIP() << w.out;
+    ASSERT_EQ(w.status, 0) << w.out;
+    std::ifstream in(rec);
+    std::string line;
+    std::set<double> steps;
+    while (std::getline(in, line)) {
+        const json v = json::parse(line, nullptr, false);
+        if (v.contains("dt")) steps.insert(v["dt"].get<double>());
+    }
+    EXPECT_GT(steps.size(), 1u);  // measured, not one fixed step
+    Result r = Run({"--replay", rec.string()});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("The replay matches the recording"), std::string::npos) << r.out;
+    EXPECT_EQ(r.End(), w.End()) << r.out;
 }
 
 // Every track's kept run, recorded by `scripts/record-runs.sh`, still ends where it did: a
