@@ -6,6 +6,7 @@
 #   vehicle_settings_fuzz  vehicle settings and ground materials
 #   save_fuzz              save document: load -> save -> load changes nothing
 #   date_fuzz              the save's date parser: what it reads reads back the same
+#   record_fuzz            input records (--replay FILE)
 # Seeds come from content/ and fuzz/seeds/; fuzz/corpus/<target>/ holds inputs that once
 # broke a target (put a crash file there after fixing it), so every run tries them again.
 # Exits 1 when any target finds a fault; the input is kept in build-fuzz/artifacts/.
@@ -31,6 +32,7 @@ seed car_fuzz content/cars/car_*.json
 seed vehicle_settings_fuzz content/cars/vehicle_settings.json
 seed save_fuzz fuzz/seeds/save/*
 seed date_fuzz fuzz/seeds/date/*
+seed record_fuzz fuzz/seeds/record/* tests/data/runs/track_1.jsonl
 
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
@@ -52,7 +54,7 @@ run_target() {  # target: runs it, writes its one-paragraph summary to $dir/arti
   fi
 }
 
-targets=(level_fuzz car_fuzz vehicle_settings_fuzz save_fuzz date_fuzz)
+targets=(level_fuzz car_fuzz vehicle_settings_fuzz save_fuzz date_fuzz record_fuzz)
 jobs="${VANTOR_FUZZ_JOBS:-1}"
 failed=()
 pids=()
