@@ -46,6 +46,10 @@ void PrintUsage(std::FILE* to) {
                  "  --bench-frames N      time N frames and print fps, CPU ms, draw calls and\n"
                  "                        triangles per frame (on a track with --autopilot)\n"
                  "  --trace               with --level: print the car's position and speed each second\n"
+                 "  --characters          the eight characters dancing on the show platform\n"
+                 "  --on-foot             walk a character on the raised test platform (WASD or\n"
+                 "                        arrows, Shift runs, mouse drag turns the view, R respawns)\n"
+                 "  --character ID        with --on-foot: which character (character_1..character_8)\n"
                  "  --data-dir DIR        keep saves in DIR (default $XDG_DATA_HOME/vantor or\n"
                  "                        ~/.local/share/vantor)\n"
                  "  --help                show this text\n"
@@ -69,6 +73,13 @@ int ParseAppOptions(int argc, char** argv, AppOptions& o) {
             o.autopilot = true;
         } else if (a == "--intro") {
             o.intro = true;
+        } else if (a == "--characters") {
+            o.characters = true;
+        } else if (a == "--on-foot") {
+            o.onFoot = true;
+        } else if (a == "--character") {
+            if (!value || !*value) return Bad("%s needs a character id", a.c_str());
+            o.character = take();
         } else if (a == "--trace") {
             o.trace = true;
         } else if (a == "--test-save-every-frame") {
@@ -102,6 +113,9 @@ int ParseAppOptions(int argc, char** argv, AppOptions& o) {
     if (o.screenshotFrame > 0 && o.frames >= 0 && o.screenshotFrame > o.frames)
         return Bad("%s is after the last frame", "--screenshot-frame");
     if ((o.autopilot || o.intro || o.trace) && o.level == 0) return Bad("%s need --level N", "--autopilot, --intro and --trace");
+    if (o.characters && (o.onFoot || o.level > 0 || o.sandbox)) return Bad("%s: choose one mode", "--characters");
+    if (o.onFoot && (o.level > 0 || o.sandbox)) return Bad("%s: choose one mode", "--on-foot");
+    if (!o.character.empty() && !o.onFoot) return Bad("%s needs --on-foot", "--character");
     if (o.autopilot && o.sandbox) return Bad("%s: choose one driver", "--autopilot with --sandbox");
     if (o.benchFrames > 0 && o.level > 0 && !o.autopilot)
         return Bad("%s on a track needs --autopilot, so every run drives the same line", "--bench-frames");

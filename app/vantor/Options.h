@@ -22,6 +22,9 @@ struct AppOptions {
     std::string screenshot;
     long screenshotFrame = -1;  // 1-based; -1 = the last frame
     long benchFrames = 0;
+    bool characters = false;  // the eight characters dancing on the show platform
+    bool onFoot = false;      // the on-foot test ground
+    std::string character;    // with --on-foot: the character id (default the first)
 };
 
 void PrintUsage(std::FILE* to);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/vantor/Boot.h"
+#include "app/vantor/CharactersMode.h"
 #include "app/vantor/Drive.h"
 #include "app/vantor/LevelMode.h"
 #include "app/vantor/Options.h"
@@ -15,6 +16,8 @@ int main(int argc, char** argv) {
     AppOptions options;
     if (int rc = ParseAppOptions(argc, argv, options); rc >= 0) return rc;
 
+    if (options.characters) return RunCharactersShow(options);
+    if (options.onFoot) return RunOnFoot(options);
     if (options.level > 0) return RunLevelMode(options);
     if (options.sandbox) return RunSandbox(options);
     if (!options.headless) {
