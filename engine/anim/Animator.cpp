@@ -248,7 +248,7 @@ int Animator::StringToHash(std::string_view name) {
 
 bool AnimatorStateInfo::IsName(std::string_view n) const { return Animator::StringToHash(n) == nameHash; }
 
-void Animator::EnsureInit() {
+void Animator::EnsureInit() const {
     const AnimatorController* c = controller.get();
     if (initFor == c) return;
     initFor = c;
@@ -270,7 +270,8 @@ void Animator::SetFloat(int id, float v) {
     if (i >= 0 && std::isfinite(v)) values[size_t(i)] = v;
 }
 float Animator::GetFloat(int id) const {
-    if (!controller || initFor != controller.get()) return 0.0f;
+    EnsureInit();
+    if (!controller) return 0.0f;
     int i = controller->ParameterIndex(id);
     return i >= 0 ? values[size_t(i)] : 0.0f;
 }
@@ -343,7 +344,8 @@ float Animator::StateSpeed(const AnimatorState& s) const {
 
 AnimatorStateInfo Animator::GetCurrentStateInfo(int layer) const {
     AnimatorStateInfo info;
-    if (!controller || initFor != controller.get() || layer < 0 || layer >= int(layerStates.size())) return info;
+    EnsureInit();
+    if (!controller || layer < 0 || layer >= int(layerStates.size())) return info;
     const LayerState& ls = layerStates[size_t(layer)];
     if (ls.current.state < 0) return info;
     const AnimatorState& s = controller->layers[size_t(layer)].states[size_t(ls.current.state)];
@@ -355,6 +357,7 @@ AnimatorStateInfo Animator::GetCurrentStateInfo(int layer) const {
 }
 
 bool Animator::IsInTransition(int layer) const {
+    EnsureInit();
     return layer >= 0 && layer < int(layerStates.size()) && layerStates[size_t(layer)].previous.state >= 0;
 }
 

@@ -95,7 +95,7 @@ private:
         float fade = 0.0f, fadeDuration = 0.0f;  // previous fades out while fade < duration
         float weight = 1.0f;
     };
-    void EnsureInit();
+    void EnsureInit() const;
     void StartState(int layer, int state, float normalizedTime, float fadeDuration);
     float StateLength(const AnimatorState& s) const;
     float StateSpeed(const AnimatorState& s) const;
@@ -105,9 +105,10 @@ private:
     void ApplyCurves(const AnimationClip& clip, float t, float weight);
     Skeleton* Skel() const;
 
-    const AnimatorController* initFor = nullptr;
-    std::vector<float> values;
-    std::vector<LayerState> layerStates;
+    // Set up on first use from the controller (parameter defaults, default states).
+    mutable const AnimatorController* initFor = nullptr;
+    mutable std::vector<float> values;
+    mutable std::vector<LayerState> layerStates;
     std::set<std::string, std::less<>> loggedUnknown;
     // Pose accumulation per bone.
     std::array<Quat, kHumanBoneCount> poseRot{};
