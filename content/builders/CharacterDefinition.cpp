@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/core/ContentDir.h"
 #include "engine/core/JsonText.h"
 
 namespace vantor {
@@ -34,7 +35,7 @@ SkeletonProportions CharacterDefinition::Proportions() const {
     return p;
 }
 
-std::string CharacterContentDir() { return std::string(VANTOR_CONTENT_DIR) + "/characters"; }
+std::string CharacterContentDir() { return ContentDir::Path("characters"); }
 
 bool ParseCharacterDefinition(const std::string& text, const std::string& path, CharacterDefinition& out, std::string& error) {
     using nlohmann::json;
