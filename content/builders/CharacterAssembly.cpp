@@ -21,6 +21,9 @@
 #include "game/character/BehaviourFallLite.h"
 #include "game/character/CarInteractor.h"
 #include "game/character/IKDriver.h"
+#include "game/character/ParachuteController.h"
+#include "engine/render/MeshBuilder.h"
+#include "engine/render/MeshRenderer.h"
 #include "game/character/RagdollController.h"
 #include "game/character/TPSConfig.h"
 #include "game/character/TPSController.h"
@@ -287,6 +290,38 @@ OnFootCharacter AssembleOnFoot(Engine& engine, SceneObject& model, TPSCamera* ca
     out.interactor = interactor;
     if (camera && config && config->cameraLookTarget) camera->SetTarget(config->cameraLookTarget.Get());
     return out;
+}
+
+ParachuteController* BuildParachuteProp(Engine& engine, SceneObject& character, const AnimatorControllerPtr& controller) {
+    SceneObject* root = engine.CreateObject("Parachute", &character.GetTransform());
+    root->SetActive(false);
+    root->GetTransform().SetLocalPosition(Vec3(0, 1.6f, 0));
+    SceneObject* canopy = engine.CreateObject("Canopy", &root->GetTransform());
+    canopy->GetTransform().SetLocalPosition(Vec3(0, 2.2f, 0));
+    MeshBuilder b;
+    // A dome of coloured panels and the lines down to the harness.
+    const Color panels[] = {Color(1.0f, 0.3f, 0.25f, 1), Color(1, 1, 1, 1), Color(1.0f, 0.8f, 0.2f, 1), Color(1, 1, 1, 1)};
+    const int segs = 12;
+    for (int i = 0; i < segs; ++i) {
+        float a0 = Math::PI * 2.0f * float(i) / segs, a1 = Math::PI * 2.0f * float(i + 1) / segs;
+        Vec3 top(0, 0.6f, 0);
+        Vec3 p0(std::cos(a0) * 1.8f, 0.0f, std::sin(a0) * 1.8f), p1(std::cos(a1) * 1.8f, 0.0f, std::sin(a1) * 1.8f);
+        b.Triangle(top, p1, p0, panels[i % 4]);
+        b.Triangle(top, p0, p1, panels[i % 4]);
+        if (i % 3 == 0) b.Box((p0 + Vec3(0, -2.2f, 0)) * 0.5f, Vec3(0.02f, 2.3f, 0.02f), Color(0.9f, 0.9f, 0.9f, 1),
+                              Math::FromToRotation(Vector3::up, Math::Normalize(p0 - Vec3(0, -2.2f, 0))));
+    }
+    auto* r = canopy->AddComponent<MeshRenderer>();
+    r->mesh = std::make_shared<Mesh>(b.data);
+    r->materials = {std::make_shared<Material>(ShaderKind::Lit, "Canopy")};
+    r->materials[0]->doubleSided = true;
+    auto* fold = root->AddComponent<ParachuteCanopy>();
+    fold->canopy = canopy;
+    auto* animator = root->AddComponent<Animator>();
+    animator->controller = controller;
+    auto* p = root->AddComponent<ParachuteController>();
+    p->animator = animator;
+    return p;
 }
 
 }  // namespace vantor

@@ -65,4 +65,10 @@ struct OnFootCharacter {
 // camera may be null (movement then counts from world forward). onDie is the ragdoll's death.
 OnFootCharacter AssembleOnFoot(Engine& engine, SceneObject& model, TPSCamera* camera, std::function<void()> onDie);
 
+class ParachuteController;
+
+// The parachute prop on the character's back: a striped canopy with its own animator
+// ("Open" unfolds it), hidden until opened. controller: the parachute's controller file.
+ParachuteController* BuildParachuteProp(Engine& engine, SceneObject& character, const AnimatorControllerPtr& controller);
+
 }  // namespace vantor

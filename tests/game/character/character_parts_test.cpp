@@ -16,7 +16,11 @@
 #include "game/character/BehaviourFallLite.h"
 #include "game/character/CarInteractable.h"
 #include "game/character/CarInteractor.h"
+#include "game/character/ParachuteController.h"
 #include "game/character/TPSController.h"
+#include "game/character/TPSInput.h"
+#include "game/character/TPS_PersonController.h"
+#include <cmath>
 #include "game/session/CharacterVolumeEnterCar.h"
 
 using namespace vantor;
@@ -172,6 +176,76 @@ TEST(CharacterShowScene, EightCharactersDanceDifferentDancesAndKeepMoving) {
         for (int b = 0; b < kHumanBoneCount; ++b) moved = std::max(moved, glm::length(now[size_t(b)] - before[i][size_t(b)]));
         EXPECT_GT(moved, 0.05f) << show.characters[i]->name;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Parachute, OpenPlaysItsClipAndUnfoldsTheCanopyCloseHidesIt) {
+    Engine engine;
+    AnimatorControllerPtr controller;
+    std::string error;
+    ASSERT_TRUE(LoadAnimatorControllerFile(CharacterContentDir() + "/animator_parachute.json", controller, error)) << error;
+    SceneObject* character = engine.CreateObject("Character");
+    ParachuteController* p = BuildParachuteProp(engine, *character, controller);
+    auto* canopy = p->Owner().GetComponent<ParachuteCanopy>();
+    engine.RunFrames(2);
+    EXPECT_FALSE(p->Owner().ActiveSelf());
+    p->Open();
+    EXPECT_TRUE(p->Owner().ActiveSelf());
+    engine.RunFrames(3);
+    const float early = canopy->canopy->GetTransform().LocalScale().x;
+    engine.RunFrames(60);
+    EXPECT_TRUE(p->animator->GetCurrentStateInfo().IsName("Open"));
+    EXPECT_LT(early, 0.6f);
+    EXPECT_NEAR(canopy->canopy->GetTransform().LocalScale().x, 1.0f, 0.02f);
+    p->Close();
+    EXPECT_FALSE(p->Owner().ActiveSelf());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PersonController, ReportsLongFallsMovesAtFourAndOpensTheParachute) {
+    Engine engine(EngineConfig{0.02f, 8});
+    std::string error;
+    OnFootGround ground;
+    ASSERT_TRUE(BuildOnFootGround(engine, ground, error)) << error;
+    // The alternative controller on a second model, standing on the field.
+    SceneObject* model = BuildCharacterModel(engine, ground.definitions[1], ground.assets);
+    model->GetTransform().SetPosition(Vec3(30, 0, 30));
+    auto* capsule = model->AddComponent<CharacterCapsule>();
+    capsule->center = Vec3(0, 0.9f, 0);
+    auto* input = model->AddComponent<TPSInput>();
+    auto* person = model->AddComponent<TPS_PersonController>();
+    person->animator = model->GetComponentInChildren<Animator>();
+    person->controller = capsule;
+    person->input = input;
+    AnimatorControllerPtr chute;
+    ASSERT_TRUE(LoadAnimatorControllerFile(CharacterContentDir() + "/animator_parachute.json", chute, error)) << error;
+    person->parachute = BuildParachuteProp(engine, *model, chute);
+    engine.RunFrames(3);
+    EXPECT_TRUE(person->Grounded);
+    EXPECT_FALSE(person->animator->GetBool("FallLong"));
+    input->move = Vec2(0.0f, 0.5f);
+    engine.RunFrames(40);
+    EXPECT_NEAR(person->Speed(), 4.0f, 0.11f);
+    EXPECT_FLOAT_EQ(person->Speed() * 1000.0f, std::round(person->Speed() * 1000.0f));
+    input->move = Vec2(0.0f);
+    // Five metres up: not grounded, but ground within 10 m; thirty metres up: a long fall.
+    model->GetTransform().SetPosition(Vec3(30, 5, 30));
+    engine.RunFrames(1);
+    EXPECT_FALSE(person->Grounded);
+    EXPECT_FALSE(person->animator->GetBool("FallLong"));
+    model->GetTransform().SetPosition(Vec3(30, 30, 30));
+    engine.RunFrames(1);
+    EXPECT_TRUE(person->animator->GetBool("FallLong"));
+    // It never hands itself to a ragdoll.
+    EXPECT_TRUE(person->Enabled());
+    person->OpenParachute();
+    EXPECT_TRUE(person->parachute->Owner().ActiveSelf());
 }
 
 }  // namespace
