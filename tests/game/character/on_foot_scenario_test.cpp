@@ -174,3 +174,42 @@ TEST_F(OnFootScenario, StickDrivesWalkAndRunRelativeToTheCamera) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OnFootScenario, StandingOnANonWalkableLayerGoesRagdollAtOnce) {
+    OnFootCharacter& c = ground.parts;
+    SceneObject* prop = engine.CreateObject("Prop");  // the Default layer: not ground to walk on
+    prop->GetTransform().SetPosition(Vec3(40, 19.5f, 40));
+    prop->AddComponent<BoxCollider>()->size = Vec3(4, 1, 4);
+    engine.RunFrames(1);
+    c.root->GetTransform().SetPosition(Vec3(40, 20, 40));
+    engine.RunFrames(1);
+    EXPECT_TRUE(c.ragdoll->Owner().ActiveSelf());
+    EXPECT_FALSE(c.controller->Enabled());
+}
+
+TEST_F(OnFootScenario, HighFallsUseDiscreteCollisionUntilTheHipsComeWithinTwentyMetres) {
+    OnFootCharacter& c = ground.parts;
+    c.root->GetTransform().SetPosition(Vec3(30, 45, 30));
+    engine.RunFrames(1);
+    ASSERT_TRUE(c.ragdoll->Owner().ActiveSelf());
+    bool sawDiscrete = false, sawContinuousAfter = false;
+    for (int i = 0; i < 200; ++i) {
+        engine.RunFrames(1);
+        float h = c.fall->LastGroundHeight();
+        auto mode = c.ragdoll->muscles.back().rigidbody->collisionDetection;
+        if (h > 20.5f) {
+            EXPECT_EQ(mode, CollisionDetection::Discrete) << h;
+            sawDiscrete = true;
+        } else if (h < 19.5f) {
+            EXPECT_EQ(mode, CollisionDetection::Continuous) << h;
+            sawContinuousAfter |= sawDiscrete;
+        }
+    }
+    EXPECT_TRUE(sawDiscrete);
+    EXPECT_TRUE(sawContinuousAfter);
+    EXPECT_EQ(deaths, 1);
+}
+
+}  // namespace
