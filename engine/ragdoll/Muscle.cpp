@@ -5,6 +5,15 @@
 namespace vantor {
 namespace {
 bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+// The joint's frame in its body: x along the axis, y along the secondary axis made square.
+Quat JointFrame(const Vec3& axis, const Vec3& secondary) {
+    Vec3 x = Math::Normalize(axis);
+    if (x == Vec3(0.0f)) x = Vector3::right;
+    Vec3 z = Math::Normalize(glm::cross(x, secondary));
+    if (z == Vec3(0.0f)) z = Math::Normalize(glm::cross(x, std::fabs(x.y) < 0.9f ? Vector3::up : Vector3::forward));
+    Vec3 y = glm::cross(z, x);
+    return Math::Normalize(glm::quat_cast(Mat3(x, y, z)));
+}
 bool Finite(const Quat& q) { return std::isfinite(q.w) && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z); }
 }  // namespace
 
@@ -109,7 +118,10 @@ void Muscle::Update(const std::vector<Muscle>& all, float pin, float muscle, flo
         const Muscle& p = all[size_t(parentIndex)];
         const Quat parentBody = p.targetRotation * p.boneToBody;
         Quat rel = Math::Inverse(parentBody) * wantBody;
-        Quat goal = Math::Normalize(Math::Inverse(restRelative) * rel);
+        // The drive's target is the joint frame's rotation; the joint frame is the body frame
+        // turned onto the joint's axes.
+        const Quat frame = JointFrame(j->axis, j->secondaryAxis);
+        Quat goal = Math::Normalize(Math::Inverse(frame) * (Math::Inverse(restRelative) * rel) * frame);
         if (Finite(goal)) j->targetRotation = goal;
         float w = Math::Clamp01(muscle * muscleWeight);
         j->angularDrive.spring = spring * w;

@@ -213,3 +213,33 @@ TEST_F(OnFootScenario, HighFallsUseDiscreteCollisionUntilTheHipsComeWithinTwenty
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OnFootScenario, MusclesBringTheFallingBodyIntoTheAnimatedPose) {
+    OnFootCharacter& c = ground.parts;
+    c.root->GetTransform().SetPosition(Vec3(30, 200, 30));
+    engine.RunFrames(1);
+    ASSERT_TRUE(c.ragdoll->Owner().ActiveSelf());
+    // Hold one pose of the fall clip: every joint should settle on it.
+    c.animator->speed = 0.0f;
+    auto worst = [&] {
+        float w = 0.0f;
+        for (Muscle& m : c.ragdoll->muscles) {
+            if (m.parentIndex < 0) continue;
+            Muscle& p = c.ragdoll->muscles[size_t(m.parentIndex)];
+            Quat body = Math::Inverse(p.rigidbody->Rotation()) * m.rigidbody->Rotation();
+            Quat want = Math::Inverse(p.TargetRotation()) * m.TargetRotation();
+            w = std::max(w, Math::Angle(body, want));
+        }
+        return w;
+    };
+    engine.RunFrames(5);
+    const float early = worst();
+    engine.RunFrames(100);
+    EXPECT_GT(early, 10.0f);
+    EXPECT_LT(worst(), 6.0f);
+    EXPECT_EQ(deaths, 0);
+}
+
+}  // namespace
