@@ -126,8 +126,10 @@ std::shared_ptr<Mesh> BuildCharacterMesh(const CharacterDefinition& def, const S
         float legR = 0.075f * s * g * scaleOf(up);
         Color thigh = dress ? L.skin : L.bottom;
         Color shin = dress ? L.skin : L.bottom;
-        m.Prism(P(up) + Vec3(0, 0.03f * s, 0), P(lo), legR * 1.1f, legR * 0.9f, 7, thigh, I(up), I(lo));
-        m.Prism(P(lo), P(ft) + Vec3(0, 0.02f * s, 0), legR * 0.9f, legR * 0.75f, 7, shin, I(lo), I(ft));
+        // Rigid parts with a ball at the knee: a bent knee then shows no pinched seam.
+        m.Prism(P(up) + Vec3(0, 0.03f * s, 0), P(lo), legR * 1.1f, legR * 0.9f, 7, thigh, I(up));
+        m.Ellipsoid(P(lo), Vec3(legR * 0.92f), thigh, I(lo), 3, 7);
+        m.Prism(P(lo), P(ft) + Vec3(0, 0.02f * s, 0), legR * 0.9f, legR * 0.75f, 7, shin, I(lo));
         if (!dress) m.Prism(P(ft) + Vec3(0, 0.05f * s, 0), P(ft) + Vec3(0, 0.0f, 0), legR * 0.95f, legR * 0.95f, 7, Shade(L.bottom, 0.8f), I(lo), -1);
         float fs = scaleOf(ft);
         m.Box(P(ft) + Vec3(0, -0.035f * s, 0.05f * s * fs), Vec3(0.055f * s * g, 0.04f * s, 0.11f * s * fs), L.shoes, I(ft));
@@ -179,8 +181,9 @@ std::shared_ptr<Mesh> BuildCharacterMesh(const CharacterDefinition& def, const S
         Color sleeve = (jacket || L.outfit == "tshirt" || overalls) ? top : L.skin;
         Color forearm = jacket ? top : L.skin;
         if (overalls) sleeve = L.accent;
-        m.Prism(P(up), P(lo), armR * 1.2f, armR, 6, sleeve, I(up), I(lo));
-        m.Prism(P(lo), P(hd), armR, armR * 0.8f, 6, forearm, I(lo), I(hd));
+        m.Prism(P(up), P(lo), armR * 1.2f, armR, 6, sleeve, I(up));
+        m.Ellipsoid(P(lo), Vec3(armR * 1.02f), jacket ? top : L.skin, I(lo), 3, 6);
+        m.Prism(P(lo), P(hd), armR, armR * 0.8f, 6, forearm, I(lo));
         float hr = 0.05f * s * (0.9f + 0.2f * g) * scaleOf(hd);
         m.Ellipsoid(P(hd) + Vec3(side * hr * 0.8f, 0, 0), Vec3(hr, hr * 0.75f, hr * 0.9f), L.skin, I(hd), 4, 8);
         m.Ellipsoid(P(hd) + Vec3(side * hr * 0.3f, 0, hr * 0.7f), Vec3(hr * 0.35f), L.skin, I(hd), 3, 6);
