@@ -43,7 +43,12 @@ void BehaviourFallLite::PhysicsStep(float dt) {
         if (w->Raycast(rb->Position(), down, hit, 100.0f, raycastLayers, TriggerInteraction::Ignore)) h = hit.distance;
     lastHeight = h;
     if (Animator* a = r->targetAnimator.Get()) {
-        const int id = Animator::StringToHash(blendParameter);
+        // Hashed once, again only if the name is changed.
+        if (blendParameter != hashedName) {
+            hashedName = blendParameter;
+            blendParameterId = Animator::StringToHash(blendParameter);
+        }
+        const int id = blendParameterId;
         float v = a->GetFloat(id);
         a->SetFloat(id, Math::MoveTowards(v, h > writheHeight ? 1.0f : 0.0f, blendSpeed * dt));
     }

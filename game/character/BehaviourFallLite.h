@@ -60,6 +60,8 @@ public:
 private:
     float lastHeight = 0.0f;
     int lastClip = -1;
+    std::string hashedName;
+    int blendParameterId = 0;
 };
 
 // Relays one muscle's collisions to its ragdoll's collision handler.
