@@ -15,6 +15,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Renderer.h"
 #include "game/cameras/TPSCamera.h"
+#include "game/core/CameraHandleManager.h"
 #include "game/character/RagdollController.h"
 #include "game/character/TPSController.h"
 #include "game/character/TPSInput.h"
@@ -244,6 +245,7 @@ bool BuildOnFootGround(Engine& engine, OnFootGround& out, std::string& error, co
     Sun(engine, 35.0f);
 
     out.camera = TPSCamera::CreateRig(engine);
+    CameraHandleManager::tpsCamera = out.camera;
     out.character = BuildCharacterModel(engine, *def, out.assets);
     RegisterCharacterTemplates(engine, {*def}, out.assets);
     const Vec3 start(0, top, 0);
