@@ -134,6 +134,18 @@ TEST(AnimLoaders, BadClipsControllersAndCharacterFilesAreNamedInTheError) {
         EXPECT_EQ(e.rfind("character_9.json: ", 0), 0u) << e;
         EXPECT_NE(e.find(field), std::string::npos) << e;
     }
+    // A character whose dance is no state of its controller.
+    {
+        std::vector<std::string> errs;
+        auto defs = LoadCharacterDefinitions(CharacterContentDir(), errs);
+        ASSERT_FALSE(defs.empty());
+        defs[0].dance = "Moonwalk";
+        CharacterAssets assets;
+        std::string e;
+        EXPECT_FALSE(LoadCharacterAssets(defs, assets, e));
+        EXPECT_NE(e.find("Moonwalk"), std::string::npos) << e;
+        EXPECT_NE(e.find(defs[0].file), std::string::npos) << e;
+    }
     RagdollTemplate rt;
     std::string e;
     EXPECT_FALSE(ReadRagdollTemplate(json::parse(R"({"muscles":[{"bone":"Hips"},{"bone":"LeftWing"}]})"), rt, e));
