@@ -137,8 +137,7 @@ std::shared_ptr<Mesh> BuildCharacterMesh(const CharacterDefinition& def, const S
               I(ft));
     }
     // Pelvis and torso; a round belly pushes the front out.
-    const float shoulderHalf = glm::length(P(HumanBone::RightUpperArm) - P(HumanBone::Chest) * Vec3(0, 1, 0) * 0.0f) * 0.0f +
-                               std::fabs(P(HumanBone::RightUpperArm).x);
+    const float shoulderHalf = std::fabs(P(HumanBone::RightUpperArm).x);
     const float waist = (0.14f + 0.06f * B.belly) * s * (0.85f + 0.15f * g);
     m.Ellipsoid(P(HumanBone::Hips) + Vec3(0, 0.0f, 0), Vec3(waist * 1.05f, 0.1f * s, waist * 0.8f + 0.04f * B.belly * s),
                 overalls || !dress ? L.bottom : L.top, I(HumanBone::Hips), 4, 10);
