@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
 
     if (options.characters) return RunCharactersShow(options);
     if (options.onFoot) return RunOnFoot(options);
-    if (options.level > 0) return RunLevelMode(options);
+    if (options.level > 0 || !options.replay.empty()) return RunLevelMode(options);
     if (options.sandbox) return RunSandbox(options);
     if (!options.headless) {
         // Until the front end exists, playing starts the first track with the keyboard.
