@@ -149,7 +149,11 @@ void OnFootKeyboard::Respawn() {
     if (!c.root) return;
     if (c.ragdoll) c.ragdoll->SetActive(false);
     c.root->GetTransform().SetPositionAndRotation(startPosition, Math::Euler(0, startYaw, 0));
-    if (c.capsule) c.capsule->detectCollisions = true;
+    if (c.capsule) {
+        c.capsule->detectCollisions = true;
+        // A standing start: the capsule forgets the speed it had before the fall.
+        c.capsule->Move(Vec3(0.0f));
+    }
     if (c.controller) {
         c.controller->SetSpeed(0.0f);
         c.controller->SetEnabled(true);
