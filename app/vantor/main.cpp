@@ -5,6 +5,7 @@
 #include "app/vantor/Boot.h"
 #include "app/vantor/Drive.h"
 #include "app/vantor/LevelMode.h"
+#include "app/vantor/Lineup.h"
 #include "app/vantor/Options.h"
 #include "app/vantor/Sandbox.h"
 #include "engine/time/Engine.h"
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
     AppOptions options;
     if (int rc = ParseAppOptions(argc, argv, options); rc >= 0) return rc;
 
+    if (options.lineup) return RunLineup(options);
     if (options.level > 0) return RunLevelMode(options);
     if (options.sandbox) return RunSandbox(options);
     if (!options.headless) {

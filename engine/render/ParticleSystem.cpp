@@ -32,6 +32,7 @@ void ParticleSystem::Emit(int n) {
         Vec3 dir = rot * (Math::AngleAxis(yaw, Vector3::forward) * (Math::AngleAxis(tilt, Vector3::right) * Vector3::forward));
         Vec3 offset(0.0f);
         if (emitterRadius > 0.0f) offset = rot * Vec3(Random::Range(-1.f, 1.f), Random::Range(-1.f, 1.f), 0.0f) * emitterRadius;
+        if (emitterLength > 0.0f) offset += rot * Vec3(0.0f, 0.0f, Random::Range(0.0f, emitterLength));
         float speed = startSpeed + Random::Range(0.0f, startSpeedRandom);
         float life = std::max(0.01f, startLifetime + Random::Range(0.0f, startLifetimeRandom));
         particles.push_back({origin + offset, dir * speed, 0.0f, life});
