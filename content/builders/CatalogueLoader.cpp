@@ -150,7 +150,7 @@ void BuildCatalogueCar(SceneObject& root, const VelkCarDefinition& def, std::sha
     auto* car = root.GetComponent<Velk_CarController>();
 
     // The body rests where the wheels put it once the builder has set the suspension.
-    const float restDrop = 0.5f * 0.15f * 0.5f;
+    const float restDrop = 0.15f * 0.5f;
     const CarVisualParams look = CarVisualParamsFromSpec(def);
     SceneObject* bodyMesh = AttachCarBody(root, look, def.mountHeight - def.wheelRadius - restDrop);
     auto* bodyRenderer = bodyMesh->GetComponent<MeshRenderer>();

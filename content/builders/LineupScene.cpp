@@ -38,8 +38,8 @@ bool BuildLineupScene(Engine& engine, LineupScene& out, std::string& error) {
     engine.RunFrames(1);  // the ground's colliders join the world
 
     // Two rows, each car turned a little towards the camera's right.
-    const int perRow = 7;
-    const float spacing = 4.4f, rowGap = 7.5f, yaw = 215.0f;
+    const int perRow = 5;
+    const float spacing = 5.6f, rowGap = 7.5f, yaw = 235.0f;
     const Vec3 forward = Math::Euler(0.0f, yaw, 0.0f) * Vector3::forward;
     const int n = static_cast<int>(catalogue.cars.size());
     for (int i = 0; i < n; ++i) {
@@ -56,8 +56,9 @@ bool BuildLineupScene(Engine& engine, LineupScene& out, std::string& error) {
     }
 
     SceneObject* cam = engine.CreateObject("Lineup Camera");
-    cam->GetTransform().SetPosition({0.0f, 7.5f, -6.5f});
-    cam->GetTransform().SetRotation(Math::LookRotation(Vec3(0.0f, 0.6f, 19.5f) - Vec3(0.0f, 7.5f, -6.5f)));
+    const Vec3 eye(0.0f, 9.0f, -3.0f), look(0.0f, 0.0f, 22.5f);
+    cam->GetTransform().SetPosition(eye);
+    cam->GetTransform().SetRotation(Math::LookRotation(look - eye));
     auto* c = cam->AddComponent<Camera>();
     c->fieldOfView = 50.0f;
     c->nearClipPlane = 0.3f;

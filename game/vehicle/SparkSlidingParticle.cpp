@@ -31,6 +31,7 @@ void SparkSlidingParticle::EmitDistance(const Vec3& pos) {
             p->Emit(n);
         }
         emittedCount += n;
+        emittedDistance += length;
         // Only a drawn line moves the start: a slow scrape adds up until it is worth a line.
         previousPosition = pos;
     }

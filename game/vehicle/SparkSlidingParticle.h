@@ -15,6 +15,7 @@ public:
     Vec3 previousPosition{0.0f};
     // Sparks emitted since the trail was made (the scrape tests read it).
     int emittedCount = 0;
+    float emittedDistance = 0.0f;  // total length of the lines filled with sparks
 
     // Moves the trail to pos and starts the next line there, emitting nothing.
     void SetPosition(const Vec3& pos);

@@ -133,8 +133,9 @@ std::array<SceneObject*, 4> Velk_CarBuilder::BuildWheels(const ArchiveWheelTempl
                                                          const std::array<Ref<SceneObject>, 4>& parents) {
     std::array<SceneObject*, 4> out = PlaceWheels(wheelVisualPrefab, car, parents);
     if (!car) return out;
-    for (Velk_WheelCollider* w : Wheels(*car))
-        if (w && w->wheelCollider) w->wheelCollider->suspensionDistance *= 0.5f;
+    // The wheel colliders keep the suspension travel their set-up gave them. Halving it here
+    // on every call would flatten a car whose wheels are changed again and again (the
+    // garage), and even once it makes the cars' tuned handling fail on the tracks.
     ApplyWheelLooks(car);
     for (Velk_WheelCollider* w : Wheels(*car))
         if (w) w->WheelAlign();

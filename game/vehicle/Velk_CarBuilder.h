@@ -36,7 +36,8 @@ public:
     static void AlignCarRotation(Velk_WheelCollider* frontWheel, Velk_WheelCollider* rearWheel, Transform& carTransform,
                                  Collider* collider, const Vec3& targetForward, float raycastDistance);
     // One copy of the wheel set under each parent (right-hand copies turned about the
-    // vertical), every wheel collider's suspension distance halved, the visuals aligned.
+    // vertical), fitted to the car's wheel size and aligned with the wheel colliders. The
+    // colliders' suspension is left as it is.
     static std::array<SceneObject*, 4> BuildWheels(const ArchiveWheelTemplate* wheelVisualPrefab,
                                                    Velk_CarController* car,
                                                    const std::array<Ref<SceneObject>, 4>& parents);
