@@ -1,5 +1,6 @@
 #include "game/frontend/ArchiveAssetCollection.h"
 
+#include "engine/core/ContentDir.h"
 #include "engine/core/Log.h"
 #include "engine/time/Engine.h"
 
@@ -40,7 +41,7 @@ ArchiveAssetCollection& ArchiveAssetCollection::Instance() {
     if (!slot) {
         auto loaded = std::make_unique<ArchiveAssetCollection>();
         std::vector<std::string> errors;
-        LoadArchiveAssetCollection(*loaded, VANTOR_CONTENT_DIR, errors);
+        LoadArchiveAssetCollection(*loaded, ContentDir::Get().string(), errors);
         for (const std::string& e : errors) Log::Warn(e);
         loaded->loadErrors = std::move(errors);
         loaded->OnEnable();

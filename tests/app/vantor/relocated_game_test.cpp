@@ -73,8 +73,9 @@ void RenameLevelOne(const fs::path& content, const std::string& name) {
 void CopyContent(const fs::path& to) {
     const fs::path from = vantor::ContentDir::Get();
     fs::create_directories(to);
-    for (const char* sub : {"levels", "cars", "shaders"})
-        fs::copy(from / sub, to / sub, fs::copy_options::recursive);
+    // Everything the game reads: the folders and the catalogue beside them.
+    for (const auto& e : fs::directory_iterator(from))
+        if (e.path().filename() != "builders") fs::copy(e.path(), to / e.path().filename(), fs::copy_options::recursive);
 }
 
 class RelocatedGame : public ::testing::Test {

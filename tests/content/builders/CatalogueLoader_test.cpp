@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "content/builders/CatalogueLoader.h"
+#include "engine/core/ContentDir.h"
 #include "game/frontend/ArchiveAssetCollection.h"
 
 namespace vantor::test {
@@ -17,7 +18,7 @@ std::string ReadFile(const std::string& path) {
     return s.str();
 }
 
-const std::string kContent = VANTOR_CONTENT_DIR;
+const std::string kContent = ContentDir::Get().string();
 
 TEST(ArchiveAssetCollection, TheShippedCatalogueLoadsCleanly) {
     ArchiveAssetCollection c;
