@@ -285,7 +285,10 @@ MeshData BuildCarBodyMesh(const CarVisualParams& p) {
     {
         CarInteriorPoints in = ComputeCarInterior(p);
         b.Box(in.seatPoint + Vec3(0, 0.02f, 0), {0.45f, 0.1f, 0.45f}, Grey(0.18f), Math::Identity(), kTrim);
-        b.Box(in.seatPoint + Vec3(0, 0.32f, -0.2f), {0.45f, 0.6f, 0.1f}, Grey(0.18f), Math::AngleAxis(-12.0f, Vector3::right), kTrim);
+        // The back stays under the roof of the lowest cars.
+        const float back = std::min(0.6f, roof - in.seatPoint.y - 0.12f);
+        b.Box(in.seatPoint + Vec3(0, 0.04f + back * 0.5f, -0.2f), {0.45f, back, 0.1f}, Grey(0.18f),
+              Math::AngleAxis(-12.0f, Vector3::right), kTrim);
         const int n = 8;
         for (int i = 0; i < n; ++i) {
             float a0 = 2.0f * Math::PI * i / n, a1 = 2.0f * Math::PI * (i + 1) / n, r = in.steeringWheelRadius;
@@ -630,16 +633,18 @@ Color DecalAt(const std::string& p, int number, float s, float t, int side) {
         return with(c, 1.0f);
     }
     if (p == "stars") {
+        // Scattered five-point stars, laid out in metres-like units so they stay round.
+        const float X = s * 9.0f, Y = side == 2 ? t * 4.0f : t * 2.4f;
         float a = 0.0f;
-        const int cells = 7;
-        int cx = int(s * cells), cy = int(t * 3.0f);
+        const int cx = int(X), cy = int(Y);
         for (int i = -1; i <= 1; ++i)
             for (int j = -1; j <= 1; ++j) {
                 int gx = cx + i, gy = cy + j;
-                float px = (gx + 0.2f + 0.6f * Hash2(gx, gy + side * 17)) / cells;
-                float py = (gy + 0.2f + 0.6f * Hash2(gy + 5, gx + side * 17)) / 3.0f;
-                float r = 0.035f + 0.03f * Hash2(gx + 9, gy + 3);
-                a = std::max(a, Star(s, t * 0.43f, px, py * 0.43f, r));
+                if (Hash2(gx + side * 31, gy) < 0.35f) continue;
+                float px = gx + 0.25f + 0.5f * Hash2(gx, gy + side * 17);
+                float py = gy + 0.25f + 0.5f * Hash2(gy + 5, gx + side * 17);
+                float r = 0.22f + 0.16f * Hash2(gx + 9, gy + 3);
+                a = std::max(a, Star(X, Y, px, py, r));
             }
         return with(white, a);
     }
