@@ -80,6 +80,25 @@ TexturePtr ArchiveAssetCollection::GetDecal(std::string_view id) const {
     return d ? d->Texture() : nullptr;
 }
 
+void ArchiveAssetCollection::AdoptSavedRecords(CarData& carData) {
+    for (const auto& record : carData.carCustomizeKeepers) {
+        if (!record) continue;
+        for (auto& car : cars)
+            if (car.id == record->carId) {
+                car.property = record;
+                break;
+            }
+    }
+    for (const std::string& id : carData.carIds) {
+        if (carData.GetCustomizeProperty(id)) continue;
+        for (auto& car : cars)
+            if (car.id == id && car.property) {
+                carData.carCustomizeKeepers.push_back(car.property);
+                break;
+            }
+    }
+}
+
 void ArchiveAssetCollection::RegisterCarTemplates(Engine& engine) const {
     for (const auto& car : cars)
         if (car.build) engine.GetTemplates().Register(car.id, car.build);

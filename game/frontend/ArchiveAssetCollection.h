@@ -112,6 +112,12 @@ public:
     // Every car's default record names its car.
     void OnEnable();
 
+    // Matches the save to the catalogue (once per process, at the home scene's first start):
+    // each saved record becomes its car's record, and each owned car without a saved record
+    // gets the catalogue's record appended to the save. Records and owned ids of cars the
+    // catalogue does not know are left alone.
+    void AdoptSavedRecords(CarData& carData);
+
     // Registers every car under its id as a template of the engine (the level session
     // and the garage instantiate them by id).
     void RegisterCarTemplates(Engine& engine) const;

@@ -166,3 +166,31 @@ TEST(ArchiveAssetCollection, ACarNamingMissingPartsFallsBackToTheDefaults) {
 
 }  // namespace
 }  // namespace vantor::test
+
+namespace vantor::test {
+namespace {
+
+TEST(ArchiveAssetCollection, TheSavesRecordsBecomeTheCarsRecords) {
+    ArchiveAssetCollection c;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(LoadArchiveAssetCollection(c, kContent, errors));
+    c.OnEnable();
+    CarData save;
+    save.carIds = {"car_1", "car_2", "car_77", "car_5"};
+    auto mine = std::make_shared<CarCustomizeProperty>();
+    mine->carId = "car_2";
+    mine->wheelId = "Wheel_404";  // a wheel set this version does not have
+    auto lost = std::make_shared<CarCustomizeProperty>();
+    lost->carId = "car_old";
+    save.carCustomizeKeepers = {mine, lost, nullptr};
+    const auto car1 = c.GetCars("car_1")->property;
+    c.AdoptSavedRecords(save);
+    EXPECT_EQ(c.GetCars("car_2")->property, mine) << "the very object of the save";
+    EXPECT_EQ(save.GetCustomizeProperty("car_1"), car1) << "an owned car without a record gets the catalogue's";
+    EXPECT_NE(save.GetCustomizeProperty("car_5"), nullptr);
+    EXPECT_EQ(save.GetCustomizeProperty("car_77"), nullptr) << "unknown cars are skipped";
+    EXPECT_EQ(save.carCustomizeKeepers.size(), 5u);
+}
+
+}  // namespace
+}  // namespace vantor::test
