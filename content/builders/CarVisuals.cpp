@@ -418,17 +418,16 @@ MeshData BuildRimMesh(const WheelSetDesign& d) {
     const float hx = d.width * 0.5f;
     const float face = hx + 0.012f;         // the face stands a little proud of the tire
     const Color lip = Grey(1.0f), barrel = Grey(0.55f), spoke = Grey(0.92f), recess = Grey(0.18f), hub = Grey(0.8f);
-    // Barrel and the dark hollow behind the spokes.
-    b.CylinderX(Vec3(0.0f), R * 0.98f, d.width * 0.96f, 20, barrel, recess);
-    b.CylinderX(Vec3(face - 0.006f, 0, 0), R * 0.92f, 0.004f, 20, recess, recess);
+    // The dark hollow behind the spokes (its side hides inside the tire).
+    b.CylinderX(Vec3(0.0f), R * 0.98f, d.width * 0.96f, 12, barrel, recess);
     // Outer lip: a ring of short segments.
-    const int seg = 20;
+    const int seg = 16;
     const float lipIn = d.style == "deep" ? 0.72f : 0.86f;
     for (int i = 0; i < seg; ++i) {
         float a0 = 2.0f * Math::PI * i / seg, a1 = 2.0f * Math::PI * (i + 1) / seg;
         auto at = [&](float a, float r, float x) { return Vec3(x, std::cos(a) * r, std::sin(a) * r); };
+        // Only the outer face: the inner one looks at the car's underside.
         b.Quad(at(a0, R * lipIn, face), at(a0, R, face), at(a1, R, face), at(a1, R * lipIn, face), lip);
-        b.Quad(at(a1, R * lipIn, -face), at(a1, R, -face), at(a0, R, -face), at(a0, R * lipIn, -face), lip);
     }
     const float inner = R * lipIn;
     auto spokeBox = [&](float angle, float len, float wid, float from, const Color& c, float twist = 0.0f) {
@@ -477,19 +476,15 @@ MeshData BuildRimMesh(const WheelSetDesign& d) {
         float wid = d.style == "deep" ? inner * 0.16f : inner * 0.24f;
         for (int i = 0; i < n; ++i) spokeBox(360.0f * i / n, inner * 0.85f, wid, inner * 0.15f, spoke);
     }
-    // Hub cap and wheel nuts.
-    b.CylinderX(Vec3(face, 0, 0), inner * 0.22f, 0.03f, 10, hub, hub);
-    for (int i = 0; i < 5; ++i) {
-        Quat q = Math::AngleAxis(72.0f * i, Vector3::right);
-        b.Box(q * Vec3(face + 0.012f, inner * 0.13f, 0), {0.02f, 0.018f, 0.018f}, recess, q);
-    }
+    // Hub cap.
+    b.CylinderX(Vec3(face, 0, 0), inner * 0.22f, 0.03f, 8, hub, hub);
     return b.data;
 }
 
 MeshData BuildTireMesh(const WheelSetDesign& d) {
     MeshBuilder b;
     const float R = d.radius, r = d.radius * d.rimShare * 0.97f, hx = d.width * 0.5f;
-    const int seg = 24;
+    const int seg = 20;  // a multiple of four: the tread touches the ground and the arch exactly
     // The shoulder is rounded off with one bevel ring; the image's bottom rows are the
     // sidewall (inside to outside), the top rows the tread.
     const float bevel = std::min(0.04f, (R - r) * 0.3f);
