@@ -478,7 +478,14 @@ MeshData BuildRimMesh(const WheelSetDesign& d) {
     }
     // Hub cap.
     b.CylinderX(Vec3(face, 0, 0), inner * 0.22f, 0.03f, 8, hub, hub);
-    return b.data;
+    // Drawn facing +x above; an unturned wheel sits on the car's left, so its face must look
+    // to -x (the right-hand wheels are the same wheel turned round).
+    MeshData& m = b.data;
+    for (auto& p : m.positions) p.x = -p.x;
+    for (auto& n : m.normals) n.x = -n.x;
+    for (auto& sub : m.submeshes)
+        for (size_t i = 0; i + 2 < sub.size(); i += 3) std::swap(sub[i + 1], sub[i + 2]);
+    return m;
 }
 
 MeshData BuildTireMesh(const WheelSetDesign& d) {
