@@ -168,16 +168,20 @@ void BuildCatalogueCar(SceneObject& root, const VelkCarDefinition& def, std::sha
     // Entry points in the car's frame (the mesh sits groundOffset below the car's origin).
     const CarInteriorPoints in = ComputeCarInterior(look);
     const Vec3 toCar(0.0f, def.mountHeight - def.wheelRadius - restDrop, 0.0f);
-    visuals->doorHinge = in.doorHinge + toCar;
-    visuals->doorLength = in.doorLength;
-    visuals->entryPoint = in.entryPoint + toCar;
-    visuals->seatPoint = in.seatPoint + toCar;
-    visuals->steeringWheelPoint = in.steeringWheelPoint + toCar;
+    const auto& own = def.interior;  // the file's own points win
+    visuals->doorHinge = own.hasDoorHinge ? own.doorHinge : in.doorHinge + toCar;
+    visuals->doorLength = own.doorLength > 0.0f ? own.doorLength : in.doorLength;
+    visuals->entryPoint = own.hasEntryPoint ? own.entryPoint : in.entryPoint + toCar;
+    visuals->seatPoint = own.hasSeatPoint ? own.seatPoint : in.seatPoint + toCar;
+    visuals->steeringWheelPoint = own.hasSteeringWheelPoint ? own.steeringWheelPoint : in.steeringWheelPoint + toCar;
     visuals->steeringWheelRadius = in.steeringWheelRadius;
-    visuals->leftHandTarget = in.leftHandTarget + toCar;
-    visuals->rightHandTarget = in.rightHandTarget + toCar;
-    visuals->leftFootTarget = in.leftFootTarget + toCar;
-    visuals->rightFootTarget = in.rightFootTarget + toCar;
+    // Hands on the rim of the wheel, feet on the pedals: they follow the wheel and the seat.
+    const Vec3 wheelShift = visuals->steeringWheelPoint - (in.steeringWheelPoint + toCar);
+    const Vec3 seatShift = visuals->seatPoint - (in.seatPoint + toCar);
+    visuals->leftHandTarget = in.leftHandTarget + toCar + wheelShift;
+    visuals->rightHandTarget = in.rightHandTarget + toCar + wheelShift;
+    visuals->leftFootTarget = in.leftFootTarget + toCar + seatShift;
+    visuals->rightFootTarget = in.rightFootTarget + toCar + seatShift;
     SceneObject* door = engine.CreateObject("Door Hinge", &root.GetTransform());
     door->GetTransform().SetLocalPosition(visuals->doorHinge);
     visuals->door = door;

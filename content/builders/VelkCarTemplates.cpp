@@ -257,7 +257,7 @@ void ApplyTuning(Velk_CarController& c, const std::string& field, double v) {
 void ReadDefinition(const json& root, VelkCarDefinition& s) {
     if (!root.is_object()) throw CarError{"the file must hold one JSON object"};
     Reader r(root, "");
-    r.OnlyKeys({"id", "name", "price", "look", "body", "wheels", "sounds", "tuning", "customize"});
+    r.OnlyKeys({"id", "name", "price", "look", "body", "wheels", "sounds", "tuning", "customize", "interior"});
     s.id = r.String("id");
     if (s.id.rfind("car_", 0) != 0) r.Fail("id", "must start with \"car_\"");
     s.name = r.String("name");
@@ -324,6 +324,23 @@ void ReadDefinition(const json& root, VelkCarDefinition& s) {
         s.engineOnClip = so.String("engineOn", false, s.engineOnClip);
         s.engineOffClip = so.String("engineOff", false, s.engineOffClip);
         s.engineIdleClip = so.String("engineIdle", false, s.engineIdleClip);
+    }
+
+    s.interior = VelkCarDefinition::Interior{};
+    if (r.Has("interior")) {
+        const json& ij = r.Object("interior");
+        Reader in(ij, "interior");
+        in.OnlyKeys({"doorHinge", "doorLength", "entryPoint", "seatPoint", "steeringWheelPoint"});
+        auto point = [&](const char* key, bool& has, Vec3& out) {
+            if (!ij.contains(key)) return;
+            has = true;
+            out = in.Vector(key, 10.0f, true, out);
+        };
+        point("doorHinge", s.interior.hasDoorHinge, s.interior.doorHinge);
+        point("entryPoint", s.interior.hasEntryPoint, s.interior.entryPoint);
+        point("seatPoint", s.interior.hasSeatPoint, s.interior.seatPoint);
+        point("steeringWheelPoint", s.interior.hasSteeringWheelPoint, s.interior.steeringWheelPoint);
+        s.interior.doorLength = in.Number("doorLength", 0.2f, 3.0f, false, 0.0f);
     }
 
     s.customize = CarCustomizeProperty{};

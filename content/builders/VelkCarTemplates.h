@@ -64,6 +64,14 @@ struct VelkCarDefinition {
     // Controller fields by name (checked against the known set when read).
     std::vector<VelkCarTuningValue> tuning;
 
+    // Where the character gets in and sits (car frame). Absent ones are worked out from the
+    // body's shape; a car file's "interior" block sets them by hand.
+    struct Interior {
+        bool hasDoorHinge = false, hasEntryPoint = false, hasSeatPoint = false, hasSteeringWheelPoint = false;
+        Vec3 doorHinge{0.0f}, entryPoint{0.0f}, seatPoint{0.0f}, steeringWheelPoint{0.0f};
+        float doorLength = 0.0f;  // 0 = from the shape
+    } interior;
+
     // The car's default customization record ("customize"; the paint defaults to the
     // look's paint). Its ids are checked against the catalogue when the catalogue loads.
     CarCustomizeProperty customize;

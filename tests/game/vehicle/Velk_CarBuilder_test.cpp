@@ -229,3 +229,48 @@ TEST(ForceRigidbodySleep, HoldsTheBodyAsleepForItsFirstSteps) {
 
 }  // namespace
 }  // namespace vantor::test
+
+#include <fstream>
+#include <sstream>
+
+#include "content/builders/CatalogueLoader.h"
+
+namespace vantor::test {
+namespace {
+
+TEST(CarVisualKeeper, EntryPointsFromTheShapeOrFromTheFile) {
+    BuiltCarRig rig;
+    for (const auto& entry : ArchiveAssetCollection::Instance().cars) {
+        Velk_CarController* car = rig.Spawn(entry.id);
+        auto* v = car->GetComponent<CarVisualKeeper>();
+        ASSERT_NE(v, nullptr);
+        // The driver sits on the left, the wheel in front; the door is on the left flank and
+        // the character stands outside it.
+        EXPECT_LT(v->seatPoint.x, 0.0f) << entry.id;
+        EXPECT_GT(v->steeringWheelPoint.z, v->seatPoint.z) << entry.id;
+        EXPECT_LT(v->entryPoint.x, v->doorHinge.x - 0.3f) << entry.id;
+        EXPECT_GT(v->doorLength, 0.5f) << entry.id;
+        EXPECT_NE(v->door.Get(), nullptr);
+    }
+    std::ifstream in(VelkCarContentDir() + "/car_1.json");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string text = ss.str();
+    text.insert(text.rfind('}'), ",\n  \"interior\": {\"seatPoint\": [-0.4, 0.1, -0.2], \"doorLength\": 1.1}\n");
+    VelkCarDefinition def;
+    std::string error;
+    ASSERT_TRUE(ParseVelkCarDefinition(text, "car_1.json", def, error)) << error;
+    SceneObject* root = rig.engine.CreateObject("Custom");
+    root->SetActive(false);
+    BuildCatalogueCar(*root, def, nullptr);
+    auto* v = root->GetComponent<CarVisualKeeper>();
+    EXPECT_EQ(v->seatPoint, Vec3(-0.4f, 0.1f, -0.2f));
+    EXPECT_FLOAT_EQ(v->doorLength, 1.1f);
+    EXPECT_NEAR(v->leftFootTarget.y, 0.1f - (ComputeCarInterior(CarVisualParamsFromSpec(def)).seatPoint.y -
+                                             ComputeCarInterior(CarVisualParamsFromSpec(def)).leftFootTarget.y), 1e-4f);
+    text.insert(text.rfind('}'), ",\n  \"interior\": {\"seat\": [0, 0, 0]}\n");
+    EXPECT_FALSE(ParseVelkCarDefinition(text, "car_1.json", def, error));
+}
+
+}  // namespace
+}  // namespace vantor::test
