@@ -315,7 +315,7 @@ bool ParseArchiveAssetCollection(const std::string& text, const std::string& fil
 }
 
 bool LoadArchiveAssetCollection(ArchiveAssetCollection& out, const std::string& contentDir, std::vector<std::string>& errors) {
-    const std::string path = contentDir + "/catalogue.json";
+    const std::string path = contentDir + "/cars/catalogue.json";
     std::error_code ec;
     auto size = std::filesystem::file_size(path, ec);
     if (ec) {

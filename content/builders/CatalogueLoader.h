@@ -1,5 +1,5 @@
 #pragma once
-// Reads content/catalogue.json into the asset catalogue: the six ordered lists (cars,
+// Reads content/cars/catalogue.json into the asset catalogue: the six ordered lists (cars,
 // tires, rims, wheel sets, decals, heroes). Every problem is reported as
 // "file: field: problem"; unknown fields are refused, ids must be unique within a list, and
 // a car whose default record names a wheel set, rim, tire or decal the catalogue lacks gets

@@ -2,7 +2,7 @@
 // The asset catalogue: every car, hero, tire, rim, wheel set and decal the game offers, in
 // the order the player sees them. Ids are the asset names; lookups return the first match
 // (ordinal, case-sensitive). The catalogue is read once per process from content/
-// catalogue.json by the content's catalogue loader (content/builders/CatalogueLoader.cpp).
+// cars/catalogue.json by the content's catalogue loader (content/builders/CatalogueLoader.cpp).
 #include <functional>
 #include <memory>
 #include <string>

@@ -12,46 +12,13 @@
 #include <vector>
 
 #include "engine/core/ContentDir.h"
+#include "RunGame.h"
 
 namespace fs = std::filesystem;
+using vantortest::Result;
+using vantortest::RunIn;
 
 namespace {
-
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
-
-// Runs argv[0] with the working directory cwd, collecting both streams.
-Result RunIn(const fs::path& cwd, std::vector<std::string> args) {
-    Result r;
-    const fs::path outFile = fs::temp_directory_path() / ("vantor-reloc-out-" + std::to_string(::getpid()));
-    const fs::path errFile = outFile.string() + ".err";
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::chdir(cwd.c_str()) != 0) ::_exit(126);
-        if (!std::freopen(outFile.c_str(), "w", stdout) || !std::freopen(errFile.c_str(), "w", stderr)) ::_exit(126);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    auto slurp = [](const fs::path& p) {
-        std::ifstream f(p);
-        std::stringstream ss;
-        ss << f.rdbuf();
-        return ss.str();
-    };
-    r.out = slurp(outFile);
-    r.err = slurp(errFile);
-    fs::remove(outFile);
-    fs::remove(errFile);
-    return r;
-}
 
 // Gives level 1 of a content folder another name.
 void RenameLevelOne(const fs::path& content, const std::string& name) {
@@ -73,9 +40,8 @@ void RenameLevelOne(const fs::path& content, const std::string& name) {
 void CopyContent(const fs::path& to) {
     const fs::path from = vantor::ContentDir::Get();
     fs::create_directories(to);
-    // Everything the game reads: the folders and the catalogue beside them.
-    for (const auto& e : fs::directory_iterator(from))
-        if (e.path().filename() != "builders") fs::copy(e.path(), to / e.path().filename(), fs::copy_options::recursive);
+    for (const char* sub : {"levels", "cars", "shaders"})
+        fs::copy(from / sub, to / sub, fs::copy_options::recursive);
 }
 
 class RelocatedGame : public ::testing::Test {

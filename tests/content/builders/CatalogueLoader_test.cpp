@@ -90,7 +90,7 @@ struct BadCatalogue {
 };
 
 TEST(ArchiveAssetCollection, BadCataloguesNameFileFieldAndProblem) {
-    const std::string good = ReadFile(kContent + "/catalogue.json");
+    const std::string good = ReadFile(kContent + "/cars/catalogue.json");
     ASSERT_FALSE(good.empty());
     const BadCatalogue cases[] = {
         {"unknown top-level field", "\"heroes\": []", "\"heroes\": [], \"boats\": []", "boats: unknown field"},
@@ -133,7 +133,7 @@ TEST(ArchiveAssetCollection, BadCataloguesNameFileFieldAndProblem) {
 
 TEST(ArchiveAssetCollection, ACarNamingMissingPartsFallsBackToTheDefaults) {
     // A catalogue without car_9's wheel set, rim, tire and decal.
-    std::string text = ReadFile(kContent + "/catalogue.json");
+    std::string text = ReadFile(kContent + "/cars/catalogue.json");
     auto drop = [&](const std::string& id) {
         size_t at = text.find("{\"id\": \"" + id + "\"");
         ASSERT_NE(at, std::string::npos) << id;
