@@ -86,6 +86,8 @@ void LevelRun::Restart() {
         body->SetAngularVelocity(Vec3(0.0f));
     }
     car->GetTransform().SetPositionAndRotation(startPosition, startRotation);
+    // A launcher that still holds the car lets go when it sees the car out of its spin.
+    if (controller) controller->isSpinning = false;
     *finishFlag = false;
     *loseFlag = false;
     finishTime = -1.0;

@@ -99,6 +99,24 @@ void LevelAutopilot::OnFrame() {
     const int seg = NearestSegment(p);
     const float target = TargetSpeed(seg, p);
 
+    // Hands off while a launcher spins the car: it flies the car to its landing.
+    if (c->isSpinning) {
+        c->inputSteerBlend = 0.0f;
+        c->handSteerInput = 0.0f;
+        c->GasInput(0.0f);
+        c->BrakeInput(0.0f);
+        return;
+    }
+    // In the air (a jump, a rotator's roll) steering does nothing and the brake pedal
+    // would only slow the flight short of the landing: keep the wheels straight and the
+    // throttle where it was.
+    if (!c->isGrounded && !c->isFollowingPath) {
+        c->handSteerInput = 0.0f;
+        c->inputSteerBlend = 0.0f;
+        c->BrakeInput(0.0f);
+        return;
+    }
+
     if (c->isFollowingPath) {
         // The car keeps itself on the track line; the autopilot only holds the speed.
         c->inputSteerBlend = 1.0f;

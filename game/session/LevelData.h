@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/math/Math.h"
+#include "game/session/LevelDevices.h"
 
 namespace vantor {
 
@@ -152,6 +153,7 @@ struct LevelData {
     std::vector<BoxVolume> falloutPlanes;
     std::vector<IntroShot> introShots;
     std::vector<DrivingPoint> drivingLine;
+    LevelDevices devices;  // boosters, rotators, launchers, moving decoration
 };
 
 }  // namespace vantor
