@@ -106,8 +106,9 @@ void BuildBooster(Engine& e, SceneObject& parent, const BoosterData& d) {
     auto* arrows = pad->AddComponent<ArrowMaterialPropControl>();
     arrows->renderer = pr;
     arrows->colorA = d.color;
-    arrows->colorB = Mix(d.color, Color(0.1f, 0.1f, 0.15f), 0.75f);
-    arrows->tiling = 30.0f;
+    arrows->colorB = Mix(d.color, Color(1.0f, 0.97f, 0.85f), 0.75f);
+    // One column of chevrons across the pad, about three down its length.
+    arrows->tiling = 1.0f / (std::max(d.size.x, 1.0f) * 0.012f);
     arrows->OnValidate();
     MeshBuilder frame;
     const Color rim = Mix(d.color, Color::White(), 0.6f);
