@@ -273,7 +273,7 @@ def jump(t, kind, speed, gap, drop, land_speed=None, rise=5.0, landing=60.0, aft
     return name
 
 
-def device_jump(t, deck, speed, device, gap=22.0, drop=4.0, rise=6.0, landing=100.0, land_speed=None, plane=None,
+def device_jump(t, deck, speed, device, gap=18.0, drop=4.0, rise=6.0, landing=100.0, land_speed=None, plane=None,
                 **fields):
     """A kicker with a device on its lip, the gap, and a long landing deck."""
     t.kicker(speed, rise, length=40.0)
@@ -334,7 +334,7 @@ def level_07():
     t.arc(80, 40, 95)
     t.straight(80, 115)
     # Dressing: turbines on the open water beside the straights, a sign at the start.
-    return t, {"par": 70, "resets": 5, "diamonds": 24,
+    return t, {"par": 68, "resets": 5, "diamonds": 24,
                "intro": [{"position": [70, 55, 140], "lookAt": [0, 24, 240], "duration": 3}]}
 
 
@@ -392,7 +392,7 @@ def level_08():
     t.straight(60, 160)
     device_jump(t, "metal", 160, "rotator", kind="roll", totalAngleRotate=540, gap=34, land_speed=140)
     t.straight(80, 115)
-    return t, {"par": 70, "resets": 6, "diamonds": 27,
+    return t, {"par": 66, "resets": 6, "diamonds": 27,
                "intro": [{"position": [-60, 50, 130], "lookAt": [0, 26, 230], "duration": 3}]}
 
 
@@ -400,7 +400,7 @@ def level_09():
     s = {"env": "sea", "seaColor": "#18B4A0", "skyTop": "#3C8CE8", "skyHorizon": "#E6FFD8",
          "sun": {"euler": [52, 60, 0]}, "width": 10,
          "controllers": {"dot_track": {"wallColorA": "#FFFFFF", "wallColorB": "#8CD23C"},
-                         "loop": {"colors": ["#FF6A5A", "#FFB03C", "#FFE04A", "#8CD23C", "#3CC8E8", "#A07AFF"]}},
+                         "gutter": {"colorA": "#FF6A5A", "colorB": "#FFF6EA"}},
          "startA": "#EAF4E4", "startB": "#8AAA80", "arrowA": "#FF6A5A", "arrowB": "#1E3020", "finish": "#8CD23C",
          "booster": "#FF6A5A", "rotatorA": "#FF6A5A", "rotatorB": "#FFFFFF", "decoAccent": "#FF6A5A"}
     t = Track("Twist Isles", s)
@@ -413,15 +413,18 @@ def level_09():
     t.straight(80, 110)
     t.checkpoint()
     t.straight(40, 115)
-    t.loop(115)
+    t.begin("gutter", width=9)
+    t.straight(40, 110)
+    t.arc(70, -120, 90)
+    t.straight(40, 110)
     t.begin("dot_track")
     t.straight(120, 115)
-    t.arc(80, -70, 90)
+    t.arc(80, 70, 90)
     t.straight(80, 115)
     t.checkpoint()
     device_jump(t, "dot_track", 115, "rotator", kind="yaw", totalAngleRotate=-540)
     t.straight(60, 115)
-    return t, {"par": 72, "resets": 6, "diamonds": 30,
+    return t, {"par": 68, "resets": 6, "diamonds": 30,
                "intro": [{"position": [60, 48, 120], "lookAt": [0, 26, 230], "duration": 3}]}
 
 
@@ -447,8 +450,13 @@ def level_10():
                 landing=120, land_speed=130)
     t.straight(60, 115)
     t.arc(80, 80, 90)
-    t.straight(120, 115)
-    return t, {"par": 75, "resets": 7, "diamonds": 33,
+    t.straight(100, 115)
+    t.checkpoint()
+    jump(t, "walled_road", 115, gap=14, drop=2, landing=60)
+    t.straight(40, 115)
+    t.arc(80, -60, 90)
+    t.straight(100, 115)
+    return t, {"par": 66, "resets": 7, "diamonds": 33,
                "intro": [{"position": [-70, 50, 140], "lookAt": [0, 26, 240], "duration": 3}]}
 
 
@@ -479,7 +487,7 @@ def level_11():
     device_jump(t, "metal", 150, "launcher", spinType="yaw", rotateTurnCount=2, spinDirection="counter_clockwise",
                 gravityScale=0.5, gap=30, landing=120, land_speed=130)
     t.straight(60, 115)
-    return t, {"par": 78, "resets": 7, "diamonds": 36,
+    return t, {"par": 64, "resets": 7, "diamonds": 36,
                "intro": [{"position": [70, 55, 150], "lookAt": [0, 26, 250], "duration": 3}]}
 
 
@@ -515,7 +523,7 @@ def level_12():
     device_jump(t, "road", 150, "launcher", spinType="roll", rotateTurnCount=2, spinDirection="counter_clockwise",
                 gravityScale=0.5, gap=30, landing=120, land_speed=130)
     t.straight(60, 115)
-    return t, {"par": 80, "resets": 8, "diamonds": 40,
+    return t, {"par": 68, "resets": 8, "diamonds": 40,
                "intro": [{"position": [-70, 50, 140], "lookAt": [0, 26, 250], "duration": 3}]}
 
 
@@ -547,7 +555,7 @@ def level_13():
     t.straight(40, 115)
     t.arc(80, 50, 92)
     t.straight(80, 115)
-    return t, {"par": 80, "resets": 8, "diamonds": 45,
+    return t, {"par": 72, "resets": 8, "diamonds": 45,
                "intro": [{"position": [-80, 70, -40], "lookAt": [0, 25, 180], "duration": 3}]}
 
 
@@ -592,7 +600,7 @@ def level_14():
     device_jump(t, "metal", 150, "launcher", spinType="roll", rotateTurnCount=2, gravityScale=0.5, gap=30,
                 landing=120, land_speed=130)
     t.straight(60, 115)
-    return t, {"par": 90, "resets": 9, "diamonds": 50,
+    return t, {"par": 88, "resets": 9, "diamonds": 50,
                "intro": [{"position": [70, 60, 110], "lookAt": [0, 28, 220], "duration": 3}]}
 
 
