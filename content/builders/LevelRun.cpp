@@ -88,6 +88,7 @@ void LevelRun::Restart() {
     car->GetTransform().SetPositionAndRotation(startPosition, startRotation);
     // A launcher that still holds the car lets go when it sees the car out of its spin.
     if (controller) controller->isSpinning = false;
+    if (autopilot) autopilot->Reset();
     *finishFlag = false;
     *loseFlag = false;
     finishTime = -1.0;

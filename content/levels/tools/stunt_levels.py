@@ -463,7 +463,7 @@ def level_10():
 def level_11():
     s = {"env": "sea", "seaColor": "#0FB0C8", "skyTop": "#3070E8", "skyHorizon": "#FFDDF0",
          "sun": {"euler": [46, 120, 0]}, "width": 10,
-         "controllers": {"metal": {"colorA": "#FFFFFF", "colorB": "#18C8E0"},
+         "controllers": {"metal": {"colorA": "#FFFFFF", "colorB": "#3A5AE8"},
                          "spiral": {"rainbow": False, "colorA": "#FFFFFF", "colorB": "#FF4FA0"}},
          "startA": "#E4F2F6", "startB": "#80A8B4", "arrowA": "#FF4FA0", "arrowB": "#142C34", "finish": "#FF4FA0",
          "booster": "#FF4FA0", "launcherA": "#FF4FA0", "launcherB": "#18C8E0", "decoAccent": "#FF4FA0"}
