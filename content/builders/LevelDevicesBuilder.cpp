@@ -106,7 +106,7 @@ void BuildBooster(Engine& e, SceneObject& parent, const BoosterData& d) {
     auto* arrows = pad->AddComponent<ArrowMaterialPropControl>();
     arrows->renderer = pr;
     arrows->colorA = d.color;
-    arrows->colorB = Mix(d.color, Color(1.0f, 0.97f, 0.85f), 0.75f);
+    arrows->colorB = Mix(d.color, Color(0.12f, 0.1f, 0.2f), 0.55f);
     // One column of chevrons across the pad, about three down its length.
     arrows->tiling = 1.0f / (std::max(d.size.x, 1.0f) * 0.012f);
     arrows->OnValidate();
