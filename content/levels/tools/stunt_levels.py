@@ -30,6 +30,9 @@ class Track:
         self.line = [([0.0, y + 0.5, 6.0], 60)]
         self.checkpoints = []
         self.devices = {"boosters": [], "rotators": [], "launchers": [], "decorations": []}
+        # Boxes where the chase camera follows the road's normal (loops, corkscrews, tubes).
+        self.camera_volumes = []
+        self.tube_from = None
         self.count = 0
         self.length = 0.0
         self.deco_side = 1
@@ -63,6 +66,13 @@ class Track:
         return p["name"]
 
     def end(self):
+        if self.cur is not None and self.cur["kind"] == "tube" and len(self.cur.get("points", [])) >= 2:
+            pts = [q["position"] for q in self.cur["points"]]
+            lo = [min(p[i] for p in pts) for i in range(3)]
+            hi = [max(p[i] for p in pts) for i in range(3)]
+            self.camera_volumes.append({"kind": "groundedNormal",
+                                        "position": [r2((lo[0] + hi[0]) / 2), r2((lo[1] + hi[1]) / 2), r2((lo[2] + hi[2]) / 2)],
+                                        "yaw": 0.0, "size": [r2(hi[0] - lo[0] + 24), 26, r2(hi[2] - lo[2] + 24)]})
         if self.cur is not None:
             if "points" not in self.cur or len(self.cur["points"]) >= 2:
                 self.pieces.append(self.cur)
@@ -87,6 +97,19 @@ class Track:
             h = dy * (3 * t * t - 2 * t * t * t)
             p = [start[0] + f[0] * length * t, start[1] + h, start[2] + f[2] * length * t]
             self.point(p, speed)
+        self.pos = [start[0] + f[0] * length, start[1] + dy, start[2] + f[2] * length]
+        self.length += length
+
+    def landing_ramp(self, length, speed, dy, step=12.0):
+        """A deck that starts falling away (to meet a flight at a glancing angle) and levels
+        out: the height eases out over the length."""
+        n = max(2, int(round(length / step)))
+        start = list(self.pos)
+        f = self.fwd()
+        for i in range(1, n + 1):
+            t = i / n
+            h = dy * (1 - (1 - t) * (1 - t))
+            self.point([start[0] + f[0] * length * t, start[1] + h, start[2] + f[2] * length * t], speed)
         self.pos = [start[0] + f[0] * length, start[1] + dy, start[2] + f[2] * length]
         self.length += length
 
@@ -142,6 +165,9 @@ class Track:
                             **({"controller": c} if c else {})})
         self.line.append(([r2(entry[0]), r2(entry[1] + 0.5), r2(entry[2])], speed))
         out = [entry[0] + f[0] * lead_in + r[0] * side_shift, self.pos[1], entry[2] + f[2] * lead_in + r[2] * side_shift]
+        centre = [entry[0] + r[0] * side_shift * 0.5, self.pos[1] + radius + 2.5, entry[2] + r[2] * side_shift * 0.5]
+        self.camera_volumes.append({"kind": "groundedNormal", "position": [r2(v) for v in centre], "yaw": r2(self.yaw),
+                                    "size": [side_shift + 23, 2 * radius + 6, 2 * radius + 10]})
         self.line.append(([r2(out[0]), r2(out[1] + 0.5), r2(out[2])], speed))
         self.pos = out
         self.length += 2 * lead_in + 2 * math.pi * radius
@@ -170,6 +196,10 @@ class Track:
         for x, y, z in rel:
             q = rot(x, z)
             self.line.append(([r2(self.pos[0] + q[0]), r2(self.pos[1] + y + 0.5), r2(self.pos[2] + q[1])], speed))
+        c = rot(-33.4, 63.79)
+        self.camera_volumes.append({"kind": "groundedNormal",
+                                    "position": [r2(self.pos[0] + c[0]), r2(self.pos[1] + 12.0), r2(self.pos[2] + c[1])],
+                                    "yaw": r2(-27.636 + self.yaw), "size": [44, 44, 148]})
         q = rot(-66.8, 127.57)
         self.pos = [self.pos[0] + q[0], self.pos[1], self.pos[2] + q[1]]
         # The helix leaves about 1.3 degrees to the left of its entry heading.
@@ -196,6 +226,9 @@ class Track:
         fields.pop("speed", None)
         d.update(fields)
         if device == "launcher":
+            # Finish the turn a little before the body's flight meets the deck: the wheels
+            # reach it first.
+            d.setdefault("spinTimeBias", -0.12)
             d.setdefault("colorA", self.s["launcherA"])
             d.setdefault("colorB", self.s["launcherB"])
             self.devices["launchers"].append(d)
@@ -246,6 +279,8 @@ class Track:
             cx, cz = fin[0] * 0.5, fin[2] * 0.5
             level["falloutPlanes"] = [{"position": [r2(cx), -30, r2(cz)], "size": [3000, 4, 3000]},
                                       {"position": [r2(cx), 2, r2(cz)], "size": [1200, 2, 1600]}]
+        if self.camera_volumes:
+            level["cameraVolumes"] = self.camera_volumes
         level["introShots"] = meta["intro"]
         level["drivingLine"] = [{"position": p, "speed": v} for p, v in self.line]
         devs = {k: v for k, v in self.devices.items() if v}
@@ -273,15 +308,20 @@ def jump(t, kind, speed, gap, drop, land_speed=None, rise=5.0, landing=60.0, aft
     return name
 
 
-def device_jump(t, deck, speed, device, gap=18.0, drop=4.0, rise=6.0, landing=100.0, land_speed=None, plane=None,
+def device_jump(t, deck, speed, device, gap=None, drop=2.0, rise=6.0, landing=100.0, land_speed=None, plane=None,
                 **fields):
     """A kicker with a device on its lip, the gap, and a long landing deck."""
+    if gap is None:
+        # A launcher takes only flights that reach its landing area: a short gap lets
+        # slower cars in too.
+        gap = 14.0 if device == "launcher" else 18.0
     t.kicker(speed, rise, length=40.0)
     d = t.lip_device(device, **fields)
     t.gap(gap, drop)
     name = t.begin(deck)
     start = list(t.pos)
-    t.straight(landing, land_speed or speed, dy=-(rise - drop) if rise > drop else 0.0)
+    t.landing_ramp(60.0, land_speed or speed, -(rise - drop))
+    t.straight(landing - 60.0, land_speed or speed)
     if device == "launcher":
         f = t.fwd(t.yaw)
         h = plane or landing * 0.8
@@ -573,8 +613,8 @@ def level_14():
     t.begin("metal", pillars=False)
     t.straight(120, 115)
     t.checkpoint()
-    t.straight(40, 108)
-    t.loop(108)
+    t.straight(40, 115)
+    t.loop(100)
     t.begin("metal", pillars=False)
     t.straight(60, 115)
     t.booster(ahead=10)
@@ -584,7 +624,7 @@ def level_14():
     t.arc(80, 80, 90)
     t.straight(60, 115)
     t.checkpoint()
-    device_jump(t, "metal", 115, "launcher", spinType="yaw", rotateTurnCount=1, gravityScale=0.6)
+    device_jump(t, "metal", 115, "launcher", spinType="pitch", rotateTurnCount=1, gravityScale=0.6)
     t.straight(40, 110)
     t.checkpoint()
     t.spiral(110)

@@ -342,8 +342,12 @@ TEST_P(SpinningLaunch, LandsInTheLandingArea) {
         EXPECT_FALSE(d.car->isSpinning);
         EXPECT_FLOAT_EQ(d.car->gravityScale, gravity);
         EXPECT_FLOAT_EQ(d.body->drag, drag);
+        // Upright on the deck where it came down (the deck falls away under a landing).
         const Vec3 up = d.body->Rotation() * Vector3::up;
-        EXPECT_GT(Math::Dot(up, l->dropPlane->GetTransform().Up()), std::cos(20.0f * Math::Deg2Rad)) << entry << " km/h";
+        RaycastHit deck;
+        ASSERT_TRUE(PhysicsWorld::Get()->Raycast(at + up * 1.0f, -up, deck, 4.0f, 1u << Layers::FromName("Track"),
+                                                 TriggerInteraction::Ignore));
+        EXPECT_GT(Math::Dot(up, deck.normal), std::cos(20.0f * Math::Deg2Rad)) << entry << " km/h";
         // The turn really happened: upside down for a flip or a roll, a full turn of heading
         // for a flat spin.
         const float turns = static_cast<float>(authored.rotateTurnCount);
