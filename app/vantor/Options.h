@@ -23,6 +23,8 @@ struct AppOptions {
     std::string screenshot;
     long screenshotFrame = -1;  // 1-based; -1 = the last frame
     long benchFrames = 0;
+    std::string record;  // --record FILE: write the run's input to FILE
+    std::string replay;  // --replay FILE: play the input of FILE
 };
 
 void PrintUsage(std::FILE* to);
