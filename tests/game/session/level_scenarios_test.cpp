@@ -122,3 +122,22 @@ TEST(LevelRunOutcome, CarWithNoInputStandsStillOnEveryStartPlatform) {
         EXPECT_LT(Math::Magnitude(body->Velocity()) * 3.6f, 0.1f) << "track " << c.track << " " << c.car;
     }
 }
+
+// In the sky world a car that leaves the track falls into a fall-out plane: the attempt is
+// lost as a fall, not as sinking.
+TEST(LevelRunOutcome, SkyTrackCarOffTheEdgeFallsOut) {
+    TrackDataManager tracks = TrackDataManager::LoadFolder(TrackDataManager::DefaultFolder());
+    const LevelData* data = tracks.Track(13);
+    ASSERT_NE(data, nullptr);
+    ASSERT_TRUE(data->environment.sky);
+    Engine engine;
+    engine.AddSystem<PhysicsWorld>()->SetGravity(Vec3(0, -9.8f, 0));
+    std::string error;
+    LevelRun run(engine, *data, "car_1", false, error);
+    ASSERT_TRUE(run.Ok()) << error;
+    engine.RunFrames(10);
+    run.car->GetTransform().SetPosition(run.car->GetTransform().Position() + Vec3(60, 0, 80));
+    for (int f = 0; f < 600 && run.Update() == LevelRunState::Driving; ++f) engine.RunFrames(1);
+    EXPECT_EQ(run.State(), LevelRunState::FellOut);
+    EXPECT_LT(run.Elapsed(), 4.0);  // the plane close under the track ends it quickly
+}
