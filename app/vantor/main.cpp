@@ -6,6 +6,7 @@
 #include "app/vantor/CharactersMode.h"
 #include "app/vantor/Drive.h"
 #include "app/vantor/LevelMode.h"
+#include "app/vantor/Lineup.h"
 #include "app/vantor/Options.h"
 #include "app/vantor/Sandbox.h"
 #include "engine/time/Engine.h"
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
 
     if (options.characters) return RunCharactersShow(options);
     if (options.onFoot) return RunOnFoot(options);
+    if (options.lineup) return RunLineup(options);
     if (options.level > 0 || !options.replay.empty()) return RunLevelMode(options);
     if (options.sandbox) return RunSandbox(options);
     if (!options.headless) {
