@@ -7,6 +7,7 @@
 #include "app/vantor/LevelMode.h"
 #include "app/vantor/Options.h"
 #include "app/vantor/Sandbox.h"
+#include "app/vantor/UIGallery.h"
 #include "engine/time/Engine.h"
 
 int main(int argc, char** argv) {
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
     AppOptions options;
     if (int rc = ParseAppOptions(argc, argv, options); rc >= 0) return rc;
 
+    if (options.uiGallery) return RunUIGallery(options);
     if (options.level > 0) return RunLevelMode(options);
     if (options.sandbox) return RunSandbox(options);
     if (!options.headless) {

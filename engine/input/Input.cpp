@@ -12,6 +12,21 @@ struct TouchEvent {
 };
 
 constexpr size_t KeyCount = size_t(Key::Count);
+constexpr size_t PadButtons = size_t(GamepadButton::Count);
+constexpr size_t PadAxes = size_t(GamepadAxis::Count);
+
+struct Pad {
+    int id = 0;
+    std::array<bool, PadButtons> down{}, pressed{}, released{};
+    std::array<float, PadAxes> axis{};
+};
+
+struct PadEvent {
+    enum Kind { Connect, Disconnect, Button, Axis } kind;
+    int pad;
+    int control;
+    float value;
+};
 
 struct State {
     std::vector<Touch> touches;
@@ -20,6 +35,10 @@ struct State {
     std::array<bool, KeyCount> down{}, pressed{}, released{};
     float horizontal = 0.0f, vertical = 0.0f;
     std::function<bool(int)> overUI;
+    std::vector<Pad> pads;
+    std::vector<PadEvent> padEvents;
+    Vec2 mouse{0.0f};
+    bool mouseSeen = false;
 };
 
 State& S() {
@@ -41,7 +60,102 @@ float Ease(float value, float target, float dt) {
     return Math::MoveTowards(value, target, rate * dt);
 }
 
+Pad* FindPad(int id) {
+    for (Pad& p : S().pads)
+        if (p.id == id) return &p;
+    return nullptr;
+}
+
+float DeadZone(float v, bool stick) {
+    if (!stick) return std::clamp(v, 0.0f, 1.0f);
+    v = std::clamp(v, -1.0f, 1.0f);
+    float a = std::abs(v);
+    if (a <= Input::gamepadDeadZone) return 0.0f;
+    return Math::Sign(v) * (a - Input::gamepadDeadZone) / (1.0f - Input::gamepadDeadZone);
+}
+
+void ApplyPadEvents(State& s) {
+    for (Pad& p : s.pads) {
+        p.pressed.fill(false);
+        p.released.fill(false);
+    }
+    for (const PadEvent& e : s.padEvents) {
+        Pad* p = FindPad(e.pad);
+        if (e.kind == PadEvent::Disconnect) {
+            std::erase_if(s.pads, [&](const Pad& x) { return x.id == e.pad; });
+            continue;
+        }
+        if (!p) {
+            s.pads.push_back({});
+            p = &s.pads.back();
+            p->id = e.pad;
+        }
+        if (e.kind == PadEvent::Button && e.control >= 0 && size_t(e.control) < PadButtons) {
+            size_t i = size_t(e.control);
+            bool d = e.value != 0.0f;
+            if (d && !p->down[i]) p->pressed[i] = true;
+            if (!d && p->down[i]) p->released[i] = true;
+            p->down[i] = d;
+        } else if (e.kind == PadEvent::Axis && e.control >= 0 && size_t(e.control) < PadAxes) {
+            p->axis[size_t(e.control)] = e.value;
+        }
+    }
+    s.padEvents.clear();
+}
+
 }  // namespace
+
+int Input::GamepadCount() { return int(S().pads.size()); }
+
+bool Input::GetGamepadButton(GamepadButton b) {
+    if (b >= GamepadButton::Count) return false;
+    for (const Pad& p : S().pads)
+        if (p.down[size_t(b)]) return true;
+    return false;
+}
+bool Input::GetGamepadButtonDown(GamepadButton b) {
+    if (b >= GamepadButton::Count) return false;
+    for (const Pad& p : S().pads)
+        if (p.pressed[size_t(b)]) return true;
+    return false;
+}
+bool Input::GetGamepadButtonUp(GamepadButton b) {
+    if (b >= GamepadButton::Count) return false;
+    for (const Pad& p : S().pads)
+        if (p.released[size_t(b)]) return true;
+    return false;
+}
+
+float Input::GetGamepadAxis(GamepadAxis a) {
+    if (a >= GamepadAxis::Count) return 0.0f;
+    const bool stick = a != GamepadAxis::TriggerLeft && a != GamepadAxis::TriggerRight;
+    float best = 0.0f;
+    for (const Pad& p : S().pads) {
+        float v = DeadZone(p.axis[size_t(a)], stick);
+        if (std::abs(v) > std::abs(best)) best = v;
+    }
+    return best;
+}
+
+bool Input::MousePosition(Vec2& position) {
+    if (!S().mouseSeen) return false;
+    position = S().mouse;
+    return true;
+}
+
+void Input::FeedGamepadConnected(int pad, bool connected) {
+    S().padEvents.push_back({connected ? PadEvent::Connect : PadEvent::Disconnect, pad, 0, 0.0f});
+}
+void Input::FeedGamepadButton(int pad, GamepadButton button, bool down) {
+    S().padEvents.push_back({PadEvent::Button, pad, int(button), down ? 1.0f : 0.0f});
+}
+void Input::FeedGamepadAxis(int pad, GamepadAxis axis, float value) {
+    S().padEvents.push_back({PadEvent::Axis, pad, int(axis), value});
+}
+void Input::FeedMousePosition(const Vec2& position, bool inside) {
+    S().mouse = position;
+    S().mouseSeen = inside;
+}
 
 int Input::TouchCount() { return int(S().touches.size()); }
 
@@ -113,6 +227,7 @@ void Input::BeginFrame(float dt) {
         s.down[i] = d;
     }
     s.keyEvents.clear();
+    ApplyPadEvents(s);
     s.horizontal = Ease(s.horizontal, RawHorizontal(), dt);
     s.vertical = Ease(s.vertical, RawVertical(), dt);
 }

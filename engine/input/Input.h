@@ -17,7 +17,13 @@ struct Touch {
     Vec2 deltaPosition{0.0f};
 };
 
-enum class Key { Left, Right, Up, Down, W, A, S, D, Space, R, Escape, F11, Return, Count };
+enum class Key { Left, Right, Up, Down, W, A, S, D, Space, R, Escape, F11, Return, Tab, Shift, PageUp, PageDown, Count };
+
+// A game controller's controls, named as on the common pad layout (A at the bottom).
+enum class GamepadButton { A, B, X, Y, Back, Start, LeftStick, RightStick, LeftShoulder, RightShoulder,
+                           DPadUp, DPadDown, DPadLeft, DPadRight, Count };
+// Sticks -1..1 (x right, y up), triggers 0..1.
+enum class GamepadAxis { LeftX, LeftY, RightX, RightY, TriggerLeft, TriggerRight, Count };
 
 // Touches, keys and named axes as the game reads them: one consistent picture per frame.
 // The platform layer (or a test) feeds events at any time; they take effect at the next
@@ -37,6 +43,20 @@ public:
     static float GetAxis(std::string_view name);
     static float GetAxisRaw(std::string_view name);
 
+    // Game controllers. Reads combine every connected pad (the largest deflection, any
+    // button), so whichever pad the player picks up works. Stick values inside the dead zone
+    // read 0 and are rescaled outside it.
+    static int GamepadCount();
+    static bool GetGamepadButton(GamepadButton button);
+    static bool GetGamepadButtonDown(GamepadButton button);
+    static bool GetGamepadButtonUp(GamepadButton button);
+    static float GetGamepadAxis(GamepadAxis axis);
+    static constexpr float gamepadDeadZone = 0.15f;
+
+    // The mouse pointer (pixels from the bottom left), also while no button is held; false
+    // when the mouse has not been seen or left the window.
+    static bool MousePosition(Vec2& position);
+
     // Whether the finger is over a user-interface element. Answers "no" until the UI
     // toolkit installs its test.
     static bool IsPointerOverUI(int fingerId);
@@ -45,6 +65,11 @@ public:
     // Event feed (platform and tests). Positions in pixels from the bottom left.
     static void FeedTouch(int fingerId, TouchPhase phase, const Vec2& position);
     static void FeedKey(Key key, bool down);
+    static void FeedGamepadConnected(int pad, bool connected);
+    static void FeedGamepadButton(int pad, GamepadButton button, bool down);
+    // Raw value: sticks -1..1, triggers 0..1.
+    static void FeedGamepadAxis(int pad, GamepadAxis axis, float value);
+    static void FeedMousePosition(const Vec2& position, bool inside = true);
 
     // Applies the queued events; the touches of the last frame age first (ended and
     // cancelled ones leave, unmoved ones become stationary).

@@ -15,5 +15,7 @@ extern const char* FullscreenVertex;
 extern const char* SkyVertex;
 extern const char* SkyFragment;
 extern const char* BlitFragment;
+extern const char* UIVertex;
+extern const char* UIFragment;
 }  // namespace shaders
 }  // namespace vantor
