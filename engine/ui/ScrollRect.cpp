@@ -126,7 +126,8 @@ void ScrollRect::OnDrag(PointerEventData& e) {
 void ScrollRect::OnEndDrag(PointerEventData&) {
     if (!dragging) return;
     dragging = false;
-    if (!inertia) velocity = Vec2(0.0f);
+    // A finger that rested before lifting throws nothing.
+    if (!inertia || GetEngine().GetTime().unscaledTime - lastDragTime > 0.08) velocity = Vec2(0.0f);
     if (snap && content) {
         // Where the strip would coast to, then the child nearest that.
         Vec2 projected = content->anchoredPosition + velocity * 0.15f;

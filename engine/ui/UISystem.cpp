@@ -176,7 +176,9 @@ void UISystem::ProcessPointers() {
     }
     for (const Touch& t : touches) {
         auto pit = std::find_if(pointers.begin(), pointers.end(), [&](const Pointer& p) { return p.id == t.fingerId; });
-        if (t.phase == TouchPhase::Began) {
+        // A touch that began and ended within one frame is pressed and released here.
+        const bool quickTap = pit == pointers.end() && (t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled);
+        if (t.phase == TouchPhase::Began || quickTap) {
             if (pit != pointers.end()) pointers.erase(pit);
             Pointer p;
             p.id = t.fingerId;
@@ -192,7 +194,8 @@ void UISystem::ProcessPointers() {
             Send(p.down.Get(), EvDown, [&](UIBehaviour& b) { b.OnPointerDown(e); });
             if (hit) focusVisible = false;
             pointers.push_back(std::move(p));
-            continue;
+            if (!quickTap) continue;
+            pit = pointers.end() - 1;
         }
         if (pit == pointers.end()) continue;
         Pointer& p = *pit;

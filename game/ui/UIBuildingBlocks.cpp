@@ -37,11 +37,23 @@ Tween UIAnimationCanvasGroup::PlayTween() {
                 .SetDelay(delay)
                 .SetLink(*g);
     if (disableTouch) {
-        bool was = g->interactable;
+        // A fade started over a running one keeps the flag from before the first.
+        bool was = restorePending ? restoreValue : g->interactable;
+        restorePending = true;
+        restoreValue = was;
         g->interactable = false;
-        tween.OnComplete([g, was] { g->interactable = was; });
+        tween.OnComplete([this, g, was] {
+            g->interactable = was;
+            restorePending = false;
+        });
     }
     return tween;
+}
+
+void UIAnimationCanvasGroup::StopTween() {
+    UIAnimationBase::StopTween();
+    if (restorePending && canvasGroup) canvasGroup->interactable = restoreValue;
+    restorePending = false;
 }
 
 Tween UIAnimationImage::PlayTween() {

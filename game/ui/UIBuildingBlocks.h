@@ -45,6 +45,12 @@ public:
     float endValue = 1.0f;
     bool disableTouch = true;
     Tween PlayTween() override;
+    // A fade stopped part-way still gives the touches back.
+    void StopTween() override;
+
+private:
+    bool restorePending = false;
+    bool restoreValue = true;
 };
 
 class UIAnimationImage : public UIAnimationBase {
