@@ -157,6 +157,9 @@ TrackScreens BuildTrackScreens(Engine& engine, const std::vector<std::string>& n
         SceneObject* root = Screen(k, "SCRUI", 6, safe);
         auto* c = root->AddComponent<SCRUIController>();
         Text* title = k.Label(safe, "Title", "CHOOSE YOUR DRIVER", 52, Color::White(), TC, Vec2(0, -74), Vec2(560, 80));
+        // Between the corner buttons, whatever the screen's width.
+        UIKit::R(&title->Owner())->SetAnchors(Vec2(0, 1), Vec2(1, 1));
+        UIKit::R(&title->Owner())->sizeDelta = Vec2(-300, 80);
         title->outline = true;
         title->outlineColor = Color(0.05f, 0.1f, 0.3f, 0.7f);
         Button* home = k.RoundButton(safe, "Home", "home", Palette::blue, TL, Vec2(74, -74), 100);
@@ -407,7 +410,7 @@ LoadingUIController* BuildLoadingOverlay(Engine& engine) {
     c->canvasGroup = Group(canvas);
     c->canvasRectTransform = UIKit::R(canvas);
     // The loading picture: sea rising into sky, a sun, the title and the car.
-    SceneObject* pic = k.Node(canvas, "Picture", C, Vec2(0), Vec2(1280, 720));
+    SceneObject* pic = k.Fill(canvas, "Picture");
     c->imageRectTransform = UIKit::R(pic);
     pic->GetTransform().SetAsFirstSibling();
     k.AddImage(pic, "", Color(0.10f, 0.70f, 0.82f, 1));
