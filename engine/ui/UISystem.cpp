@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/ContentDir.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/render/Renderer.h"
@@ -14,7 +15,7 @@ namespace vantor {
 UISystem::UISystem(Engine& e) : engine(e) {
     UISprites::EnsureBuiltIn();
     std::string error;
-    if (!UIAtlas::LoadFonts(std::string(VANTOR_CONTENT_DIR) + "/fonts", &error)) Log::Warn("interface fonts: " + error);
+    if (!UIAtlas::LoadFonts(ContentDir::Path("fonts"), &error)) Log::Warn("interface fonts: " + error);
     Input::SetOverUITest([this](int finger) {
         for (const Touch& t : Input::Touches())
             if (t.fingerId == finger) return IsOverUI(t.position);
