@@ -3,6 +3,7 @@
 
 #include "app/vantor/Boot.h"
 #include "app/vantor/FrameBench.h"
+#include "app/vantor/PlayScreens.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -69,8 +70,9 @@ class KeyboardDriver : public Component {
 public:
     Ref<Velk_CarController> car;
     std::function<void()> onReset;  // R: back to the start platform
+    bool quitOnEscape = true;        // with the HUD, Esc pauses instead
     void OnFrame() override {
-        if (Input::GetKeyDown(Key::Escape)) GetEngine().RequestQuit();
+        if (quitOnEscape && Input::GetKeyDown(Key::Escape)) GetEngine().RequestQuit();
         if (Input::GetKeyDown(Key::R) && onReset) onReset();
         Velk_CarController* c = car.Get();
         if (!c) return;
@@ -133,10 +135,23 @@ int RunLevelMode(const AppOptions& o) {
             chase->Blend(run.car->GetTransform().Forward());
         }
     };
+    // Played in a window, the car is driven through the on-screen controls (which also take
+    // the keys and game pads) under the HUD.
+    std::unique_ptr<PlayScreens> play;
+    if (o.sandbox && window && o.screenshot.empty() && o.benchFrames == 0) {
+        play = std::make_unique<PlayScreens>(engine, run, o.level, [&] {
+            restart();
+            if (play) play->OnRestarted();
+        });
+    }
     if (o.sandbox) {
         auto* keys = engine.CreateObject("Keyboard")->AddComponent<KeyboardDriver>();
-        keys->car = run.controller;
-        keys->onReset = restart;
+        if (!play) keys->car = run.controller;
+        keys->quitOnEscape = !play;
+        keys->onReset = [&] {
+            restart();
+            if (play) play->OnRestarted();
+        };
     }
 
     // A screenshot shows the first intro shot, unless a driver was asked for: then the
@@ -181,6 +196,8 @@ int RunLevelMode(const AppOptions& o) {
                         run.controller->isGrounded ? 1 : 0);
         }
         LevelRunState st = run.Update();
+        if (play) play->Update(st);
+        if (st == LevelRunState::Driving) endedAt = -1.0;
         if (st != LevelRunState::Driving && (deciding || o.autopilot)) engine.RequestQuit();
         if (st != LevelRunState::Driving && o.sandbox) {
             const double now = engine.GetTime().time;
@@ -189,9 +206,12 @@ int RunLevelMode(const AppOptions& o) {
                 if (st == LevelRunState::Finished) std::printf("Finished in %.2f s\n", run.FinishTime());
                 else std::printf("The car %s: back to the start\n", LevelRunStateName(st));
                 std::fflush(stdout);
+            } else if (play && play->HoldsFinish()) {
+                // The result screen's buttons restart.
             } else if (now - endedAt > (st == LevelRunState::Finished ? 3.0 : 1.5)) {
                 endedAt = -1.0;
                 restart();
+                if (play) play->OnRestarted();
             }
         }
     };

@@ -59,7 +59,7 @@ void PrintUsage(std::FILE* to) {
                  "  --content-dir DIR     read levels, cars and shaders from DIR (default: content/\n"
                  "                        next to the program, or PREFIX/share/vantor/content)\n"
                  "  --help                show this text\n"
-                 "keys: arrows or WASD drive, space handbrake, R reset, F11 fullscreen, Esc quit\n");
+                 "keys: arrows or WASD drive, space handbrake, R reset, F11 fullscreen, Esc pause\n");
 }
 
 int ParseAppOptions(int argc, char** argv, AppOptions& o) {

@@ -464,7 +464,9 @@ TEST(TrackScreens, PortraitLayoutsStayOnScreenWithoutOverlaps) {
             EXPECT_LE(r.x + r.width, float(w)) << s->Owner().name;
             EXPECT_LE(r.y + r.height, float(h)) << s->Owner().name;
             // Big enough for a thumb: 9 mm on a 400 dpi phone is about 140 px at 2400x1080.
-            if (w == 2400) EXPECT_GE(std::min(r.width, r.height), 140.0f) << s->Owner().name;
+            if (w == 2400) {
+                EXPECT_GE(std::min(r.width, r.height), 140.0f) << s->Owner().name;
+            }
             for (const UIRect& o : rects) {
                 bool apart = r.x >= o.x + o.width || o.x >= r.x + r.width || r.y >= o.y + o.height || o.y >= r.y + r.height;
                 EXPECT_TRUE(apart) << w << "x" << h << " " << s->Owner().name << " overlaps another button";
