@@ -3,7 +3,7 @@
 
 #include "app/vantor/Boot.h"
 #include "app/vantor/FrameBench.h"
-#include "app/vantor/PlayScreens.h"
+#include "content/builders/ui/PlayScreens.h"
 
 #include <cerrno>
 #include <cstdio>

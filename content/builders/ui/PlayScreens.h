@@ -7,6 +7,7 @@
 
 #include "content/builders/LevelRun.h"
 #include "content/builders/ui/TrackScreens.h"
+#include "engine/scene/SceneObject.h"
 
 namespace vantor {
 
@@ -32,6 +33,7 @@ private:
     LevelRunState last = LevelRunState::Driving;
     int respawns = 3;
     bool finishShown = false;
+    Ref<Component> pauseKeys;
 };
 
 }  // namespace vantor

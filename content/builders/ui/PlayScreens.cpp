@@ -1,4 +1,4 @@
-#include "app/vantor/PlayScreens.h"
+#include "content/builders/ui/PlayScreens.h"
 
 #include "engine/input/Input.h"
 #include "engine/time/Engine.h"
@@ -15,7 +15,9 @@ namespace {
 struct PauseKeys : Component {
     std::function<void()> pause;
     TrackPlayUIController* hud = nullptr;
+    int64_t resumedFrame = -1;  // the Esc that closed the pause screen does not reopen it
     void OnFrame() override {
+        if (GetEngine().GetTime().frameCount == resumedFrame) return;
         if (hud && hud->IsActive() && Input::GetKeyDown(Key::Escape) && pause) pause();
     }
 };
@@ -47,6 +49,7 @@ PlayScreens::PlayScreens(Engine& e, LevelRun& r, int levelNumber, std::function<
     screens.fail->OnReplay = again;
     screens.fail->OnBackHome = [this] { engine.RequestQuit(); };
     auto* keys = engine.CreateObject("PauseKeys")->AddComponent<PauseKeys>();
+    pauseKeys = keys;
     keys->hud = screens.play;
     keys->pause = [this] { Pause(); };
     OnRestarted();
@@ -60,6 +63,7 @@ void PlayScreens::Pause() {
 }
 
 void PlayScreens::Continue() {
+    if (auto* k = static_cast<PauseKeys*>(pauseKeys.Get())) k->resumedFrame = engine.GetTime().frameCount;
     screens.pause->SetActive(false);
     screens.play->Show();
     screens.velk->Show();
