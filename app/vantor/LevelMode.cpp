@@ -15,6 +15,7 @@
 #include <string>
 
 #include "content/builders/LevelRun.h"
+#include "engine/audio/AudioListener.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/physics/Collider.h"
@@ -30,27 +31,11 @@
 #include "game/session/LevelAutopilot.h"
 #include "game/session/TrackDataManager.h"
 #include "game/vehicle/Velk_CarController.h"
+#include "game/vehicle/Velk_WheelCollider.h"
 
 namespace vantor {
 namespace {
 
-
-// The chase camera follows anything that reports its pose; the car does through this.
-class CarCameraTarget : public Component, public CameraTargetSource {
-public:
-    Ref<RigidBody> body;
-    CameraTargetState ReadCameraTarget() const override {
-        CameraTargetState s;
-        const Transform& t = GetTransform();
-        s.position = t.Position();
-        s.localPosition = t.LocalPosition();
-        s.velocity = body ? body->Velocity() : Vec3(0.0f);
-        s.right = t.Right();
-        s.speed = Math::Magnitude(s.velocity) * 3.6f;
-        s.groundedNormal = t.Up();
-        return s;
-    }
-};
 
 // With --trace, names what the car body runs into.
 class CollisionTrace : public Component {
@@ -92,11 +77,12 @@ int RunLevelMode(const AppOptions& o) {
 
     std::vector<std::string> errors;
     TrackDataManager tracks = TrackDataManager::LoadFolder(TrackDataManager::DefaultFolder(), &errors);
-    for (const auto& e : errors) std::fprintf(stderr, "vantor: level rejected: %s\n", e.c_str());
     const LevelData* data = tracks.Track(o.level);
     if (!data) {
-        std::fprintf(stderr, "vantor: there is no track %d (%d loaded)\n", o.level, tracks.Count());
-        return 2;
+        // A bad file is a fault of the content (1); a number with no file, of the command (2).
+        const bool bad = tracks.rejected.count(o.level) > 0;
+        std::fprintf(stderr, "vantor: track %d cannot be played: %s\n", o.level, tracks.Problem(o.level).c_str());
+        return bad ? 1 : 2;
     }
 
     std::string error;
@@ -164,12 +150,9 @@ int RunLevelMode(const AppOptions& o) {
         cam->GetTransform().SetRotation(Math::LookRotation(s.lookAt - s.position));
         auto* c = cam->AddComponent<Camera>();
         c->farClipPlane = 2500.0f;
+        cam->AddComponent<AudioListener>();
     } else if (window) {
-        auto* target = run.car->AddComponent<CarCameraTarget>();
-        target->body = run.car->GetComponent<RigidBody>();
-        chase = VelkCamera::CreateRig(engine);
-        chase->SetTarget(target);
-        chase->Blend(run.car->GetTransform().Forward());
+        chase = run.AddChaseCamera();
     }
 
     // A timing run stops after its frames, wherever the car is: that is no failed run.
@@ -190,15 +173,30 @@ int RunLevelMode(const AppOptions& o) {
         if (o.trace && f % 60 == 0) {
             RigidBody* b = run.car->GetComponent<RigidBody>();
             Vec3 p = b->Position();
-            std::printf("t %6.2f pos %7.1f %6.1f %7.1f speed %5.1f line %3.0f%% seg %d follow %d grounded %d\n", run.Elapsed(), p.x, p.y,
-                        p.z, Math::Magnitude(b->Velocity()) * 3.6f, run.Progress() * 100.0f,
+            // The surface under each wheel (front left, front right, rear left, rear right)
+            // as the ground-material table names it; "-" in the air.
+            std::string ground;
+            for (const auto& w : run.controller->allWheelColliders) {
+                const Velk_WheelCollider* wc = w.Get();
+                const std::string name = wc && wc->isGrounded ? wc->GroundName() : "";
+                ground += " " + (name.empty() ? std::string(wc && wc->isGrounded ? "?" : "-") : name);
+            }
+            std::printf("t %6.2f pos %7.1f %6.1f %7.1f speed %5.1f line %3.0f%% seg %d follow %d grounded %d ground%s\n",
+                        run.Elapsed(), p.x, p.y, p.z, Math::Magnitude(b->Velocity()) * 3.6f, run.Progress() * 100.0f,
                         run.autopilot ? run.autopilot->CurrentSegment() : -1, run.controller->isFollowingPath ? 1 : 0,
-                        run.controller->isGrounded ? 1 : 0);
+                        run.controller->isGrounded ? 1 : 0, ground.c_str());
         }
+        const LevelRunState was = run.State();
         LevelRunState st = run.Update();
         if (play) play->Update(st);
         if (st == LevelRunState::Driving) endedAt = -1.0;
-        if (st != LevelRunState::Driving && (deciding || o.autopilot)) engine.RequestQuit();
+        // The finish celebration, where someone watches: confetti and the win shot.
+        if (window && was == LevelRunState::Driving && st == LevelRunState::Finished) run.PlayFinishCelebration();
+        // A watched autopilot run stays three seconds for the win shot before it ends.
+        const bool watchedFinish = window && o.autopilot && st == LevelRunState::Finished;
+        if (watchedFinish && endedAt < 0.0) endedAt = engine.GetTime().time;
+        const bool over = st != LevelRunState::Driving && (!watchedFinish || engine.GetTime().time - endedAt > 3.0);
+        if (over && (deciding || o.autopilot)) engine.RequestQuit();
         if (st != LevelRunState::Driving && o.sandbox) {
             const double now = engine.GetTime().time;
             if (endedAt < 0.0) {

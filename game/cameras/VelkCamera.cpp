@@ -1,5 +1,6 @@
 #include "game/cameras/VelkCamera.h"
 
+#include "engine/audio/AudioListener.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/time/Engine.h"
@@ -59,6 +60,9 @@ VelkCamera* VelkCamera::CreateRig(Engine& engine, const std::string& name) {
     cam->fieldOfView = 60.0f;
     cam->nearClipPlane = 0.1f;
     cam->farClipPlane = 1500.0f;
+    // The player hears the game from the lens: 3D sounds (the engine first) keep their
+    // level as the car drives away from where the track began.
+    lens->AddComponent<AudioListener>();
 
     SceneObject* wind = engine.CreateObject("WindEffect");
     auto* fx = wind->AddComponent<ParticleSystem>();
