@@ -42,9 +42,10 @@ Tween UIAnimationCanvasGroup::PlayTween() {
         restorePending = true;
         restoreValue = was;
         g->interactable = false;
-        tween.OnComplete([this, g, was] {
+        Ref<UIAnimationCanvasGroup> self(this);
+        tween.OnComplete([self, g, was] {
             g->interactable = was;
-            restorePending = false;
+            if (self) self->restorePending = false;
         });
     }
     return tween;
