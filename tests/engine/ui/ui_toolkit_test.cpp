@@ -340,3 +340,74 @@ TEST(UIToolkit, MaskedStripsAndMaterialsBreakBatchesOnlyWhereNeeded) {
     EXPECT_EQ(list.commands[1].clipW, 100);
     EXPECT_EQ(list.commands[2].effect, UIEffect::LightSweep);
 }
+
+TEST(UIToolkit, HoverTogglesSlidersAndTextHelpers) {
+    UITestScene s;
+    SceneObject* canvas = MakeCanvas(*s.engine);
+    SceneObject* h = Box(*s.engine, canvas, Vec2(-300, 0), Vec2(100, 100));
+    auto* ev = h->AddComponent<PointerEvents>();
+    int enters = 0, exits = 0, drags = 0;
+    ev->onEnter = [&](PointerEventData&) { ++enters; };
+    ev->onExit = [&](PointerEventData&) { ++exits; };
+    ev->onDrag = [&](PointerEventData&) { ++drags; };
+    s.Frame();
+    Input::FeedMousePosition(Vec2(340, 360));
+    s.Frame();
+    Input::FeedMousePosition(Vec2(345, 362));
+    s.Frame();
+    EXPECT_EQ(enters, 1);
+    Input::FeedMousePosition(Vec2(10, 10));
+    s.Frame();
+    EXPECT_EQ(exits, 1);
+    s.Down(Vec2(340, 360), 0);
+    s.Move(Vec2(400, 360), 0);
+    s.Move(Vec2(420, 360), 0);
+    s.Up(Vec2(420, 360), 0);
+    EXPECT_EQ(drags, 2);
+    Input::FeedMousePosition(Vec2(0), false);
+
+    SceneObject* t = Box(*s.engine, canvas, Vec2(0, 200), Vec2(80, 80));
+    auto* toggle = t->AddComponent<Toggle>();
+    std::vector<bool> changes;
+    toggle->onValueChanged = [&](bool v) { changes.push_back(v); };
+    SceneObject* sl = Box(*s.engine, canvas, Vec2(0, -200), Vec2(400, 40));
+    auto* slider = sl->AddComponent<Slider>();
+    s.Frame();
+    s.Tap(UITestScene::Center(toggle));
+    s.Tap(UITestScene::Center(toggle));
+    EXPECT_EQ(changes, (std::vector<bool>{true, false}));
+    s.Tap(UITestScene::Center(slider) + Vec2(100, 0));
+    EXPECT_NEAR(slider->Value(), 0.75f, 1e-4f);
+    s.ui->SetFocus(slider);
+    s.Key(Key::Left);
+    EXPECT_NEAR(slider->Value(), 0.70f, 1e-4f) << "arrows step a focused slider";
+    EXPECT_EQ(s.ui->Focused(), slider) << "and the focus stays on it";
+
+    EXPECT_EQ(Text::FormatNumber(0), "0");
+    EXPECT_EQ(Text::FormatNumber(999), "999");
+    EXPECT_EQ(Text::FormatNumber(12500), "12,500");
+    EXPECT_EQ(Text::FormatNumber(-1234567), "-1,234,567");
+    SceneObject* para = s.engine->CreateObject("Para", &canvas->GetTransform());
+    para->AddComponent<RectTransform>()->sizeDelta = Vec2(200, 400);
+    auto* text = para->AddComponent<Text>();
+    text->text = "Drive the car to the finish without falling into the sea";
+    text->wrap = true;
+    text->bestFit = false;
+    text->fontSize = 30;
+    EXPECT_GT(text->MeasureLine(text->text, 30), 200.0f);
+    s.Frame();
+    const UIDrawList& list = s.ui->BuildUI(1280, 720);
+    float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
+    size_t glyphs = 0;
+    for (const UIVertex& v : list.vertices) {
+        if (v.position.x < 540 || v.position.x > 740 || v.position.y < 160 || v.position.y > 560) continue;
+        minX = std::min(minX, v.position.x);
+        maxX = std::max(maxX, v.position.x);
+        minY = std::min(minY, v.position.y);
+        maxY = std::max(maxY, v.position.y);
+        ++glyphs;
+    }
+    EXPECT_GT(glyphs, 100u);
+    EXPECT_LE(maxX - minX, 201.0f) << "wrapped inside its width";
+    EXPECT_GT(maxY - minY, 100.0f) << "on several lines";
+}
