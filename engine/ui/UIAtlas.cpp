@@ -73,8 +73,10 @@ std::vector<uint8_t> Font::Bitmap(uint32_t cp, float px, int& w, int& h, int& xo
 }
 
 namespace {
-std::unique_ptr<UIAtlas>& Slot() {
-    static std::unique_ptr<UIAtlas> atlas;
+// Never destroyed at exit: the atlas's texture would otherwise outlive the renderer's
+// bookkeeping of released textures, which static destruction may already have torn down.
+UIAtlas*& Slot() {
+    static UIAtlas* atlas = nullptr;
     return atlas;
 }
 Font& RegularFont() {
@@ -88,11 +90,14 @@ Font& BoldFont() {
 }  // namespace
 
 UIAtlas& UIAtlas::Instance() {
-    if (!Slot()) Slot().reset(new UIAtlas());
+    if (!Slot()) Slot() = new UIAtlas();
     return *Slot();
 }
 
-void UIAtlas::ResetInstance() { Slot().reset(); }
+void UIAtlas::ResetInstance() {
+    delete Slot();
+    Slot() = nullptr;
+}
 
 UIAtlas::UIAtlas() {
     texture = std::make_shared<Texture>(size, size);

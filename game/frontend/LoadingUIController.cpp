@@ -52,13 +52,19 @@ Sequence LoadingUIController::Fade(float to, float duration) {
     if (!canvasGroup) co_return;
     CanvasGroup* g = canvasGroup;
     Tween t = Tweens::To([g] { return g->alpha; }, [g](float a) { g->alpha = a; }, to, duration).SetEase(Ease::Linear).SetLink(*g);
-    co_await WaitUntil([t] { return !t.IsActive(); });
+    // The wait captures only a pointer into this frame: temporaries with destructors inside a
+    // co_await expression are mishandled by some compilers.
+    const Tween* tp = &t;
+    co_await WaitUntil([tp] { return !tp->IsActive(); });
 }
 
 Sequence LoadingUIController::Progress(float delay, float from, float to) {
     // The bar fills over the start-up wait, so the player sees the game getting ready.
     Tween t = Tweens::Value(from, to, delay, [this](float f) { SetProgress(f); }).SetEase(Ease::OutQuad).SetLink(*this);
-    co_await WaitUntil([t] { return !t.IsActive(); });
+    // The wait captures only a pointer into this frame: temporaries with destructors inside a
+    // co_await expression are mishandled by some compilers.
+    const Tween* tp = &t;
+    co_await WaitUntil([tp] { return !tp->IsActive(); });
 }
 
 void LoadingUIController::PlayStartLoading(float delay, std::function<void()> OnComplete) {
@@ -98,7 +104,8 @@ Sequence LoadingUIController::StartWithScene(float delay, int sceneIndex, Ref<Au
     if (forcePlayFirstSession && forcePlayFirstSession() && u && u->session == 1 && u->level == 1) {
         if (setSelectedLevelIndex) setSelectedLevelIndex(0);
         auto load = GetEngine().LoadSceneAsync(sceneIndex);
-        co_await WaitUntil([load] { return load->isDone; });
+        const SceneLoad* lp = load.get();
+        co_await WaitUntil([lp] { return lp->isDone; });
     }
     SetProgress(1.0f);
     co_await Fade(0.0f, fadeOutDuration);
@@ -118,13 +125,15 @@ Sequence LoadingUIController::SceneTransition(int sceneIndex, std::string positi
     co_await Fade(1.0f, fadeInDuration);
     fadeInCompleted = true;
     auto load = GetEngine().LoadSceneAsync(sceneIndex);
-    co_await WaitUntil([load] { return load->isDone; });
+    const SceneLoad* lp = load.get();
+        co_await WaitUntil([lp] { return lp->isDone; });
     co_await WaitSeconds(fullDarkDuration);
     UserData* u = UserData::current.get();
     if ((u && u->session > 1) || sceneIndex == 0) {
         auto closed = std::make_shared<bool>(false);
         AdsUtility::ShowInterstitial(position, [closed] { *closed = true; });
-        co_await WaitUntil([closed] { return *closed; });
+        const bool* cp = closed.get();
+        co_await WaitUntil([cp] { return *cp; });
     }
     co_await Fade(0.0f, fadeOutDuration);
     End(banner);
@@ -154,7 +163,8 @@ Sequence LoadingUIController::LevelTransition(std::function<void()> onTransition
     co_await WaitSeconds(fadeInDuration + fullDarkDuration);
     auto closed = std::make_shared<bool>(false);
     AdsUtility::ShowInterstitial(position, [closed] { *closed = true; });
-    co_await WaitUntil([closed] { return *closed; });
+    const bool* cp = closed.get();
+        co_await WaitUntil([cp] { return *cp; });
     if (onTransition) onTransition();
     co_await Fade(0.0f, fadeOutDuration);
     End(banner);
