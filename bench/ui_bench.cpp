@@ -25,7 +25,7 @@ double CpuSeconds() {
 // whole per-frame cost (layout, events, animations, the draw list) and its draw calls.
 void BM_UIDrivingHud(benchmark::State& state) {
     const int w = int(state.range(0)), h = int(state.range(1));
-    Input::Reset();
+    Input::Reset(true);
     Engine engine(EngineConfig{1.0f / 60.0f, 8});
     engine.AddSystem<InputSystem>();
     Renderer* renderer = engine.AddSystem<Renderer>(engine);
@@ -51,7 +51,7 @@ void BM_UIDrivingHud(benchmark::State& state) {
     state.counters["cpu_ms_per_frame"] = cpu * 1000.0 / double(std::max<long>(1, frame));
     state.counters["draw_calls"] = renderer->Stats().uiDrawCalls;
     state.counters["vertices"] = renderer->Stats().uiVertices;
-    Input::Reset();
+    Input::Reset(true);
 }
 BENCHMARK(BM_UIDrivingHud)->Args({1280, 720})->Args({2400, 1080})->Args({720, 1280})->Unit(benchmark::kMicrosecond);
 

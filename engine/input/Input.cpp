@@ -232,10 +232,15 @@ void Input::BeginFrame(float dt) {
     s.vertical = Ease(s.vertical, RawVertical(), dt);
 }
 
-void Input::Reset() {
+void Input::Reset(bool forgetGamepads) {
     auto overUI = std::move(S().overUI);
+    // Plugged-in pads stay known (SDL does not announce them again), with nothing held.
+    std::vector<Pad> pads;
+    if (!forgetGamepads)
+        for (const Pad& p : S().pads) pads.push_back(Pad{p.id, {}, {}, {}, {}});
     S() = State{};
     S().overUI = std::move(overUI);
+    S().pads = std::move(pads);
 }
 
 }  // namespace vantor

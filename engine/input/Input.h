@@ -74,8 +74,8 @@ public:
     // Applies the queued events; the touches of the last frame age first (ended and
     // cancelled ones leave, unmoved ones become stationary).
     static void BeginFrame(float unscaledDt);
-    // Forgets everything (tests, focus loss).
-    static void Reset();
+    // Forgets everything (tests, focus loss); connected pads stay known unless asked.
+    static void Reset(bool forgetGamepads = false);
 };
 
 // Runs Input::BeginFrame in the engine's input phase.

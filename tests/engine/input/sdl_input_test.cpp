@@ -8,7 +8,7 @@
 using namespace vantor;
 
 TEST(SdlInput, ControllerEventsBecomePadInput) {
-    Input::Reset();
+    Input::Reset(true);
     SDL_Event e{};
     e.type = SDL_CONTROLLERAXISMOTION;
     e.caxis.which = 4;
@@ -48,5 +48,17 @@ TEST(SdlInput, ControllerEventsBecomePadInput) {
     Vec2 p;
     ASSERT_TRUE(Input::MousePosition(p));
     EXPECT_EQ(p, Vec2(100, 700));
+
+    // Losing focus forgets what was held but keeps the pad: SDL does not announce it again.
+    SdlInput::Handle(b, 720);
+    b.type = SDL_CONTROLLERBUTTONDOWN;
+    SdlInput::Handle(b, 720);
+    Input::BeginFrame(1.0f / 60.0f);
+    ASSERT_TRUE(Input::GetGamepadButton(GamepadButton::A));
     Input::Reset();
+    Input::BeginFrame(1.0f / 60.0f);
+    EXPECT_EQ(Input::GamepadCount(), 1);
+    EXPECT_FALSE(Input::GetGamepadButton(GamepadButton::A));
+    EXPECT_EQ(Input::GetGamepadAxis(GamepadAxis::TriggerRight), 0.0f);
+    Input::Reset(true);
 }

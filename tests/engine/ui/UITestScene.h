@@ -15,14 +15,14 @@ struct UITestScene {
     std::unique_ptr<Engine> engine;
     UISystem* ui = nullptr;
     explicit UITestScene(int w = 1280, int h = 720) {
-        Input::Reset();
+        Input::Reset(true);
         engine = std::make_unique<Engine>();
         engine->AddSystem<InputSystem>();
         ui = &UISystem::Ensure(*engine);
         ui->SetScreenSize(w, h);
     }
     ~UITestScene() {
-        Input::Reset();
+        Input::Reset(true);
         engine.reset();
     }
     void Frame(int n = 1) { engine->RunFrames(n); }

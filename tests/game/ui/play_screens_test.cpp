@@ -31,7 +31,7 @@ TEST(PlayScreens, TheOnScreenPedalDrivesTrackOneAndPausesIt) {
     TrackDataManager tracks = TrackDataManager::LoadFolder(TrackDataManager::DefaultFolder());
     const LevelData* data = tracks.Track(1);
     ASSERT_NE(data, nullptr);
-    Input::Reset();
+    Input::Reset(true);
     Engine engine;
     engine.AddSystem<InputSystem>();
     engine.AddSystem<PhysicsWorld>()->SetGravity(Vec3(0, -9.8f, 0));
@@ -93,5 +93,5 @@ TEST(PlayScreens, TheOnScreenPedalDrivesTrackOneAndPausesIt) {
     EXPECT_FALSE(play.screens.velk->IsActive());
     EXPECT_TRUE(play.HoldsFinish());
     EXPECT_EQ(play.screens.complete->textCashReward->text, std::to_string(TrackCommonData::GetRewardCashForLevel(0)));
-    Input::Reset();
+    Input::Reset(true);
 }

@@ -322,7 +322,7 @@ TEST(DrivingControls, HeldGasAndLeftGiveTheSmoothedInputsFrameByFrame) {
     v->PressGas(true);
     v->Tick(0.05f);
     EXPECT_NEAR(v->gasInput, 0.4f, 1e-5f);
-    Input::Reset();
+    Input::Reset(true);
 }
 
 TEST(DrivingControls, SpeedReadoutAndJumpOutButton) {
@@ -365,7 +365,7 @@ TEST(DrivingControls, SpeedReadoutAndJumpOutButton) {
     EXPECT_EQ(exits, 1);
     EXPECT_FALSE(v->IsActive()) << "jumping out hides the driving controls";
     EXPECT_EQ(AppEventTracker::Recent().back().parameter, "jump_out");
-    Input::Reset();
+    Input::Reset(true);
 }
 
 TEST(DrivingControls, AGamePadTriggerDrivesTheCar) {
@@ -398,7 +398,7 @@ TEST(DrivingControls, AGamePadTriggerDrivesTheCar) {
     Input::FeedGamepadConnected(3, false);
     rig.engine->RunFrames(1);
     EXPECT_EQ(Input::GamepadCount(), 0);
-    Input::Reset();
+    Input::Reset(true);
 }
 
 TEST(OnFootControls, StickRunAndEnterCar) {
