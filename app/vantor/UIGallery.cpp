@@ -38,7 +38,7 @@ struct GalleryScreen {
 
 const GalleryScreen kScreens[] = {
     {"hud", 200},     {"onfoot", 60},  {"carousel", 60},  {"pause", 30},         {"wasted", 90},   {"fail", 90},
-    {"complete", 240}, {"complete-last-chance", 240}, {"intro", 30}, {"fade", 24}, {"loading", 150}, {"settings", 60},
+    {"complete", 240}, {"complete-last-chance", 240}, {"intro", 30}, {"fade", 42}, {"loading", 150}, {"settings", 60},
 };
 
 int IndexOf(const std::string& name) {
