@@ -3,6 +3,8 @@
 
 #include "app/vantor/Boot.h"
 #include "app/vantor/FrameBench.h"
+#include "app/vantor/KeyPilot.h"
+#include "app/vantor/RunTape.h"
 #include "content/builders/ui/PlayScreens.h"
 
 #include <cerrno>
@@ -50,7 +52,7 @@ public:
     }
 };
 
-// Keyboard driving for --sandbox.
+// The keyboard: Esc leaves in every mode; with a car to drive, the keys drive it.
 class KeyboardDriver : public Component {
 public:
     Ref<Velk_CarController> car;
@@ -72,7 +74,14 @@ public:
 
 }  // namespace
 
-int RunLevelMode(const AppOptions& o) {
+int RunLevelMode(const AppOptions& options) {
+    AppOptions o = options;
+    RunTape tape;
+    std::string tapeError;
+    if (!tape.Prepare(o, tapeError)) {
+        std::fprintf(stderr, "vantor: %s\n", tapeError.c_str());
+        return 2;
+    }
     const std::string carId = o.car.empty() ? "car_1" : o.car;
 
     std::vector<std::string> errors;
@@ -83,6 +92,11 @@ int RunLevelMode(const AppOptions& o) {
         const bool bad = tracks.rejected.count(o.level) > 0;
         std::fprintf(stderr, "vantor: track %d cannot be played: %s\n", o.level, tracks.Problem(o.level).c_str());
         return bad ? 1 : 2;
+    }
+    // Before anything is built: the level and the sounds may draw on the shared generator.
+    if (!tape.Start(o, *data, carId, tapeError)) {
+        std::fprintf(stderr, "vantor: %s\n", tapeError.c_str());
+        return 2;
     }
 
     std::string error;
@@ -105,6 +119,8 @@ int RunLevelMode(const AppOptions& o) {
     Renderer* renderer = Boot::AddRenderer(engine, display);
     ApplyLevelLook(*renderer, *data);
 
+    // With --record the autopilot drives through the keys, so that the record replays alone.
+    const bool keyPilot = o.autopilot && tape.Recording();
     LevelRun run(engine, *data, carId, o.autopilot, error);
     if (!run.Ok()) {
         std::fprintf(stderr, "vantor: %s\n", error.c_str());
@@ -122,27 +138,36 @@ int RunLevelMode(const AppOptions& o) {
         }
     };
     // Played in a window, the car is driven through the on-screen controls (which also take
-    // the keys and game pads) under the HUD.
+    // the keys and game pads) under the HUD. Recorded and replayed drives keep the plain keys,
+    // so that a record replays the same with or without a window.
     std::unique_ptr<PlayScreens> play;
-    if (o.sandbox && window && o.screenshot.empty() && o.benchFrames == 0) {
+    if (window && !o.autopilot && o.screenshot.empty() && o.benchFrames == 0 && !tape.Recording() && !tape.Replaying()) {
         play = std::make_unique<PlayScreens>(engine, run, o.level, [&] {
             restart();
             if (play) play->OnRestarted();
         });
     }
-    if (o.sandbox) {
-        auto* keys = engine.CreateObject("Keyboard")->AddComponent<KeyboardDriver>();
+    // The keys drive unless the autopilot does (or drives through them).
+    const bool keysDrive = !o.autopilot || keyPilot;
+    auto* keys = engine.CreateObject("Keyboard")->AddComponent<KeyboardDriver>();
+    keys->quitOnEscape = !play;
+    if (keysDrive) {
         if (!play) keys->car = run.controller;
-        keys->quitOnEscape = !play;
         keys->onReset = [&] {
             restart();
             if (play) play->OnRestarted();
         };
     }
+    if (keyPilot && run.autopilot) {
+        run.autopilot->drivesCar = false;
+        auto* pilot = run.car->AddComponent<KeyPilot>();
+        pilot->autopilot = run.autopilot;
+        pilot->car = run.controller;
+    }
 
     // A screenshot shows the first intro shot, unless a driver was asked for: then the
     // chase camera after the given frames.
-    const bool introView = o.intro || (!o.screenshot.empty() && !o.sandbox && !o.autopilot);
+    const bool introView = o.intro || (!o.screenshot.empty() && !o.sandbox && !o.autopilot && !tape.Replaying());
     if (introView && !data->introShots.empty()) {
         const IntroShot& s = data->introShots.front();
         SceneObject* cam = engine.CreateObject("IntroCamera");
@@ -168,9 +193,14 @@ int RunLevelMode(const AppOptions& o) {
     long frame = 0;
     int rc = 0;
     double endedAt = -1.0;
+    double nextTrace = 0.0;
+    // A recorded or replayed run is one drive: it ends at the finish.
+    const bool oneDrive = tape.Recording() || tape.Replaying();
     auto after = [&](long f) {
         if (timing) timing->AfterFrame(f);
-        if (o.trace && f % 60 == 0) {
+        if (o.trace && run.Elapsed() >= nextTrace) {
+            // Each second of game time, whatever the frame rate.
+            while (nextTrace <= run.Elapsed()) nextTrace += 1.0;
             RigidBody* b = run.car->GetComponent<RigidBody>();
             Vec3 p = b->Position();
             // The surface under each wheel (front left, front right, rear left, rear right)
@@ -190,14 +220,19 @@ int RunLevelMode(const AppOptions& o) {
         LevelRunState st = run.Update();
         if (play) play->Update(st);
         if (st == LevelRunState::Driving) endedAt = -1.0;
+        if (tape.LiveQuit()) engine.RequestQuit();
         // The finish celebration, where someone watches: confetti and the win shot.
         if (window && was == LevelRunState::Driving && st == LevelRunState::Finished) run.PlayFinishCelebration();
-        // A watched autopilot run stays three seconds for the win shot before it ends.
-        const bool watchedFinish = window && o.autopilot && st == LevelRunState::Finished;
+        // A watched autopilot run stays three seconds for the win shot before it ends; a
+        // recorded or replayed drive ends at the finish.
+        const bool watchedFinish = window && o.autopilot && !oneDrive && st == LevelRunState::Finished;
         if (watchedFinish && endedAt < 0.0) endedAt = engine.GetTime().time;
         const bool over = st != LevelRunState::Driving && (!watchedFinish || engine.GetTime().time - endedAt > 3.0);
         if (over && (deciding || o.autopilot)) engine.RequestQuit();
-        if (st != LevelRunState::Driving && o.sandbox) {
+        if (st == LevelRunState::Finished && oneDrive) {
+            std::printf("Finished in %.2f s\n", run.FinishTime());
+            engine.RequestQuit();
+        } else if (st != LevelRunState::Driving && keysDrive && !o.autopilot) {
             const double now = engine.GetTime().time;
             if (endedAt < 0.0) {
                 endedAt = now;
@@ -225,16 +260,17 @@ int RunLevelMode(const AppOptions& o) {
             };
         }
         lo.afterFrame = after;
-        lo.shouldStop = Boot::StopRequested;
+        lo.shouldStop = [&] { return Boot::StopRequested() || tape.ReplayDone(); };
+        if (tape.Replaying()) lo.frameTime = [&] { return tape.NextDt(); };
         frame = RunMainLoop(engine, *window, lo);
         if (!o.screenshot.empty() && !renderer->LastScreenshotWritten()) {
             std::fprintf(stderr, "vantor: the screenshot %s was not written\n", o.screenshot.c_str());
             rc = 1;
         }
     } else {
-        while (!engine.QuitRequested() && !Boot::StopRequested() && (limit < 0 || frame < limit)) {
+        while (!engine.QuitRequested() && !Boot::StopRequested() && !tape.ReplayDone() && (limit < 0 || frame < limit)) {
             if (timing) timing->BeforeFrame(frame);
-            engine.Frame(ec.fixedFrameTime);
+            engine.Frame(tape.Replaying() ? tape.NextDt() : ec.fixedFrameTime);
             after(frame);
             ++frame;
         }
@@ -242,6 +278,22 @@ int RunLevelMode(const AppOptions& o) {
     if (timing) timing->Print("LevelFrame");
     Boot::Shutdown(engine);
     const LevelRunState st = run.State();
+    if (tape.Recording() || tape.Replaying()) {
+        // What the run came to, exactly: floats as JSON numbers read back to the same bits.
+        RigidBody* body = run.car->GetComponent<RigidBody>();
+        const Vec3 p = body ? body->Position() : run.car->GetTransform().Position();
+        const Quat q = body ? body->Rotation() : run.car->GetTransform().Rotation();
+        nlohmann::json end = {{"frames", frame},
+                              {"time", run.Elapsed()},
+                              {"state", LevelRunStateName(st)},
+                              {"finishTime", run.FinishTime()},
+                              {"position", {double(p.x), double(p.y), double(p.z)}},
+                              {"rotation", {double(q.w), double(q.x), double(q.y), double(q.z)}}};
+        std::printf("Run end: %s\n", end.dump().c_str());
+        // Stopped by --frames, Esc, a closed window or a signal before the record ran out.
+        const bool stoppedEarly = !tape.ReplayDone() && st != LevelRunState::Finished;
+        if (int trc = tape.Finish(end, stoppedEarly)) rc = trc;
+    }
     if (o.autopilot) {
         if (st == LevelRunState::Finished) {
             std::printf("Track %d \"%s\" finished in %.2f s (par %.0f s)\n", o.level, data->name.c_str(), run.FinishTime(),

@@ -1,15 +1,11 @@
 #include "engine/input/Input.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace vantor {
 namespace {
-
-struct TouchEvent {
-    int finger;
-    TouchPhase phase;
-    Vec2 position;
-};
 
 constexpr size_t KeyCount = size_t(Key::Count);
 constexpr size_t PadButtons = size_t(GamepadButton::Count);
@@ -21,22 +17,15 @@ struct Pad {
     std::array<float, PadAxes> axis{};
 };
 
-struct PadEvent {
-    enum Kind { Connect, Disconnect, Button, Axis } kind;
-    int pad;
-    int control;
-    float value;
-};
-
 struct State {
     std::vector<Touch> touches;
-    std::vector<TouchEvent> touchEvents;
-    std::vector<std::pair<Key, bool>> keyEvents;
+    std::vector<InputEvent> events;
+    std::vector<bool> pauseChanges;
     std::array<bool, KeyCount> down{}, pressed{}, released{};
     float horizontal = 0.0f, vertical = 0.0f;
     std::function<bool(int)> overUI;
+    Input::FrameFilter filter;
     std::vector<Pad> pads;
-    std::vector<PadEvent> padEvents;
     Vec2 mouse{0.0f};
     bool mouseSeen = false;
 };
@@ -66,41 +55,19 @@ Pad* FindPad(int id) {
     return nullptr;
 }
 
+Pad& EnsurePad(int id) {
+    if (Pad* p = FindPad(id)) return *p;
+    S().pads.push_back({});
+    S().pads.back().id = id;
+    return S().pads.back();
+}
+
 float DeadZone(float v, bool stick) {
     if (!stick) return std::clamp(v, 0.0f, 1.0f);
     v = std::clamp(v, -1.0f, 1.0f);
     float a = std::abs(v);
     if (a <= Input::gamepadDeadZone) return 0.0f;
     return Math::Sign(v) * (a - Input::gamepadDeadZone) / (1.0f - Input::gamepadDeadZone);
-}
-
-void ApplyPadEvents(State& s) {
-    for (Pad& p : s.pads) {
-        p.pressed.fill(false);
-        p.released.fill(false);
-    }
-    for (const PadEvent& e : s.padEvents) {
-        Pad* p = FindPad(e.pad);
-        if (e.kind == PadEvent::Disconnect) {
-            std::erase_if(s.pads, [&](const Pad& x) { return x.id == e.pad; });
-            continue;
-        }
-        if (!p) {
-            s.pads.push_back({});
-            p = &s.pads.back();
-            p->id = e.pad;
-        }
-        if (e.kind == PadEvent::Button && e.control >= 0 && size_t(e.control) < PadButtons) {
-            size_t i = size_t(e.control);
-            bool d = e.value != 0.0f;
-            if (d && !p->down[i]) p->pressed[i] = true;
-            if (!d && p->down[i]) p->released[i] = true;
-            p->down[i] = d;
-        } else if (e.kind == PadEvent::Axis && e.control >= 0 && size_t(e.control) < PadAxes) {
-            p->axis[size_t(e.control)] = e.value;
-        }
-    }
-    s.padEvents.clear();
 }
 
 }  // namespace
@@ -143,20 +110,6 @@ bool Input::MousePosition(Vec2& position) {
     return true;
 }
 
-void Input::FeedGamepadConnected(int pad, bool connected) {
-    S().padEvents.push_back({connected ? PadEvent::Connect : PadEvent::Disconnect, pad, 0, 0.0f});
-}
-void Input::FeedGamepadButton(int pad, GamepadButton button, bool down) {
-    S().padEvents.push_back({PadEvent::Button, pad, int(button), down ? 1.0f : 0.0f});
-}
-void Input::FeedGamepadAxis(int pad, GamepadAxis axis, float value) {
-    S().padEvents.push_back({PadEvent::Axis, pad, int(axis), value});
-}
-void Input::FeedMousePosition(const Vec2& position, bool inside) {
-    S().mouse = position;
-    S().mouseSeen = inside;
-}
-
 int Input::TouchCount() { return int(S().touches.size()); }
 
 Touch Input::GetTouch(int index) {
@@ -185,62 +138,122 @@ float Input::GetAxisRaw(std::string_view name) {
 bool Input::IsPointerOverUI(int fingerId) { return S().overUI ? S().overUI(fingerId) : false; }
 void Input::SetOverUITest(std::function<bool(int)> test) { S().overUI = std::move(test); }
 
-void Input::FeedTouch(int fingerId, TouchPhase phase, const Vec2& position) { S().touchEvents.push_back({fingerId, phase, position}); }
-void Input::FeedKey(Key key, bool down) {
-    if (key < Key::Count) S().keyEvents.emplace_back(key, down);
+void Input::FeedEvent(const InputEvent& event) { S().events.push_back(event); }
+void Input::SetFrameFilter(FrameFilter filter) { S().filter = std::move(filter); }
+const std::vector<bool>& Input::PauseChanges() { return S().pauseChanges; }
+
+static void ApplyTouch(State& s, int finger, TouchPhase phase, const Vec2& position) {
+    Touch* t = nullptr;
+    for (Touch& x : s.touches)
+        if (x.fingerId == finger) t = &x;
+    if (phase == TouchPhase::Began || !t) {
+        // A move or end for a finger never seen starts it here, so no event is lost.
+        if (!t) {
+            s.touches.push_back({});
+            t = &s.touches.back();
+        }
+        *t = {finger, phase, position, Vec2(0.0f)};
+        return;
+    }
+    t->deltaPosition += position - t->position;
+    t->position = position;
+    // A touch that began this frame reads as began even if it also moved.
+    if (t->phase == TouchPhase::Began && phase == TouchPhase::Moved) return;
+    t->phase = phase;
 }
 
 void Input::BeginFrame(float dt) {
     State& s = S();
+    std::vector<InputEvent> events;
+    events.swap(s.events);
+    if (s.filter) s.filter(dt, events);
+
     std::erase_if(s.touches, [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
     for (Touch& t : s.touches) {
         t.phase = TouchPhase::Stationary;
         t.deltaPosition = Vec2(0.0f);
     }
-    for (const TouchEvent& e : s.touchEvents) {
-        Touch* t = nullptr;
-        for (Touch& x : s.touches)
-            if (x.fingerId == e.finger) t = &x;
-        if (e.phase == TouchPhase::Began || !t) {
-            // A move or end for a finger never seen starts it here, so no event is lost.
-            if (!t) {
-                s.touches.push_back({});
-                t = &s.touches.back();
-            }
-            *t = {e.finger, e.phase == TouchPhase::Began ? TouchPhase::Began : e.phase, e.position, Vec2(0.0f)};
-            continue;
-        }
-        t->deltaPosition += e.position - t->position;
-        t->position = e.position;
-        // A touch that began this frame reads as began even if it also moved.
-        if (t->phase == TouchPhase::Began && e.phase == TouchPhase::Moved) continue;
-        t->phase = e.phase;
-    }
-    s.touchEvents.clear();
-
     s.pressed.fill(false);
     s.released.fill(false);
-    for (auto [k, d] : s.keyEvents) {
-        size_t i = size_t(k);
-        if (d && !s.down[i]) s.pressed[i] = true;
-        if (!d && s.down[i]) s.released[i] = true;
-        s.down[i] = d;
+    for (Pad& p : s.pads) {
+        p.pressed.fill(false);
+        p.released.fill(false);
     }
-    s.keyEvents.clear();
-    ApplyPadEvents(s);
+    s.pauseChanges.clear();
+    for (const InputEvent& e : events) {
+        switch (e.kind) {
+            case InputEventKind::Touch:
+                if (e.state >= int(TouchPhase::Began) && e.state <= int(TouchPhase::Canceled))
+                    ApplyTouch(s, e.code, TouchPhase(e.state), e.position);
+                break;
+            case InputEventKind::Key: {
+                if (e.code < 0 || e.code >= int(KeyCount)) break;
+                const size_t i = size_t(e.code);
+                const bool d = e.state != 0;
+                if (d && !s.down[i]) s.pressed[i] = true;
+                if (!d && s.down[i]) s.released[i] = true;
+                s.down[i] = d;
+                break;
+            }
+            case InputEventKind::Pause:
+                if (e.state != 0) {
+                    s.touches.clear();
+                    s.down.fill(false);
+                    s.horizontal = s.vertical = 0.0f;
+                    // Pads stay plugged in (SDL does not announce them again), with nothing held.
+                    for (Pad& p : s.pads) {
+                        p.down.fill(false);
+                        p.axis.fill(0.0f);
+                    }
+                }
+                s.pauseChanges.push_back(e.state != 0);
+                break;
+            case InputEventKind::PadConnect:
+                if (e.state != 0)
+                    EnsurePad(e.code);
+                else
+                    std::erase_if(s.pads, [&](const Pad& p) { return p.id == e.code; });
+                break;
+            case InputEventKind::PadButton: {
+                if (e.control < 0 || size_t(e.control) >= PadButtons) break;
+                Pad& p = EnsurePad(e.code);
+                const size_t i = size_t(e.control);
+                const bool d = e.state != 0;
+                if (d && !p.down[i]) p.pressed[i] = true;
+                if (!d && p.down[i]) p.released[i] = true;
+                p.down[i] = d;
+                break;
+            }
+            case InputEventKind::PadAxis:
+                if (e.control < 0 || size_t(e.control) >= PadAxes || !std::isfinite(e.position.x)) break;
+                EnsurePad(e.code).axis[size_t(e.control)] = e.position.x;
+                break;
+            case InputEventKind::Mouse:
+                s.mouse = e.position;
+                s.mouseSeen = e.state != 0;
+                break;
+        }
+    }
     s.horizontal = Ease(s.horizontal, RawHorizontal(), dt);
     s.vertical = Ease(s.vertical, RawVertical(), dt);
 }
 
 void Input::Reset(bool forgetGamepads) {
     auto overUI = std::move(S().overUI);
-    // Plugged-in pads stay known (SDL does not announce them again), with nothing held.
+    auto filter = std::move(S().filter);
     std::vector<Pad> pads;
     if (!forgetGamepads)
         for (const Pad& p : S().pads) pads.push_back(Pad{p.id, {}, {}, {}, {}});
     S() = State{};
     S().overUI = std::move(overUI);
+    S().filter = std::move(filter);
     S().pads = std::move(pads);
+}
+
+void InputSystem::OnInput(float unscaledDt) {
+    Input::BeginFrame(unscaledDt);
+    if (engine_)
+        for (bool paused : Input::PauseChanges()) engine_->NotifyPause(paused);
 }
 
 }  // namespace vantor
