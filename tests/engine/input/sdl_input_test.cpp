@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/input/Input.h"
+#include "engine/input/InputRecord.h"
 #include "engine/input/SdlInput.h"
 
 using namespace vantor;
@@ -45,6 +46,7 @@ TEST(SdlInput, ControllerEventsBecomePadInput) {
     m.motion.x = 100;
     m.motion.y = 20;
     EXPECT_FALSE(SdlInput::Handle(m, 720)) << "the window also sees mouse motion";
+    Input::BeginFrame(1.0f / 60.0f);  // like every event, it counts from the next frame
     Vec2 p;
     ASSERT_TRUE(Input::MousePosition(p));
     EXPECT_EQ(p, Vec2(100, 700));
@@ -61,4 +63,26 @@ TEST(SdlInput, ControllerEventsBecomePadInput) {
     EXPECT_FALSE(Input::GetGamepadButton(GamepadButton::A));
     EXPECT_EQ(Input::GetGamepadAxis(GamepadAxis::TriggerRight), 0.0f);
     Input::Reset(true);
+}
+
+TEST(SdlInput, PadAndMouseEventsRoundTripThroughRecords) {
+    const InputEvent events[] = {
+        InputEvent::PadConnectEvent(3, true),
+        InputEvent::PadButtonEvent(3, GamepadButton::DPadLeft, true),
+        InputEvent::PadAxisEvent(3, GamepadAxis::TriggerRight, 0.7372f),
+        InputEvent::PadAxisEvent(3, GamepadAxis::LeftX, -0.1f),
+        InputEvent::MouseEvent(Vec2(12.5f, 700.25f), true),
+        InputEvent::KeyEvent(Key::Tab, true),
+    };
+    for (const InputEvent& e : events) {
+        InputEvent back;
+        std::string why;
+        ASSERT_TRUE(InputEventFromJson(InputEventToJson(e), back, why)) << why << " " << InputEventToJson(e).dump();
+        EXPECT_EQ(back, e) << InputEventToJson(e).dump();
+    }
+    InputEvent e;
+    std::string why;
+    EXPECT_FALSE(InputEventFromJson(nlohmann::json{{"pad", 1}, {"axis", "LeftX"}, {"value", 7.0}}, e, why));
+    EXPECT_FALSE(InputEventFromJson(nlohmann::json{{"pad", 1}, {"button", "Z"}, {"down", true}}, e, why));
+    EXPECT_NE(why.find("Z"), std::string::npos);
 }
