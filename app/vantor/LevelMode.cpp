@@ -60,8 +60,9 @@ public:
     bool quitOnEscape = true;        // with the HUD, Esc pauses instead
     void OnFrame() override {
         if (quitOnEscape && Input::GetKeyDown(Key::Escape)) GetEngine().RequestQuit();
-        if (Input::GetKeyDown(Key::R) && onReset) onReset();
         Velk_CarController* c = car.Get();
+        // No respawn while a launcher spins the car: it is taken to its landing.
+        if (Input::GetKeyDown(Key::R) && onReset && !(c && c->isSpinning)) onReset();
         if (!c) return;
         const float v = Input::GetAxis("Vertical");
         c->GasInput(std::max(0.0f, v));
@@ -154,6 +155,8 @@ int RunLevelMode(const AppOptions& options) {
     if (keysDrive) {
         if (!play) keys->car = run.controller;
         keys->onReset = [&] {
+            // No respawn while a launcher spins the car: it is taken to its landing.
+            if (play && run.controller && run.controller->isSpinning) return;
             restart();
             if (play) play->OnRestarted();
         };

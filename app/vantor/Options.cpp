@@ -37,6 +37,8 @@ void PrintUsage(std::FILE* to) {
                  "  --level N             play track N\n"
                  "  --sandbox             keyboard driving; without --level, the test ground with a\n"
                  "                        ramp, a banked curve, a loop and a wall\n"
+                 "  --lineup              every car of the catalogue side by side, in its own paint,\n"
+                 "                        decal and wheels\n"
                  "  --autopilot           with --level: the autopilot drives the track's driving line\n"
                  "  --car ID              car to drive (default car_1)\n"
                  "  --intro               with --level: look through the track's first intro shot\n"
@@ -81,6 +83,8 @@ int ParseAppOptions(int argc, char** argv, AppOptions& o) {
             o.headless = true;
         } else if (a == "--sandbox") {
             o.sandbox = true;
+        } else if (a == "--lineup") {
+            o.lineup = true;
         } else if (a == "--autopilot") {
             o.autopilot = true;
         } else if (a == "--intro") {
@@ -143,6 +147,8 @@ int ParseAppOptions(int argc, char** argv, AppOptions& o) {
         return Bad("%s is after the last frame", "--screenshot-frame");
     if ((o.autopilot || o.intro || o.trace) && o.level == 0 && o.replay.empty())
         return Bad("%s need --level N", "--autopilot, --intro and --trace");
+    if (o.lineup && (o.sandbox || o.level > 0 || !o.replay.empty() || !o.record.empty()))
+        return Bad("%s: choose one mode", "--lineup with --sandbox, --level, --record or --replay");
     if (!o.replay.empty() && o.autopilot) return Bad("%s: choose one driver", "--replay with --autopilot");
     if (!o.record.empty() && o.record == o.replay) return Bad("%s: record into another file", o.record.c_str());
     if (!o.record.empty() && o.level == 0 && o.replay.empty() && (o.headless || o.sandbox))
