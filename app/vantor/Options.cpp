@@ -36,6 +36,8 @@ void PrintUsage(std::FILE* to) {
                  "  --level N             play track N\n"
                  "  --sandbox             keyboard driving; without --level, the test ground with a\n"
                  "                        ramp, a banked curve, a loop and a wall\n"
+                 "  --lineup              every car of the catalogue side by side, in its own paint,\n"
+                 "                        decal and wheels\n"
                  "  --autopilot           with --level: the autopilot drives the track's driving line\n"
                  "  --car ID              car to drive (default car_1)\n"
                  "  --intro               with --level: look through the track's first intro shot\n"
@@ -75,6 +77,8 @@ int ParseAppOptions(int argc, char** argv, AppOptions& o) {
             o.headless = true;
         } else if (a == "--sandbox") {
             o.sandbox = true;
+        } else if (a == "--lineup") {
+            o.lineup = true;
         } else if (a == "--autopilot") {
             o.autopilot = true;
         } else if (a == "--intro") {
@@ -125,6 +129,7 @@ int ParseAppOptions(int argc, char** argv, AppOptions& o) {
         return Bad("%s records a drive of a track: add --level N", "--record");
     if ((!o.record.empty() || !o.replay.empty()) && o.benchFrames > 0)
         return Bad("%s: a timing run records nothing", "--bench-frames");
+    if (o.lineup && (o.sandbox || o.level > 0)) return Bad("%s: choose one mode", "--lineup with --sandbox or --level");
     if (o.autopilot && o.sandbox) return Bad("%s: choose one driver", "--autopilot with --sandbox");
     if (o.benchFrames > 0 && o.level > 0 && !o.autopilot)
         return Bad("%s on a track needs --autopilot, so every run drives the same line", "--bench-frames");

@@ -15,6 +15,7 @@ struct AppOptions {
     bool saveEveryFrame = false;  // test only (the crash-safety check)
 
     bool sandbox = false;   // the test ground, or with --level the keyboard on a track
+    bool lineup = false;    // every car side by side
     int level = 0;          // 1-based track number; 0 = none asked for
     bool autopilot = false;
     bool intro = false;

@@ -5,6 +5,7 @@
 #include "app/vantor/Boot.h"
 #include "app/vantor/Drive.h"
 #include "app/vantor/LevelMode.h"
+#include "app/vantor/Lineup.h"
 #include "app/vantor/Options.h"
 #include "app/vantor/Sandbox.h"
 #include "engine/time/Engine.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
     if (int rc = ParseAppOptions(argc, argv, options); rc >= 0) return rc;
     if (int rc = UseContentDir(options.contentDir, "vantor"); rc >= 0) return rc;
 
+    if (options.lineup) return RunLineup(options);
     if (options.level > 0 || !options.replay.empty()) return RunLevelMode(options);
     if (options.sandbox) return RunSandbox(options);
     if (!options.headless) {
