@@ -26,6 +26,9 @@ struct AppOptions {
     long benchFrames = 0;
     std::string record;  // --record FILE: write the run's input to FILE
     std::string replay;  // --replay FILE: play the input of FILE
+    bool characters = false;  // the eight characters dancing on the show platform
+    bool onFoot = false;      // the on-foot test ground
+    std::string character;    // with --on-foot: the character id (default the first)
 };
 
 void PrintUsage(std::FILE* to);
