@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/vantor/Boot.h"
+#include "content/builders/CarPark.h"
 #include "content/builders/CharacterStage.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Window.h"
@@ -86,8 +87,9 @@ int RunCharactersShow(const AppOptions& o) {
 
 int RunOnFoot(const AppOptions& o) {
     OnFootGround ground;
+    CarPark park;
     return RunScene(o, "Vantor on foot", [&](Engine& engine, std::string& error) {
-        return BuildOnFootGround(engine, ground, error, o.character);
+        return BuildOnFootGround(engine, ground, error, o.character) && BuildCarPark(engine, ground, park, error);
     });
 }
 
