@@ -134,13 +134,14 @@ int ParseAppOptions(int argc, char** argv, AppOptions& o) {
         return Bad("%s is after the last frame", "--screenshot-frame");
     if ((o.autopilot || o.intro || o.trace) && o.level == 0 && o.replay.empty())
         return Bad("%s need --level N", "--autopilot, --intro and --trace");
+    if (o.lineup && (o.sandbox || o.level > 0 || !o.replay.empty() || !o.record.empty()))
+        return Bad("%s: choose one mode", "--lineup with --sandbox, --level, --record or --replay");
     if (!o.replay.empty() && o.autopilot) return Bad("%s: choose one driver", "--replay with --autopilot");
     if (!o.record.empty() && o.record == o.replay) return Bad("%s: record into another file", o.record.c_str());
     if (!o.record.empty() && o.level == 0 && o.replay.empty() && (o.headless || o.sandbox))
         return Bad("%s records a drive of a track: add --level N", "--record");
     if ((!o.record.empty() || !o.replay.empty()) && o.benchFrames > 0)
         return Bad("%s: a timing run records nothing", "--bench-frames");
-    if (o.lineup && (o.sandbox || o.level > 0)) return Bad("%s: choose one mode", "--lineup with --sandbox or --level");
     if (o.characters && (o.onFoot || o.level > 0 || o.sandbox)) return Bad("%s: choose one mode", "--characters");
     if (o.onFoot && (o.level > 0 || o.sandbox)) return Bad("%s: choose one mode", "--on-foot");
     if (!o.character.empty() && !o.onFoot) return Bad("%s needs --on-foot", "--character");
