@@ -54,12 +54,13 @@ void IKDriver::Initialize(Animator* animator) {
 
 void IKDriver::OnAfterFrame() {
     if (IKDriverAnimateProxy* p = ikProxy.Get()) {
-        weight = p->weight;
-        if (auto* c = hipConstraint.Get()) c->weight = p->weightDriveHips;
-        if (auto* c = leftArmConstraint.Get()) c->weight = p->weightDriveLeftArm;
-        if (auto* c = rightArmConstraint.Get()) c->weight = p->weightDriveRightArm;
-        if (auto* c = spineCloseDoorConstraint.Get()) c->weight = p->weightDoorSpine;
-        if (auto* c = leftArmCloseDoorConstraint.Get()) c->weight = p->weightDoorLeftArm;
+        // Weights are 0..1; a smooth curve may overshoot its keys a little.
+        weight = Math::Clamp01(p->weight);
+        if (auto* c = hipConstraint.Get()) c->weight = Math::Clamp01(p->weightDriveHips);
+        if (auto* c = leftArmConstraint.Get()) c->weight = Math::Clamp01(p->weightDriveLeftArm);
+        if (auto* c = rightArmConstraint.Get()) c->weight = Math::Clamp01(p->weightDriveRightArm);
+        if (auto* c = spineCloseDoorConstraint.Get()) c->weight = Math::Clamp01(p->weightDoorSpine);
+        if (auto* c = leftArmCloseDoorConstraint.Get()) c->weight = Math::Clamp01(p->weightDoorLeftArm);
     }
     if (!(weight > 0.0f)) return;
     if (auto* c = spineCloseDoorConstraint.Get()) c->UpdateIK(weight);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "content/builders/CharacterAssembly.h"
 #include "content/builders/CharacterStage.h"
 #include "engine/anim/Animator.h"
@@ -134,6 +136,32 @@ TEST_F(LimbIK, StraightArmWithoutHintBendsAboutADefinedAxis) {
     Vec3 hand = B(HumanBone::LeftHand).Position();
     EXPECT_TRUE(std::isfinite(hand.x) && std::isfinite(hand.y) && std::isfinite(hand.z));
     EXPECT_LT(glm::length(hand - target->GetTransform().Position()), 0.01f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LimbIK, EntryClipCurvesDriveTheProxyAndTheDriverCopiesThem) {
+    // A clip of the car entry's kind, played on the model's own animator.
+    auto clip = std::make_shared<AnimationClip>();
+    std::string error;
+    ASSERT_TRUE(ReadAnimationClip(nlohmann::json::parse(R"({"name":"EnterCar","length":2,"loop":false,
+        "curves":{"IKDriverAnimateProxy.weightDriveHips":[[0,0],[1,1],[2,1]],
+                  "IKDriverAnimateProxy.weightDoorLeftArm":[[0,0.25],[2,0.25]]}})"),
+                                  *clip, error))
+        << error;
+    auto controller = std::make_shared<AnimatorController>();
+    ASSERT_TRUE(ReadAnimatorController(nlohmann::json::parse(R"({"layers":[{"name":"Base","states":[{"name":"Enter","clip":"EnterCar"}]}]})"),
+                                       [&](std::string_view) { return clip; }, *controller, error))
+        << error;
+    animator->controller = controller;
+    animator->Play("Enter");
+    animator->Advance(1.5f);
+    driver->OnAfterFrame();
+    EXPECT_NEAR(driver->hipConstraint->weight, 1.0f, 1e-4f);
+    EXPECT_NEAR(driver->leftArmCloseDoorConstraint->weight, 0.25f, 1e-4f);
+    EXPECT_EQ(driver->rightArmConstraint->weight, 0.0f);
 }
 
 }  // namespace

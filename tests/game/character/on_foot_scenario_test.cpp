@@ -5,6 +5,7 @@
 
 #include "content/builders/CharacterStage.h"
 #include "engine/anim/Animator.h"
+#include "engine/input/Input.h"
 #include "engine/physics/CharacterCapsule.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -240,6 +241,52 @@ TEST_F(OnFootScenario, MusclesBringTheFallingBodyIntoTheAnimatedPose) {
     EXPECT_GT(early, 10.0f);
     EXPECT_LT(worst(), 6.0f);
     EXPECT_EQ(deaths, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OnFootScenario, KeysWalkAndRunAndTheCharacterComesBackAfterDying) {
+    OnFootCharacter& c = ground.parts;
+    engine.AddSystem<InputSystem>();
+    Input::Reset();
+    ground.keyboard->scripted = false;
+    // As the test ground wires it: a death starts the count to the respawn.
+    c.ragdoll->OnDie = [this] {
+        ++deaths;
+        ground.keyboard->MarkDead();
+    };
+    const Vec3 start = c.root->GetTransform().Position();
+    Input::FeedKey(Key::W, true);
+    engine.RunFrames(50);
+    EXPECT_NEAR(c.controller->Speed(), c.controller->MoveSpeed, 0.15f);
+    Input::FeedKey(Key::Shift, true);
+    engine.RunFrames(20);
+    EXPECT_NEAR(c.controller->Speed(), c.controller->SprintSpeed, 0.15f);
+    EXPECT_GT(c.root->GetTransform().Position().z, start.z + 2.0f);
+    // Keep running: off the edge, the fall, the death, and three seconds later back at the start.
+    for (int i = 0; i < 400 && deaths == 0; ++i) engine.RunFrames(1);
+    ASSERT_EQ(deaths, 1);
+    Input::FeedKey(Key::W, false);
+    Input::FeedKey(Key::Shift, false);
+    engine.RunFrames(int(ground.keyboard->respawnAfter / 0.02f) + 5);
+    EXPECT_FALSE(c.ragdoll->Owner().ActiveSelf());
+    EXPECT_TRUE(c.controller->Enabled());
+    EXPECT_LT(glm::length(c.root->GetTransform().Position() - start), 0.05f);
+    EXPECT_FALSE(c.animator->GetBool("Fall"));
+    engine.RunFrames(5);
+    EXPECT_TRUE(c.controller->Grounded);
+    // R puts it back at once, and a second walk off the edge dies again.
+    Input::FeedKey(Key::D, true);
+    engine.RunFrames(30);
+    Input::FeedKey(Key::D, false);
+    Input::FeedKey(Key::R, true);
+    engine.RunFrames(1);
+    Input::FeedKey(Key::R, false);
+    engine.RunFrames(1);
+    EXPECT_LT(glm::length(c.root->GetTransform().Position() - start), 0.3f);
+    Input::Reset();
 }
 
 }  // namespace
