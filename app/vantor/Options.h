@@ -29,6 +29,7 @@ struct AppOptions {
     bool characters = false;  // the eight characters dancing on the show platform
     bool onFoot = false;      // the on-foot test ground
     std::string character;    // with --on-foot: the character id (default the first)
+    bool enterCar = false;    // with --on-foot: the character starts by the first car and gets in
 };
 
 void PrintUsage(std::FILE* to);
