@@ -30,6 +30,7 @@ struct AppOptions {
     bool onFoot = false;      // the on-foot test ground
     std::string character;    // with --on-foot: the character id (default the first)
     bool enterCar = false;    // with --on-foot: the character starts by the first car and gets in
+    bool windowView = false;  // with --enter-car: once seated, look at the driver through the side window
 };
 
 void PrintUsage(std::FILE* to);

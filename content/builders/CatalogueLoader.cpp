@@ -184,6 +184,8 @@ void BuildCatalogueCar(SceneObject& root, const VelkCarDefinition& def, std::sha
     visuals->rightHandTarget = in.rightHandTarget + toCar + wheelShift;
     visuals->leftFootTarget = in.leftFootTarget + toCar + seatShift;
     visuals->rightFootTarget = in.rightFootTarget + toCar + seatShift;
+    visuals->roofInside = in.roofInside + toCar.y;
+    visuals->hasRoof = in.hasRoof;
     SceneObject* door = engine.CreateObject("Door Hinge", &root.GetTransform());
     door->GetTransform().SetLocalPosition(visuals->doorHinge);
     visuals->door = door;
