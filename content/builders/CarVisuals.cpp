@@ -14,7 +14,7 @@ namespace {
 constexpr int kPaint = 0, kTrim = 1, kGlass = 2;
 constexpr float kRoofThickness = 0.05f;
 // Hips to the top of the head of the tallest seated character, with a little room to spare.
-constexpr float kDriverSitHeight = 0.9f;
+constexpr float kDriverSitHeight = 0.95f;
 // The hips sit no lower than this over the body's underside (floor pan and cushion).
 constexpr float kLowestHips = 0.14f;
 

@@ -40,8 +40,8 @@ struct Scene {
     OnFootGround ground;
     CarPark park;
     std::string error;
-    bool Build(const std::string& car) {
-        if (!BuildOnFootGround(engine, ground, error)) return false;
+    bool Build(const std::string& car, const std::string& character = "") {
+        if (!BuildOnFootGround(engine, ground, error, character)) return false;
         ground.keyboard->scripted = true;
         if (!BuildCarPark(engine, ground, park, error, {car})) return false;
         park.keys->scripted = true;
@@ -142,6 +142,25 @@ TEST(CarEntry, EveryCarIsEnteredFromThreeSidesWithTheHandsOnTheWheel) {
             EXPECT_NEAR(ci->DoorAngle(), 0.0f, 1.0f);
             EXPECT_EQ(ci->closeSounds, 1);
         }
+    }
+}
+
+// Every build, the tallest and the biggest heads, in the lowest car with a roof.
+TEST(CarEntry, EveryCharacterSitsUnderTheLowestRoof) {
+    for (const char* character : {"character_1", "character_2", "character_3", "character_4", "character_5", "character_6",
+                                  "character_7", "character_8"}) {
+        SCOPED_TRACE(character);
+        Scene s;
+        ASSERT_TRUE(s.Build("car_14", character)) << s.error;
+        const Transform& ct = s.Car()->GetTransform();
+        Vec3 start = ct.Position() - ct.Forward() * 8.0f;
+        start.y = s.ground.platformTop;
+        float door = 0.0f;
+        ASSERT_GE(s.EnterFrom(start, door), 0.0f);
+        const CarVisualKeeper* look = s.Car()->GetComponent<CarVisualKeeper>();
+        const Vec3 top = s.SeatedTop();
+        std::printf("%s: top of the head %.3f m, roof inside %.3f m\n", character, top.y, look->roofInside);
+        EXPECT_LT(top.y, look->roofInside);
     }
 }
 
