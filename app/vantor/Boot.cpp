@@ -9,6 +9,7 @@
 #include "engine/input/Input.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/ShaderLibrary.h"
+#include "engine/services/Services.h"
 #include "engine/store/DataDirectory.h"
 #include "engine/store/KeyValueStore.h"
 #include "engine/time/Engine.h"
@@ -17,6 +18,7 @@
 #include "game/core/SceneIndex.h"
 #include "game/core/SerializeEventHandler.h"
 #include "game/core/UserData.h"
+#include "game/services/GameServices.h"
 
 namespace vantor {
 namespace {
@@ -53,9 +55,12 @@ bool Boot::Start(Engine& engine, const AppOptions& options, std::string* error) 
         if (error) *error = why;
         return false;
     }
+    const std::filesystem::path storeFile = store->Path();
     KeyValueStore::SetCurrent(std::move(store));
+    Services::Start(GameServices::LoadSettings(dir), storeFile);
 
     engine.AddSystem<InputSystem>();
+    engine.AddSystem<ServicesSystem>(engine);
     AudioSystemConfig audio;
     audio.allowHardwareDevice = !options.headless;
     engine.AddSystem<AudioSystem>(audio);
@@ -63,6 +68,7 @@ bool Boot::Start(Engine& engine, const AppOptions& options, std::string* error) 
 
     engine.RegisterScene(SceneIndex::garageSceneIndex, BuildStartScene);
     engine.LoadSceneNow(SceneIndex::garageSceneIndex);
+    GameServices::Start(engine);
     return true;
 }
 
@@ -124,6 +130,7 @@ void Boot::StartTrackMusic(Engine& engine) {
 
 void Boot::Shutdown(Engine& engine) {
     engine.NotifyQuit();
+    Services::Stop();
     KeyValueStore::SetCurrent(nullptr);
 }
 

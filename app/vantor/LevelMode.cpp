@@ -27,6 +27,9 @@
 #include "engine/time/Engine.h"
 #include "game/cameras/CameraTarget.h"
 #include "game/cameras/VelkCamera.h"
+#include "game/core/UserData.h"
+#include "game/services/AdsUtility.h"
+#include "game/services/GameServices.h"
 #include "game/session/LevelAutopilot.h"
 #include "game/session/TrackDataManager.h"
 #include "game/vehicle/Velk_CarController.h"
@@ -112,8 +115,11 @@ int RunLevelMode(const AppOptions& o) {
     VelkCamera* chase = nullptr;
     // Back to the start platform: after R, a fall, a sinking car or a finish while the
     // player drives (the checkpoints and chances of a full session come with it later).
+    auto saveLevel = []() { return UserData::current ? UserData::current->level : 1; };
+    GameServices::LevelStarted(saveLevel());
     auto restart = [&]() {
         run.Restart();
+        GameServices::LevelStarted(saveLevel());
         if (chase) {
             chase->ResetState();
             chase->Blend(run.car->GetTransform().Forward());
@@ -122,7 +128,9 @@ int RunLevelMode(const AppOptions& o) {
     if (o.sandbox) {
         auto* keys = engine.CreateObject("Keyboard")->AddComponent<KeyboardDriver>();
         keys->car = run.controller;
-        keys->onReset = restart;
+        // A reset asks for an interstitial first; the run goes on when it is closed (or at once
+        // when none is shown).
+        keys->onReset = [&]() { AdsUtility::ShowInterstitial("reset", restart); };
     }
 
     // A screenshot shows the first intro shot, unless a driver was asked for: then the
@@ -153,6 +161,7 @@ int RunLevelMode(const AppOptions& o) {
     long frame = 0;
     int rc = 0;
     double endedAt = -1.0;
+    bool waitingForAd = false;
     auto after = [&](long f) {
         if (timing) timing->AfterFrame(f);
         if (o.trace && f % 60 == 0) {
@@ -173,6 +182,8 @@ int RunLevelMode(const AppOptions& o) {
         }
         const LevelRunState was = run.State();
         LevelRunState st = run.Update();
+        if (was == LevelRunState::Driving && st != LevelRunState::Driving)
+            GameServices::LevelFinished(saveLevel(), st == LevelRunState::Finished);
         // The finish celebration, where someone watches: confetti and the win shot.
         if (window && was == LevelRunState::Driving && st == LevelRunState::Finished) run.PlayFinishCelebration();
         // A watched autopilot run stays three seconds for the win shot before it ends.
@@ -187,9 +198,19 @@ int RunLevelMode(const AppOptions& o) {
                 if (st == LevelRunState::Finished) std::printf("Finished in %.2f s\n", run.FinishTime());
                 else std::printf("The car %s: back to the start\n", LevelRunStateName(st));
                 std::fflush(stdout);
-            } else if (now - endedAt > (st == LevelRunState::Finished ? 3.0 : 1.5)) {
-                endedAt = -1.0;
-                restart();
+            } else if (now - endedAt > (st == LevelRunState::Finished ? 3.0 : 1.5) && !waitingForAd) {
+                // After a wreck the interstitial comes first ("wasted"); the start platform after it.
+                if (st == LevelRunState::Finished) {
+                    endedAt = -1.0;
+                    restart();
+                } else {
+                    waitingForAd = true;
+                    AdsUtility::ShowInterstitial("wasted", [&]() {
+                        waitingForAd = false;
+                        endedAt = -1.0;
+                        restart();
+                    });
+                }
             }
         }
     };

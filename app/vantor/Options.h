@@ -23,6 +23,8 @@ struct AppOptions {
     std::string screenshot;
     long screenshotFrame = -1;  // 1-based; -1 = the last frame
     long benchFrames = 0;
+    bool analyticsDump = false;  // print the recorded analytics events and exit
+    bool debugPanel = false;     // open the debug panel at the start
 };
 
 void PrintUsage(std::FILE* to);

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/vantor/AnalyticsDump.h"
 #include "app/vantor/Boot.h"
 #include "app/vantor/Drive.h"
 #include "app/vantor/LevelMode.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
     if (int rc = ParseAppOptions(argc, argv, options); rc >= 0) return rc;
     if (int rc = UseContentDir(options.contentDir, "vantor"); rc >= 0) return rc;
 
+    if (options.analyticsDump) return RunAnalyticsDump(options);
     if (options.level > 0) return RunLevelMode(options);
     if (options.sandbox) return RunSandbox(options);
     if (!options.headless) {
