@@ -102,15 +102,22 @@ void RemoteConfigControl::ParseRateLevelData() {
 
 void RemoteConfigControl::LoadCachedData() {
     if (KeyValueStore* s = KeyValueStore::Current()) {
-        interstitialAds_Interval = s->GetInt("interstitialAds_Interval", interstitialAds_Interval);
+        // The store can be edited by hand: a cached value out of range keeps the one in force.
+        auto cachedInt = [s](const char* key, int& value, int lo, int hi) {
+            const int v = s->GetInt(key, value);
+            if (v < lo || v > hi) return Keep(key, "in the cache is " + std::to_string(v), std::to_string(value));
+            value = v;
+        };
+        cachedInt("interstitialAds_Interval", interstitialAds_Interval, 0, 24 * 3600);
         const float t = s->GetFloat("troas_Threshold", troas_Threshold);
-        if (std::isfinite(t)) troas_Threshold = t;
-        levelRateData = s->GetString("levelRateData", levelRateData);
+        if (std::isfinite(t) && t >= 0.0f && t <= 1000.0f) troas_Threshold = t;
+        const std::string rate = s->GetString("levelRateData", levelRateData);
+        if (rate.size() <= 256) levelRateData = rate;
         tutorialEnabled = s->GetInt("tutorialEnabled", tutorialEnabled ? 1 : 0) == 1;
         forcePlayFirstSession = s->GetInt("forcePlayFirstSession", forcePlayFirstSession ? 1 : 0) == 1;
         forceBackHomeFromFirstSession = s->GetInt("forceBackHomeFromFirstSession", forceBackHomeFromFirstSession ? 1 : 0) == 1;
-        minRatingScore = s->GetInt("minRatingScore", minRatingScore);
-        enableSkyboxStartLevel = s->GetInt("enableSkyboxStartLevel", enableSkyboxStartLevel);
+        cachedInt("minRatingScore", minRatingScore, 1, 5);
+        cachedInt("enableSkyboxStartLevel", enableSkyboxStartLevel, 1, 10000);
     }
     ParseRateLevelData();
 }
