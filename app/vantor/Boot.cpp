@@ -9,6 +9,8 @@
 #include "engine/input/Input.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/ShaderLibrary.h"
+#include "engine/render/ImGuiOverlay.h"
+#include "engine/services/HouseAdView.h"
 #include "engine/services/Services.h"
 #include "engine/store/DataDirectory.h"
 #include "engine/store/KeyValueStore.h"
@@ -95,9 +97,21 @@ bool Boot::OpenDisplay(const AppOptions& options, const std::string& title, Disp
     return true;
 }
 
+Display::Display() = default;
+Display::~Display() {
+    adView.reset();
+    overlay.reset();
+}
+Display::Display(Display&&) noexcept = default;
+
 Renderer* Boot::AddRenderer(Engine& engine, Display& display) {
     Renderer* renderer = engine.AddSystem<Renderer>(engine, std::move(display.backend));
-    if (display.window) renderer->SetScreenSize(display.window->Width(), display.window->Height());
+    if (display.window) {
+        renderer->SetScreenSize(display.window->Width(), display.window->Height());
+        display.overlay = std::make_unique<ImGuiOverlay>(display.window.get(), renderer);
+        if (display.overlay->Active() && Services::HouseAds())
+            display.adView = std::make_unique<HouseAdView>(*Services::HouseAds(), *display.overlay);
+    }
     return renderer;
 }
 

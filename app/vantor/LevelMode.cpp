@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "content/builders/DebugPanelSetup.h"
 #include "content/builders/LevelRun.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/core/Log.h"
@@ -31,6 +32,7 @@
 #include "game/services/AdsUtility.h"
 #include "game/services/GameServices.h"
 #include "game/session/LevelAutopilot.h"
+#include "game/ui/DebugUIController.h"
 #include "game/session/TrackDataManager.h"
 #include "game/vehicle/Velk_CarController.h"
 #include "game/vehicle/Velk_WheelCollider.h"
@@ -125,6 +127,10 @@ int RunLevelMode(const AppOptions& o) {
             chase->Blend(run.car->GetTransform().Forward());
         }
     };
+    // The debug panel of the track: the sea, the standing scenery and the track pieces.
+    DebugUIController* debug = AddTrackDebugPanel(engine, run.built);
+    debug->OnRestart = [&]() { restart(); };
+    debug->visible = o.debugPanel;
     if (o.sandbox) {
         auto* keys = engine.CreateObject("Keyboard")->AddComponent<KeyboardDriver>();
         keys->car = run.controller;

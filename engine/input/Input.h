@@ -17,7 +17,7 @@ struct Touch {
     Vec2 deltaPosition{0.0f};
 };
 
-enum class Key { Left, Right, Up, Down, W, A, S, D, Space, R, Escape, F11, Return, Count };
+enum class Key { Left, Right, Up, Down, W, A, S, D, Space, R, Escape, F11, Return, F1, Count };
 
 // Touches, keys and named axes as the game reads them: one consistent picture per frame.
 // The platform layer (or a test) feeds events at any time; they take effect at the next

@@ -26,6 +26,7 @@ bool KeyFromSdl(SDL_Keycode k, Key& out) {
         case SDLK_ESCAPE: out = Key::Escape; return true;
         case SDLK_F11: out = Key::F11; return true;
         case SDLK_RETURN: out = Key::Return; return true;
+        case SDLK_F1: out = Key::F1; return true;
         default: return false;
     }
 }
@@ -121,6 +122,8 @@ void Window::PumpEvents(Engine& engine) {
     const float h = float(Height());
     auto pos = [&](float x, float y) { return Vec2(x, h - y); };
     while (SDL_PollEvent(&e)) {
+        // A developer overlay sees every event first and keeps the pointer while over its panels.
+        if (eventObserver && eventObserver(&e)) continue;
         switch (e.type) {
             case SDL_QUIT:
             case SDL_APP_TERMINATING:

@@ -212,6 +212,8 @@ void Renderer::OnRender() {
     for (Camera* c : cameras) RenderCamera(*c, light);
     stats.cameras = int(cameras.size());
     std::erase_if(lines, [&](const Line_& l) { return l.until <= now; });
+    for (auto& [id, draw] : overlays)
+        if (draw) draw();
 
     if (!screenshotPath.empty()) {
         std::string path;
@@ -225,6 +227,15 @@ void Renderer::OnRender() {
             Log::Warn("screenshot could not be written to " + path + " (renderer: " + backend->Name() + ")");
     }
     backend->EndFrame();
+}
+
+int Renderer::AddOverlay(std::function<void()> draw) {
+    overlays.emplace_back(nextOverlay, std::move(draw));
+    return nextOverlay++;
+}
+
+void Renderer::RemoveOverlay(int id) {
+    std::erase_if(overlays, [id](const auto& o) { return o.first == id; });
 }
 
 void Renderer::RenderCamera(Camera& camera, const DirectionalLight* light) {

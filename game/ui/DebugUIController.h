@@ -1,0 +1,47 @@
+#pragma once
+// The developer panel: the frame rate, the draw calls of the last frame, switches for parts
+// of the scene (sea, scenery, depth camera, the track's renderers) to compare what they cost,
+// and a restart. F1 or a tap in the top-left corner opens and closes it; it draws through the
+// ImGui overlay when there is one.
+#include <functional>
+#include <string>
+
+#include "engine/scene/Component.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/time/Sequence.h"
+
+namespace vantor {
+
+class DebugUIController : public Component {
+public:
+    std::string fpsText;  // written every 0.2 s of scaled time
+    Ref<SceneObject> ocean, island, cameraDepth, track;
+    // What Restart does where the game has no home scene to go back to (a track run from the
+    // command line restarts its run); unset: scene 0 is loaded as the only scene.
+    std::function<void()> OnRestart;
+    bool visible = false;
+    static constexpr float cornerSize = 64.0f;  // pixels of the hidden tap corner
+
+    void Restart();
+    void ToggleOceanDepth();
+    void ToggleIsland();
+    void ToggleOcean();
+    void ToggleTrackRenderer();
+    void SetVisible(bool value) { visible = value; }
+
+    // Draw calls and triangles of the last rendered frame (0 without a renderer).
+    int DrawCalls() const;
+    int Triangles() const;
+
+protected:
+    void OnStart() override;
+    void OnFrame() override;
+    void OnDestroy() override;
+
+private:
+    Sequence UpdateFps();
+    void Draw();
+    int panel = 0;
+};
+
+}  // namespace vantor
