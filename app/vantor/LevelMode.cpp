@@ -3,6 +3,8 @@
 
 #include "app/vantor/Boot.h"
 #include "app/vantor/FrameBench.h"
+#include "app/vantor/KeyPilot.h"
+#include "app/vantor/RunTape.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -54,15 +56,16 @@ public:
     }
 };
 
-// Keyboard driving for --sandbox.
+// The keyboard: Esc leaves in every mode; with a car to drive, the keys drive it.
 class KeyboardDriver : public Component {
 public:
     Ref<Velk_CarController> car;
     std::function<void()> onReset;  // R: back to the start platform
     void OnFrame() override {
         if (Input::GetKeyDown(Key::Escape)) GetEngine().RequestQuit();
-        if (Input::GetKeyDown(Key::R) && onReset) onReset();
         Velk_CarController* c = car.Get();
+        // No respawn while a launcher spins the car: it is taken to its landing.
+        if (Input::GetKeyDown(Key::R) && onReset && !(c && c->isSpinning)) onReset();
         if (!c) return;
         const float v = Input::GetAxis("Vertical");
         c->GasInput(std::max(0.0f, v));
@@ -75,7 +78,14 @@ public:
 
 }  // namespace
 
-int RunLevelMode(const AppOptions& o) {
+int RunLevelMode(const AppOptions& options) {
+    AppOptions o = options;
+    RunTape tape;
+    std::string tapeError;
+    if (!tape.Prepare(o, tapeError)) {
+        std::fprintf(stderr, "vantor: %s\n", tapeError.c_str());
+        return 2;
+    }
     const std::string carId = o.car.empty() ? "car_1" : o.car;
 
     std::vector<std::string> errors;
@@ -86,6 +96,11 @@ int RunLevelMode(const AppOptions& o) {
         const bool bad = tracks.rejected.count(o.level) > 0;
         std::fprintf(stderr, "vantor: track %d cannot be played: %s\n", o.level, tracks.Problem(o.level).c_str());
         return bad ? 1 : 2;
+    }
+    // Before anything is built: the level and the sounds may draw on the shared generator.
+    if (!tape.Start(o, *data, carId, tapeError)) {
+        std::fprintf(stderr, "vantor: %s\n", tapeError.c_str());
+        return 2;
     }
 
     std::string error;
@@ -108,6 +123,8 @@ int RunLevelMode(const AppOptions& o) {
     Renderer* renderer = Boot::AddRenderer(engine, display);
     ApplyLevelLook(*renderer, *data);
 
+    // With --record the autopilot drives through the keys, so that the record replays alone.
+    const bool keyPilot = o.autopilot && tape.Recording();
     LevelRun run(engine, *data, carId, o.autopilot, error);
     if (!run.Ok()) {
         std::fprintf(stderr, "vantor: %s\n", error.c_str());
@@ -131,17 +148,29 @@ int RunLevelMode(const AppOptions& o) {
     DebugUIController* debug = AddTrackDebugPanel(engine, run.built);
     debug->OnRestart = [&]() { restart(); };
     debug->visible = o.debugPanel;
-    if (o.sandbox) {
-        auto* keys = engine.CreateObject("Keyboard")->AddComponent<KeyboardDriver>();
+    // The keys drive unless the autopilot does (or drives through them).
+    const bool keysDrive = !o.autopilot || keyPilot;
+    auto* keys = engine.CreateObject("Keyboard")->AddComponent<KeyboardDriver>();
+    if (keysDrive) {
         keys->car = run.controller;
         // A reset asks for an interstitial first; the run goes on when it is closed (or at once
-        // when none is shown).
-        keys->onReset = [&]() { AdsUtility::ShowInterstitial("reset", restart); };
+        // when none is shown). A recorded or replayed drive has no ads: its input must replay
+        // the same run.
+        keys->onReset = [&]() {
+            if (tape.Recording() || tape.Replaying()) restart();
+            else AdsUtility::ShowInterstitial("reset", restart);
+        };
+    }
+    if (keyPilot && run.autopilot) {
+        run.autopilot->drivesCar = false;
+        auto* pilot = run.car->AddComponent<KeyPilot>();
+        pilot->autopilot = run.autopilot;
+        pilot->car = run.controller;
     }
 
     // A screenshot shows the first intro shot, unless a driver was asked for: then the
     // chase camera after the given frames.
-    const bool introView = o.intro || (!o.screenshot.empty() && !o.sandbox && !o.autopilot);
+    const bool introView = o.intro || (!o.screenshot.empty() && !o.sandbox && !o.autopilot && !tape.Replaying());
     if (introView && !data->introShots.empty()) {
         const IntroShot& s = data->introShots.front();
         SceneObject* cam = engine.CreateObject("IntroCamera");
@@ -168,9 +197,14 @@ int RunLevelMode(const AppOptions& o) {
     int rc = 0;
     double endedAt = -1.0;
     bool waitingForAd = false;
+    double nextTrace = 0.0;
+    // A recorded or replayed run is one drive: it ends at the finish.
+    const bool oneDrive = tape.Recording() || tape.Replaying();
     auto after = [&](long f) {
         if (timing) timing->AfterFrame(f);
-        if (o.trace && f % 60 == 0) {
+        if (o.trace && run.Elapsed() >= nextTrace) {
+            // Each second of game time, whatever the frame rate.
+            while (nextTrace <= run.Elapsed()) nextTrace += 1.0;
             RigidBody* b = run.car->GetComponent<RigidBody>();
             Vec3 p = b->Position();
             // The surface under each wheel (front left, front right, rear left, rear right)
@@ -190,14 +224,19 @@ int RunLevelMode(const AppOptions& o) {
         LevelRunState st = run.Update();
         if (was == LevelRunState::Driving && st != LevelRunState::Driving)
             GameServices::LevelFinished(saveLevel(), st == LevelRunState::Finished);
+        if (tape.LiveQuit()) engine.RequestQuit();
         // The finish celebration, where someone watches: confetti and the win shot.
         if (window && was == LevelRunState::Driving && st == LevelRunState::Finished) run.PlayFinishCelebration();
-        // A watched autopilot run stays three seconds for the win shot before it ends.
-        const bool watchedFinish = window && o.autopilot && st == LevelRunState::Finished;
+        // A watched autopilot run stays three seconds for the win shot before it ends; a
+        // recorded or replayed drive ends at the finish.
+        const bool watchedFinish = window && o.autopilot && !oneDrive && st == LevelRunState::Finished;
         if (watchedFinish && endedAt < 0.0) endedAt = engine.GetTime().time;
         const bool over = st != LevelRunState::Driving && (!watchedFinish || engine.GetTime().time - endedAt > 3.0);
         if (over && (deciding || o.autopilot)) engine.RequestQuit();
-        if (st != LevelRunState::Driving && o.sandbox) {
+        if (st == LevelRunState::Finished && oneDrive) {
+            std::printf("Finished in %.2f s\n", run.FinishTime());
+            engine.RequestQuit();
+        } else if (st != LevelRunState::Driving && keysDrive && !o.autopilot) {
             const double now = engine.GetTime().time;
             if (endedAt < 0.0) {
                 endedAt = now;
@@ -206,7 +245,7 @@ int RunLevelMode(const AppOptions& o) {
                 std::fflush(stdout);
             } else if (now - endedAt > (st == LevelRunState::Finished ? 3.0 : 1.5) && !waitingForAd) {
                 // After a wreck the interstitial comes first ("wasted"); the start platform after it.
-                if (st == LevelRunState::Finished) {
+                if (st == LevelRunState::Finished || oneDrive) {
                     endedAt = -1.0;
                     restart();
                 } else {
@@ -232,16 +271,17 @@ int RunLevelMode(const AppOptions& o) {
             };
         }
         lo.afterFrame = after;
-        lo.shouldStop = Boot::StopRequested;
+        lo.shouldStop = [&] { return Boot::StopRequested() || tape.ReplayDone(); };
+        if (tape.Replaying()) lo.frameTime = [&] { return tape.NextDt(); };
         frame = RunMainLoop(engine, *window, lo);
         if (!o.screenshot.empty() && !renderer->LastScreenshotWritten()) {
             std::fprintf(stderr, "vantor: the screenshot %s was not written\n", o.screenshot.c_str());
             rc = 1;
         }
     } else {
-        while (!engine.QuitRequested() && !Boot::StopRequested() && (limit < 0 || frame < limit)) {
+        while (!engine.QuitRequested() && !Boot::StopRequested() && !tape.ReplayDone() && (limit < 0 || frame < limit)) {
             if (timing) timing->BeforeFrame(frame);
-            engine.Frame(ec.fixedFrameTime);
+            engine.Frame(tape.Replaying() ? tape.NextDt() : ec.fixedFrameTime);
             after(frame);
             ++frame;
         }
@@ -249,6 +289,22 @@ int RunLevelMode(const AppOptions& o) {
     if (timing) timing->Print("LevelFrame");
     Boot::Shutdown(engine);
     const LevelRunState st = run.State();
+    if (tape.Recording() || tape.Replaying()) {
+        // What the run came to, exactly: floats as JSON numbers read back to the same bits.
+        RigidBody* body = run.car->GetComponent<RigidBody>();
+        const Vec3 p = body ? body->Position() : run.car->GetTransform().Position();
+        const Quat q = body ? body->Rotation() : run.car->GetTransform().Rotation();
+        nlohmann::json end = {{"frames", frame},
+                              {"time", run.Elapsed()},
+                              {"state", LevelRunStateName(st)},
+                              {"finishTime", run.FinishTime()},
+                              {"position", {double(p.x), double(p.y), double(p.z)}},
+                              {"rotation", {double(q.w), double(q.x), double(q.y), double(q.z)}}};
+        std::printf("Run end: %s\n", end.dump().c_str());
+        // Stopped by --frames, Esc, a closed window or a signal before the record ran out.
+        const bool stoppedEarly = !tape.ReplayDone() && st != LevelRunState::Finished;
+        if (int trc = tape.Finish(end, stoppedEarly)) rc = trc;
+    }
     if (o.autopilot) {
         if (st == LevelRunState::Finished) {
             std::printf("Track %d \"%s\" finished in %.2f s (par %.0f s)\n", o.level, data->name.c_str(), run.FinishTime(),

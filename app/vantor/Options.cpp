@@ -36,6 +36,8 @@ void PrintUsage(std::FILE* to) {
                  "  --level N             play track N\n"
                  "  --sandbox             keyboard driving; without --level, the test ground with a\n"
                  "                        ramp, a banked curve, a loop and a wall\n"
+                 "  --lineup              every car of the catalogue side by side, in its own paint,\n"
+                 "                        decal and wheels\n"
                  "  --autopilot           with --level: the autopilot drives the track's driving line\n"
                  "  --car ID              car to drive (default car_1)\n"
                  "  --intro               with --level: look through the track's first intro shot\n"
@@ -48,6 +50,12 @@ void PrintUsage(std::FILE* to) {
                  "  --bench-frames N      time N frames and print fps, CPU ms, draw calls and\n"
                  "                        triangles per frame (on a track with --autopilot)\n"
                  "  --trace               with --level: print the car's position and speed each second\n"
+                 "                        of game time\n"
+                 "  --record FILE         write every input of the drive to FILE (JSON lines); the run\n"
+                 "                        ends at the finish; with --autopilot it drives by keys\n"
+                 "  --replay FILE         drive with the input recorded in FILE (its track and car),\n"
+                 "                        with or without a window; exits 0 when the run ends as\n"
+                 "                        recorded, 1 when it differs, 2 for a refused file\n"
                  "  --data-dir DIR        keep saves in DIR (default $XDG_DATA_HOME/vantor or\n"
                  "                        ~/.local/share/vantor)\n"
                  "  --content-dir DIR     read levels, cars and shaders from DIR (default: content/\n"
@@ -72,6 +80,8 @@ int ParseAppOptions(int argc, char** argv, AppOptions& o) {
             o.headless = true;
         } else if (a == "--sandbox") {
             o.sandbox = true;
+        } else if (a == "--lineup") {
+            o.lineup = true;
         } else if (a == "--autopilot") {
             o.autopilot = true;
         } else if (a == "--intro") {
@@ -102,6 +112,9 @@ int ParseAppOptions(int argc, char** argv, AppOptions& o) {
         } else if (a == "--screenshot") {
             if (!value || !*value) return Bad("%s needs a file name", a.c_str());
             o.screenshot = take();
+        } else if (a == "--record" || a == "--replay") {
+            if (!value || !*value) return Bad("%s needs a file name", a.c_str());
+            (a == "--record" ? o.record : o.replay) = take();
         } else if (a == "--data-dir") {
             if (!value || !*value) return Bad("%s needs a directory", a.c_str());
             o.dataDir = take();
@@ -115,7 +128,16 @@ int ParseAppOptions(int argc, char** argv, AppOptions& o) {
     if (o.screenshotFrame > 0 && o.screenshot.empty()) return Bad("%s needs --screenshot FILE", "--screenshot-frame");
     if (o.screenshotFrame > 0 && o.frames >= 0 && o.screenshotFrame > o.frames)
         return Bad("%s is after the last frame", "--screenshot-frame");
-    if ((o.autopilot || o.intro || o.trace) && o.level == 0) return Bad("%s need --level N", "--autopilot, --intro and --trace");
+    if ((o.autopilot || o.intro || o.trace) && o.level == 0 && o.replay.empty())
+        return Bad("%s need --level N", "--autopilot, --intro and --trace");
+    if (o.lineup && (o.sandbox || o.level > 0 || !o.replay.empty() || !o.record.empty()))
+        return Bad("%s: choose one mode", "--lineup with --sandbox, --level, --record or --replay");
+    if (!o.replay.empty() && o.autopilot) return Bad("%s: choose one driver", "--replay with --autopilot");
+    if (!o.record.empty() && o.record == o.replay) return Bad("%s: record into another file", o.record.c_str());
+    if (!o.record.empty() && o.level == 0 && o.replay.empty() && (o.headless || o.sandbox))
+        return Bad("%s records a drive of a track: add --level N", "--record");
+    if ((!o.record.empty() || !o.replay.empty()) && o.benchFrames > 0)
+        return Bad("%s: a timing run records nothing", "--bench-frames");
     if (o.autopilot && o.sandbox) return Bad("%s: choose one driver", "--autopilot with --sandbox");
     if (o.benchFrames > 0 && o.level > 0 && !o.autopilot)
         return Bad("%s on a track needs --autopilot, so every run drives the same line", "--bench-frames");

@@ -15,6 +15,7 @@ struct AppOptions {
     bool saveEveryFrame = false;  // test only (the crash-safety check)
 
     bool sandbox = false;   // the test ground, or with --level the keyboard on a track
+    bool lineup = false;    // every car side by side
     int level = 0;          // 1-based track number; 0 = none asked for
     bool autopilot = false;
     bool intro = false;
@@ -23,6 +24,8 @@ struct AppOptions {
     std::string screenshot;
     long screenshotFrame = -1;  // 1-based; -1 = the last frame
     long benchFrames = 0;
+    std::string record;  // --record FILE: write the run's input to FILE
+    std::string replay;  // --replay FILE: play the input of FILE
     bool analyticsDump = false;  // print the recorded analytics events and exit
     bool debugPanel = false;     // open the debug panel at the start
 };

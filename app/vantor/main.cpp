@@ -6,6 +6,7 @@
 #include "app/vantor/Boot.h"
 #include "app/vantor/Drive.h"
 #include "app/vantor/LevelMode.h"
+#include "app/vantor/Lineup.h"
 #include "app/vantor/Options.h"
 #include "app/vantor/Sandbox.h"
 #include "engine/time/Engine.h"
@@ -18,7 +19,8 @@ int main(int argc, char** argv) {
     if (int rc = UseContentDir(options.contentDir, "vantor"); rc >= 0) return rc;
 
     if (options.analyticsDump) return RunAnalyticsDump(options);
-    if (options.level > 0) return RunLevelMode(options);
+    if (options.lineup) return RunLineup(options);
+    if (options.level > 0 || !options.replay.empty()) return RunLevelMode(options);
     if (options.sandbox) return RunSandbox(options);
     if (!options.headless) {
         // Until the front end exists, playing starts the first track with the keyboard.

@@ -1,4 +1,5 @@
 #pragma once
+#include <random>
 #include <vector>
 
 #include "engine/math/Math.h"
@@ -25,6 +26,9 @@ public:
     float drag = 0.0f;
     float coneAngle = 15.0f;  // degrees around the object's forward
     float emitterRadius = 0.0f;
+    // Line emitter: particles start anywhere from the object's position to this far along
+    // its forward axis (a spark trail filling the path since its last point).
+    float emitterLength = 0.0f;
     float emissionRate = 10.0f;  // particles per second while playing with emission on
     bool emissionEnabled = true;
     bool playOnEnable = false;
@@ -61,6 +65,11 @@ private:
     bool playing = false;
     float emitAccumulator = 0.0f;
     float playTime = 0.0f;
+    // Its own scatter, not the game's shared generator: particles are drawn only where there
+    // is a window (the chase camera's wind), and must not shift what a headless run draws.
+    std::minstd_rand scatter{NextScatterSeed()};
+    static uint32_t NextScatterSeed();
+    float Scatter(float lo, float hi);
 };
 
 // Tyre marks: strips of quads laid segment by segment, each with its own intensity, fading

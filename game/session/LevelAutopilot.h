@@ -20,6 +20,14 @@ public:
     float minLookAhead = 7.0f, maxLookAhead = 28.0f;
     // Metres ahead over which a lower target speed starts braking.
     float brakeLookAhead = 45.0f;
+    // Off: the autopilot only works out what to do (into `command`) and leaves the car to
+    // another driver, e.g. one that presses keys to the same effect.
+    bool drivesCar = true;
+    struct Command {
+        float gas = 0.0f, brake = 0.0f, steer = 0.0f;
+        bool followingPath = false;
+    };
+    Command command;
 
     void OnFrame() override;
 
@@ -31,10 +39,13 @@ public:
     // brakeLookAhead metres.
     float TargetSpeed(int seg, const Vec3& p) const;
     int CurrentSegment() const { return segment; }
+    // Back to the start of the line (the car was put back on the start platform).
+    void Reset() { segment = 0; }
     // Line progress 0..1 (by distance).
     float Progress() const;
 
 private:
+    void Apply(Velk_CarController& c, const Command& cmd);
     int segment = 0;
     float progressDistance = 0.0f;
     float totalLength = 0.0f;
