@@ -13,7 +13,7 @@ namespace {
 using json = nlohmann::json;
 
 constexpr std::array<const char*, size_t(Key::Count)> kKeyNames = {
-    "Left", "Right", "Up", "Down", "W", "A", "S", "D", "Space", "R", "Escape", "F11", "Return"};
+    "Left", "Right", "Up", "Down", "W", "A", "S", "D", "Space", "R", "Escape", "F11", "Return", "F1"};
 constexpr std::array<const char*, 5> kPhaseNames = {"began", "moved", "stationary", "ended", "canceled"};
 
 // Limits for outside files: far above any real run, low enough that a hostile file cannot

@@ -223,8 +223,12 @@ void AnalyticsClient::StartUpload() {
             failures += 1;
             const double wait = std::min(settings.retryMaxSeconds, settings.retryBaseSeconds * std::pow(2.0, std::min(failures - 1, 20)));
             nextAttempt = clock + wait;
-            Log::Info("Analytics: upload failed (" + (r.transferred ? "status " + std::to_string(r.status) : r.error) +
-                      "), next try in " + std::to_string(static_cast<int>(wait)) + " s");
+            // One line for the first failure in a row; the retries go to the debug log.
+            const std::string line = "Analytics: upload failed (" +
+                                     (r.transferred ? "status " + std::to_string(r.status) : r.error) + "), next try in " +
+                                     std::to_string(static_cast<int>(std::ceil(wait))) + " s";
+            if (failures == 1) Log::Info(line);
+            else Log::Debug(line);
         };
     });
 }

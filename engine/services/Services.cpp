@@ -15,7 +15,7 @@ public:
     void ReportAdRevenue(const std::string& source, double amount, const std::string& currency, const std::string& network,
                          const std::string& unit, const std::string& placement) override {
         if (amount <= 0.0) return;
-        Log::Info("Attribution: " + source + " " + std::to_string(amount) + " " + currency + " network " + network +
+        Log::Debug("Attribution: " + source + " " + std::to_string(amount) + " " + currency + " network " + network +
                   " unit " + unit + (placement.empty() ? "" : " placement " + placement));
     }
 };

@@ -78,7 +78,7 @@ void AdManager::OnSdkInitialized() {
     AdMediation* sdk = Sdk();
     if (!sdk) return;
     sdkInitialized = true;
-    Log::Info("AdManager: the ads backend is initialised");
+    Log::Debug("AdManager: the ads backend is initialised");
     Ref<AdManager> self(this);
     auto with = [self](auto f) {
         return [self, f](auto&&... args) {

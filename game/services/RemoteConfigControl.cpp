@@ -135,14 +135,14 @@ void RemoteConfigControl::Initialize() {
         {"minRatingScore", static_cast<long long>(minRatingScore)},
         {"enableSkyboxStartLevel", static_cast<long long>(enableSkyboxStartLevel)},
     });
-    Log::Info("RemoteConfig configured and ready!");
+    Log::Debug("RemoteConfig configured and ready!");
     FetchDataAsync();
 }
 
 void RemoteConfigControl::FetchDataAsync() {
     RemoteConfigClient* client = Services::RemoteConfig();
     if (!client) return;
-    Log::Info("Fetching data...");
+    Log::Debug("Fetching data...");
     Ref<RemoteConfigControl> self(this);
     client->FetchAsync([self](RemoteFetchTask task) {
         if (RemoteConfigControl* c = self.Get()) c->OnFetchCompleted(static_cast<int>(task));
@@ -152,22 +152,25 @@ void RemoteConfigControl::FetchDataAsync() {
 void RemoteConfigControl::OnFetchCompleted(int taskValue) {
     RemoteConfigClient* client = Services::RemoteConfig();
     const auto task = static_cast<RemoteFetchTask>(taskValue);
-    if (task == RemoteFetchTask::Canceled) Log::Info("Fetch canceled.");
-    else if (task == RemoteFetchTask::Faulted) Log::Info("Fetch encountered an error.");
-    else Log::Info("Fetch completed successfully!");
+    if (task == RemoteFetchTask::Canceled) Log::Debug("Fetch canceled.");
+    else if (task == RemoteFetchTask::Faulted) Log::Debug("Fetch encountered an error.");
+    else Log::Debug("Fetch completed successfully!");
     if (client) {
         const RemoteFetchInfo& info = client->Info();
         switch (info.lastFetchStatus) {
-            case RemoteFetchStatus::Pending: Log::Info("Latest Fetch call still pending."); break;
-            case RemoteFetchStatus::Throttled: Log::Info("Fetch throttled until " + Clock::Format(info.throttledUntil)); break;
+            case RemoteFetchStatus::Pending: Log::Debug("Latest Fetch call still pending."); break;
+            case RemoteFetchStatus::Throttled: Log::Debug("Fetch throttled until " + Clock::Format(info.throttledUntil)); break;
             case RemoteFetchStatus::Failure:
             case RemoteFetchStatus::NoFetchYet:
-                Log::Info(info.failureReason.empty() ? std::string("Fetch failed for unknown reason")
-                                                     : "Fetch failed: " + info.failureReason);
+                // Off (no endpoint) is the normal desktop case and stays out of the way.
+                if (!Services::Settings().remoteConfig.endpoint.empty())
+                    Log::Info(info.failureReason.empty() ? std::string("Fetch failed for unknown reason")
+                                                         : "Fetch failed: " + info.failureReason);
+                else Log::Debug("Fetch failed: " + info.failureReason);
                 break;
             case RemoteFetchStatus::Success:
                 client->Activate();
-                Log::Info("Remote data loaded and ready (last fetch time " + Clock::Format(info.fetchTime) + ").");
+                Log::Debug("Remote data loaded and ready (last fetch time " + Clock::Format(info.fetchTime) + ").");
                 ReadValues();
                 break;
         }
@@ -186,14 +189,14 @@ void RemoteConfigControl::ReadValues() {
     ReadInt(c, "minRatingScore", minRatingScore, 1, 5);
     ReadInt(c, "enableSkyboxStartLevel", enableSkyboxStartLevel, 1, 10000);
     ParseRateLevelData();
-    Log::Warn("Fetch Values: ");
-    Log::Warn("interstitialAds_Interval: " + std::to_string(interstitialAds_Interval));
-    Log::Warn("levelRateData: " + levelRateData);
-    Log::Warn("tutorialEnabled: " + BoolText(tutorialEnabled));
-    Log::Warn("forcePlayFirstSession: " + BoolText(forcePlayFirstSession));
-    Log::Warn("forceBackHomeFromFirstSession: " + BoolText(forceBackHomeFromFirstSession));
-    Log::Warn("minRatingScore: " + std::to_string(minRatingScore));
-    Log::Warn("enableSkyboxStartLevel: " + std::to_string(enableSkyboxStartLevel));
+    Log::Debug("Fetch Values: ");
+    Log::Debug("interstitialAds_Interval: " + std::to_string(interstitialAds_Interval));
+    Log::Debug("levelRateData: " + levelRateData);
+    Log::Debug("tutorialEnabled: " + BoolText(tutorialEnabled));
+    Log::Debug("forcePlayFirstSession: " + BoolText(forcePlayFirstSession));
+    Log::Debug("forceBackHomeFromFirstSession: " + BoolText(forceBackHomeFromFirstSession));
+    Log::Debug("minRatingScore: " + std::to_string(minRatingScore));
+    Log::Debug("enableSkyboxStartLevel: " + std::to_string(enableSkyboxStartLevel));
     if (KeyValueStore* s = KeyValueStore::Current()) {
         s->SetInt("interstitialAds_Interval", interstitialAds_Interval);
         s->SetFloat("troas_Threshold", troas_Threshold);
