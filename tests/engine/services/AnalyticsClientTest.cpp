@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/services/AnalyticsClient.h"
+#include "engine/store/KeyValueStore.h"
 #include "tests/engine/services/LoopbackHttpServer.h"
 #include "tests/engine/services/ServiceTestUtil.h"
 
@@ -158,6 +159,38 @@ TEST_F(AnalyticsClientTest, EndpointThatNeverAnswersKeepsTheEvents) {
     EXPECT_TRUE(c.UploadInFlight());
     ASSERT_TRUE(test::PumpUntil([&](double t) { c.Pump(t); }, [&] { return c.ConsecutiveFailures() > 0; }));
     EXPECT_EQ(c.StoredCount(), 1);
+}
+
+}  // namespace
+}  // namespace vantor
+
+namespace vantor {
+namespace {
+
+// The save's store holds its write transaction between a write and its flush; an event
+// recorded meanwhile waits in memory (the frame never waits on the lock) and is written in
+// order once the store has committed.
+TEST(AnalyticsClientStore, EventsWaitForTheStoresOpenWriteWithoutBlocking) {
+    const auto dir = test::FreshDir("analytics-busy");
+    auto store = KeyValueStore::Open(dir);
+    ASSERT_TRUE(store);
+    AnalyticsClient c(On());
+    ASSERT_TRUE(c.Open(store->Path()));
+    c.LogEvent("before");
+    store->SetString("user_data", "{}");  // the store's transaction is open now
+    c.LogEvent("during_1");
+    c.LogEvent("during_2");
+    c.Pump(0.0);
+    EXPECT_EQ(c.StoredCount(), 1);
+    ASSERT_TRUE(store->Flush());
+    c.Pump(0.1);
+    auto lines = c.DumpJsonLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(nlohmann::json::parse(lines[1])["name"], "during_1");
+    EXPECT_EQ(nlohmann::json::parse(lines[2])["name"], "during_2");
+    EXPECT_EQ(store->GetString("user_data"), "{}");
+    store.reset();
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
