@@ -27,6 +27,8 @@ struct State {
     std::unique_ptr<RemoteConfigClient> remote;
     std::unique_ptr<AnalyticsClient> analytics;
     std::unique_ptr<AttributionReporter> attribution;
+    std::unique_ptr<PurchaseStore> store;
+    TestStore* testStore = nullptr;
 };
 
 std::unique_ptr<State>& Current() {
@@ -51,6 +53,9 @@ void Services::Start(const ServiceSettings& settings, const std::filesystem::pat
         if (!s->analytics->Open(storeDatabase, &why)) Log::Warn("Analytics: cannot open its table: " + why);
     }
     s->attribution = std::make_unique<LogAttribution>();
+    auto store = std::make_unique<TestStore>();
+    s->testStore = store.get();
+    s->store = std::move(store);
     Current() = std::move(s);
 }
 
@@ -66,6 +71,8 @@ HouseAdProvider* Services::HouseAds() { return Current() ? Current()->house : nu
 RemoteConfigClient* Services::RemoteConfig() { return Current() ? Current()->remote.get() : nullptr; }
 AnalyticsClient* Services::Analytics() { return Current() ? Current()->analytics.get() : nullptr; }
 AttributionReporter* Services::Attribution() { return Current() ? Current()->attribution.get() : nullptr; }
+PurchaseStore* Services::Store() { return Current() ? Current()->store.get() : nullptr; }
+TestStore* Services::DesktopStore() { return Current() ? Current()->testStore : nullptr; }
 
 void Services::Pump(double now) {
     State* s = Current().get();
@@ -73,6 +80,7 @@ void Services::Pump(double now) {
     if (s->remote) s->remote->Pump();
     if (s->analytics) s->analytics->Pump(now);
     if (s->ads) s->ads->Update(now);
+    if (s->store) s->store->Update();
 }
 
 bool Services::NetworkReachable() {

@@ -10,6 +10,7 @@
 #include "engine/services/AdMediation.h"
 #include "engine/services/AnalyticsClient.h"
 #include "engine/services/HouseAdProvider.h"
+#include "engine/services/PurchaseStore.h"
 #include "engine/services/RemoteConfigClient.h"
 #include "engine/services/ServiceSettings.h"
 #include "engine/time/Engine.h"
@@ -31,6 +32,9 @@ public:
     static RemoteConfigClient* RemoteConfig();
     static AnalyticsClient* Analytics();
     static AttributionReporter* Attribution();
+    static PurchaseStore* Store();
+    // The desktop test store when it is the one in use, else null.
+    static TestStore* DesktopStore();
 
     // Runs due completions and callbacks; now is real time in seconds.
     static void Pump(double now);
