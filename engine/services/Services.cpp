@@ -31,6 +31,11 @@ struct State {
     TestStore* testStore = nullptr;
 };
 
+std::function<bool(const std::string&)>& UrlOpener() {
+    static std::function<bool(const std::string&)> opener;
+    return opener;
+}
+
 std::unique_ptr<State>& Current() {
     static std::unique_ptr<State> s;
     return s;
@@ -83,6 +88,8 @@ void Services::Pump(double now) {
     if (s->store) s->store->Update();
 }
 
+void Services::SetUrlOpenerForTests(std::function<bool(const std::string&)> opener) { UrlOpener() = std::move(opener); }
+
 bool Services::NetworkReachable() {
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0) return false;
@@ -101,6 +108,7 @@ bool Services::OpenUrl(const std::string& url) {
         Log::Warn("Links: not opened (only plain http and https addresses are)");
         return false;
     }
+    if (UrlOpener()) return UrlOpener()(url);
     if (SDL_OpenURL(url.c_str()) != 0) {
         Log::Warn(std::string("Links: the platform could not open the address: ") + SDL_GetError());
         return false;

@@ -4,6 +4,7 @@
 // settings; the services system pumps them on the main thread every frame so their
 // completions and callbacks arrive there.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -44,6 +45,8 @@ public:
     // Opens an http(s) address in the user's browser through the platform, never a shell.
     // False (with one log line) for any other scheme or when the platform cannot.
     static bool OpenUrl(const std::string& url);
+    // Tests catch the links instead of opening a browser (empty: the platform again).
+    static void SetUrlOpenerForTests(std::function<bool(const std::string&)> opener);
 };
 
 // Pumps the services each frame, ahead of the per-frame callbacks.
