@@ -57,6 +57,7 @@ void AdManager::OnStart() {
 }
 
 void AdManager::OnDestroy() {
+    ResumeGame();
     if (AdMediation* sdk = Sdk()) sdk->callbacks = AdCallbacks{};
     ClearCallbacks();
 }
@@ -92,8 +93,12 @@ void AdManager::OnSdkInitialized() {
         m.interstitialRetryAttempt += 1;
         m.StartSequence(m.After(RetryDelay(m.interstitialRetryAttempt), [&m] { m.LoadInterstitial(); }));
     });
-    cb.onInterstitialDisplayed = with([](AdManager&, const std::string&, const AdInfo&) { RunAndClear(interstitialAdSucceededEvent); });
+    cb.onInterstitialDisplayed = with([](AdManager& m, const std::string&, const AdInfo&) {
+        m.PauseGame();
+        RunAndClear(interstitialAdSucceededEvent);
+    });
     cb.onInterstitialDisplayFailed = with([](AdManager& m, const std::string&, const AdError&, const AdInfo&) {
+        m.ResumeGame();
         RunAndClear(interstitialAdFailedEvent);
         interstitialAdSucceededEvent = nullptr;
         RunAndClear(interstitialAdClosedEvent);
@@ -101,6 +106,7 @@ void AdManager::OnSdkInitialized() {
         m.LoadInterstitial();
     });
     cb.onInterstitialHidden = with([](AdManager& m, const std::string&, const AdInfo&) {
+        m.ResumeGame();
         m.SetAdsInterval();
         m.LoadInterstitial();
         RunAndClear(interstitialAdClosedEvent);
@@ -115,12 +121,14 @@ void AdManager::OnSdkInitialized() {
         m.StartSequence(m.After(RetryDelay(m.rewardedRetryAttempt), [&m] { m.LoadRewarded(); }));
     });
     cb.onRewardedDisplayFailed = with([](AdManager& m, const std::string&, const AdError&, const AdInfo&) {
+        m.ResumeGame();
         m.LoadRewarded();
         RunAndClear(rewardedAdDismissedEvent);
     });
-    cb.onRewardedDisplayed = nullptr;
+    cb.onRewardedDisplayed = with([](AdManager& m, const std::string&, const AdInfo&) { m.PauseGame(); });
     cb.onRewardedClicked = nullptr;
     cb.onRewardedHidden = with([](AdManager& m, const std::string&, const AdInfo&) {
+        m.ResumeGame();
         m.LoadRewarded();
         if (!m.rewardEarned) RunAndClear(rewardedAdDismissedEvent);
         else rewardedAdDismissedEvent = nullptr;
@@ -135,6 +143,20 @@ void AdManager::OnSdkInitialized() {
 
     cb.onBannerRevenuePaid = with([](AdManager& m, const std::string&, const AdInfo* info) { m.OnAdRevenuePaid("Banner", info); });
     StartSequence(After(2.0f, [this] { CreateBanner(); }));
+}
+
+void AdManager::PauseGame() {
+    if (gamePaused) return;
+    gamePaused = true;
+    timeScaleBeforeAd = GetEngine().GetTime().timeScale;
+    GetEngine().GetTime().timeScale = 0.0f;
+}
+
+void AdManager::ResumeGame() {
+    if (!gamePaused) return;
+    gamePaused = false;
+    // Unless something else changed it meanwhile.
+    if (GetEngine().GetTime().timeScale == 0.0f) GetEngine().GetTime().timeScale = timeScaleBeforeAd;
 }
 
 void AdManager::LoadInterstitial() {

@@ -58,7 +58,13 @@ private:
     Sequence CoolDown(float seconds);
     Sequence After(float seconds, std::function<void()> f);
 
+    // The game stands still under a full-screen ad, as a phone pauses the app for one.
+    void PauseGame();
+    void ResumeGame();
+
     bool rewardEarned = false;
+    bool gamePaused = false;
+    float timeScaleBeforeAd = 1.0f;
 };
 
 }  // namespace vantor

@@ -46,6 +46,7 @@ TEST_F(AdManagerTest, ShownInterstitialThenCoolDown) {
     EXPECT_EQ(shown[0]["params"]["status_result"], "_succeed");
     EXPECT_TRUE(shown[0]["params"].contains("status_internet"));
     EXPECT_TRUE(t.calls.empty());  // the flow waits for the player to close the ad
+    EXPECT_EQ(engine->GetTime().timeScale, 0.0f);  // and the game stands still under it
 
     // A second request while it is on screen: close callback only.
     Trace second;
@@ -60,6 +61,7 @@ TEST_F(AdManagerTest, ShownInterstitialThenCoolDown) {
     House().Close();
     Frames(1);
     EXPECT_EQ(t.calls, std::vector<std::string>{"close"});
+    EXPECT_EQ(engine->GetTime().timeScale, 1.0f);
 
     // 5 s later, inside the 30 s interval: skipped without an event.
     Seconds(5.0);
