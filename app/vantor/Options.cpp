@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "engine/core/ContentDir.h"
 
@@ -51,11 +52,20 @@ void PrintUsage(std::FILE* to) {
                  "                        triangles per frame (on a track with --autopilot)\n"
                  "  --trace               with --level: print the car's position and speed each second\n"
                  "                        of game time\n"
+                 "  --window WxH          the window's size in pixels (default 1280x720), any mode\n"
+                 "  --ui-gallery          the interface screens with sample values; PageUp and\n"
+                 "                        PageDown switch screens\n"
+                 "    --screen NAME       the screen to show first (--list prints the names)\n"
+                 "    --list              print the screen names, one a line\n"
                  "  --record FILE         write every input of the drive to FILE (JSON lines); the run\n"
                  "                        ends at the finish; with --autopilot it drives by keys\n"
                  "  --replay FILE         drive with the input recorded in FILE (its track and car),\n"
                  "                        with or without a window; exits 0 when the run ends as\n"
                  "                        recorded, 1 when it differs, 2 for a refused file\n"
+                 "  --characters          the eight characters dancing on the show platform\n"
+                 "  --on-foot             walk a character on the raised test platform (WASD or\n"
+                 "                        arrows, Shift runs, mouse drag turns the view, R respawns)\n"
+                 "  --character ID        with --on-foot: which character (character_1..character_8)\n"
                  "  --data-dir DIR        keep saves in DIR (default $XDG_DATA_HOME/vantor or\n"
                  "                        ~/.local/share/vantor)\n"
                  "  --content-dir DIR     read levels, cars and shaders from DIR (default: content/\n"
@@ -64,7 +74,7 @@ void PrintUsage(std::FILE* to) {
                  "                        one JSON object per line, and exit\n"
                  "  --debug-panel         open the debug panel (F1) at the start\n"
                  "  --help                show this text\n"
-                 "keys: arrows or WASD drive, space handbrake, R reset, F1 debug panel, F11 fullscreen, Esc quit\n");
+                 "keys: arrows or WASD drive, space handbrake, R reset, F1 debug panel, F11 fullscreen, Esc pause\n");
 }
 
 int ParseAppOptions(int argc, char** argv, AppOptions& o) {
@@ -86,6 +96,13 @@ int ParseAppOptions(int argc, char** argv, AppOptions& o) {
             o.autopilot = true;
         } else if (a == "--intro") {
             o.intro = true;
+        } else if (a == "--characters") {
+            o.characters = true;
+        } else if (a == "--on-foot") {
+            o.onFoot = true;
+        } else if (a == "--character") {
+            if (!value || !*value) return Bad("%s needs a character id", a.c_str());
+            o.character = take();
         } else if (a == "--trace") {
             o.trace = true;
         } else if (a == "--analytics-dump") {
@@ -112,6 +129,23 @@ int ParseAppOptions(int argc, char** argv, AppOptions& o) {
         } else if (a == "--screenshot") {
             if (!value || !*value) return Bad("%s needs a file name", a.c_str());
             o.screenshot = take();
+        } else if (a == "--ui-gallery") {
+            o.uiGallery = true;
+        } else if (a == "--list") {
+            o.listScreens = true;
+        } else if (a == "--screen") {
+            if (!value || !*value) return Bad("%s needs a screen name", a.c_str());
+            o.screen = take();
+        } else if (a == "--window") {
+            long w = 0, h = 0;
+            std::string v = value ? value : "";
+            size_t x = v.find('x');
+            if (x == std::string::npos || !ParseLong(v.substr(0, x).c_str(), 64, 16384, w) ||
+                !ParseLong(v.substr(x + 1).c_str(), 64, 16384, h))
+                return Bad("%s needs a size such as 1280x720", a.c_str());
+            take();
+            o.windowWidth = int(w);
+            o.windowHeight = int(h);
         } else if (a == "--record" || a == "--replay") {
             if (!value || !*value) return Bad("%s needs a file name", a.c_str());
             (a == "--record" ? o.record : o.replay) = take();
@@ -125,6 +159,7 @@ int ParseAppOptions(int argc, char** argv, AppOptions& o) {
             return Bad("unknown option %s", a.c_str());
         }
     }
+    if ((o.listScreens || !o.screen.empty()) && !o.uiGallery) return Bad("%s need --ui-gallery", "--list and --screen");
     if (o.screenshotFrame > 0 && o.screenshot.empty()) return Bad("%s needs --screenshot FILE", "--screenshot-frame");
     if (o.screenshotFrame > 0 && o.frames >= 0 && o.screenshotFrame > o.frames)
         return Bad("%s is after the last frame", "--screenshot-frame");
@@ -138,6 +173,9 @@ int ParseAppOptions(int argc, char** argv, AppOptions& o) {
         return Bad("%s records a drive of a track: add --level N", "--record");
     if ((!o.record.empty() || !o.replay.empty()) && o.benchFrames > 0)
         return Bad("%s: a timing run records nothing", "--bench-frames");
+    if (o.characters && (o.onFoot || o.lineup || o.level > 0 || o.sandbox || !o.replay.empty() || !o.record.empty())) return Bad("%s: choose one mode", "--characters");
+    if (o.onFoot && (o.lineup || o.level > 0 || o.sandbox || !o.replay.empty() || !o.record.empty())) return Bad("%s: choose one mode", "--on-foot");
+    if (!o.character.empty() && !o.onFoot) return Bad("%s needs --on-foot", "--character");
     if (o.autopilot && o.sandbox) return Bad("%s: choose one driver", "--autopilot with --sandbox");
     if (o.benchFrames > 0 && o.level > 0 && !o.autopilot)
         return Bad("%s on a track needs --autopilot, so every run drives the same line", "--bench-frames");

@@ -9,6 +9,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/Texture.h"
+#include "engine/render/UIDrawList.h"
 
 namespace vantor {
 
@@ -20,6 +21,10 @@ struct DrawItem {
     Mat4 model{1.0f};
     bool receiveShadows = true;
     float sortDepth = 0.0f;  // view depth, for transparent ordering
+    // Skinned draws: boneCount rows-of-mat3x4 matrices (12 floats each) that already hold the
+    // world transform; model is then ignored.
+    const float* bonePalette = nullptr;
+    int boneCount = 0;
 };
 
 struct SkySettings {
@@ -78,6 +83,8 @@ public:
     virtual void Blit(RenderTarget& source, RenderTarget* destination, const Material* material) = 0;
     // Pixels of the target (null = screen), RGBA, top row first. False when there are none.
     virtual bool ReadPixels(RenderTarget* source, int& width, int& height, std::vector<uint8_t>& rgba) = 0;
+    // The interface over everything drawn so far this frame, on the screen; one draw per command.
+    virtual void DrawUI(const UIDrawList& /*list*/, int /*screenWidth*/, int /*screenHeight*/) {}
     virtual void EndFrame() = 0;
     // Waits until every submitted draw is done (timing).
     virtual void Finish() {}

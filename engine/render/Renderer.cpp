@@ -5,6 +5,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/render/Screenshot.h"
+#include "engine/render/SkinnedMeshRenderer.h"
 
 namespace vantor {
 namespace {
@@ -215,6 +216,15 @@ void Renderer::OnRender() {
     for (auto& [id, draw] : overlays)
         if (draw) draw();
 
+    if (uiSource) {
+        const UIDrawList& ui = uiSource->BuildUI(screenWidth, screenHeight);
+        if (!ui.commands.empty()) backend->DrawUI(ui, screenWidth, screenHeight);
+        stats.uiDrawCalls = int(ui.commands.size());
+        stats.uiVertices = int(ui.vertices.size());
+        stats.drawCalls += stats.uiDrawCalls;
+        stats.triangles += int(ui.indices.size() / 3);
+    }
+
     if (!screenshotPath.empty()) {
         std::string path;
         path.swap(screenshotPath);
@@ -301,7 +311,10 @@ void Renderer::RenderCamera(Camera& camera, const DirectionalLight* light) {
                 if (auto m = r->GetMaterial(s); m && m->blend != BlendMode::Opaque) anyTransparent = true;
             if (!anyTransparent) continue;
         }
-        Bounds wb = r->WorldBounds();
+        auto* skinned = r->isStatic ? nullptr : dynamic_cast<SkinnedMeshRenderer*>(r);
+        if (skinned && skinned->BoneCount() > 0) skinned->UpdatePalette();
+        else skinned = nullptr;
+        Bounds wb = skinned ? skinned->SkinnedWorldBounds() : r->WorldBounds();
         int layer = r->Owner().Layer();
         bool visible = !culled(wb, layer);
         if (visible)
@@ -321,6 +334,11 @@ void Renderer::RenderCamera(Camera& camera, const DirectionalLight* light) {
             d.model = model;
             d.receiveShadows = r->receiveShadows && mat->receiveShadows;
             d.sortDepth = depth;
+            if (skinned) {
+                d.model = Mat4(1.0f);
+                d.bonePalette = skinned->Palette().data();
+                d.boneCount = skinned->BoneCount();
+            }
             if (r->HasAnyOverrides()) {
                 frameBlocks.push_back(r->EffectiveOverrides(s));
                 d.overrides = &frameBlocks.back();
@@ -378,8 +396,9 @@ void Renderer::RenderCamera(Camera& camera, const DirectionalLight* light) {
             const Frustum lightFrustum(vs.lightViewProjection);
             std::vector<DrawItem> inLight;
             for (auto& c : casters) {
+                // Skinned casters are kept: their mesh bounds say nothing about their pose.
                 Bounds b = c.mesh->GetBounds().Transformed(c.model);
-                if (lightFrustum.Visible(b)) inLight.push_back(c);
+                if (c.bonePalette || lightFrustum.Visible(b)) inLight.push_back(c);
             }
             backend->RenderShadowMap(res, vs.lightViewProjection, inLight);
             for (auto& c : inLight) {

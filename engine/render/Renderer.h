@@ -22,6 +22,8 @@ struct RenderStats {
     int culledRenderers = 0;
     int staticBatches = 0;
     int cameras = 0;
+    int uiDrawCalls = 0;  // of the draw calls, those of the interface
+    int uiVertices = 0;
 };
 
 // Renders every enabled camera in OnRender through one backend: frustum and per-layer
@@ -57,7 +59,11 @@ public:
     // A screen-sized scratch target, reused between frames.
     RenderTarget& TemporaryTarget(int index, int width, int height);
 
-    // Drawn after the cameras, before a screenshot is read (developer panels, house ads).
+    // The interface drawn over the cameras every frame (null: none). Not owned.
+    void SetUIDrawSource(UIDrawSource* source) { uiSource = source; }
+    UIDrawSource* GetUIDrawSource() const { return uiSource; }
+    // Drawn after the cameras and the interface, before a screenshot is read (developer
+    // panels, house ads).
     int AddOverlay(std::function<void()> draw);
     void RemoveOverlay(int id);
     // Expires when the renderer is destroyed (an overlay that outlives it checks this).
@@ -95,6 +101,7 @@ private:
 
     Engine& engine;
     std::unique_ptr<RenderBackend> backend;
+    UIDrawSource* uiSource = nullptr;
     int screenWidth = 1280, screenHeight = 720;
     RenderStats stats;
     std::string screenshotPath;

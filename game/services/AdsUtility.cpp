@@ -4,8 +4,21 @@
 #include "game/services/AppEventTracker.h"
 
 namespace vantor {
+namespace {
+std::shared_ptr<AdsProvider>& Slot() {
+    static std::shared_ptr<AdsProvider> p;
+    return p;
+}
+}  // namespace
+
+void AdsUtility::SetProvider(std::shared_ptr<AdsProvider> provider) { Slot() = std::move(provider); }
+AdsProvider* AdsUtility::Provider() { return Slot().get(); }
 
 void AdsUtility::ShowInterstitial(const std::string& position, std::function<void()> CloseAction) {
+    if (AdsProvider* p = Provider()) {
+        p->ShowInterstitial(position, std::move(CloseAction));
+        return;
+    }
     AdManager* m = AdManager::Instance();
     if (!m) {
         if (CloseAction) CloseAction();
@@ -18,6 +31,16 @@ void AdsUtility::ShowInterstitial(const std::string& position, std::function<voi
 
 void AdsUtility::ShowRewarded(const std::string& position, std::function<void()> SucceedAction,
                               std::function<void()> FailAction) {
+    if (AdsProvider* p = Provider()) {
+        p->ShowRewarded(position, [s = std::move(SucceedAction), f = std::move(FailAction)](bool earned) {
+            if (earned) {
+                if (s) s();
+            } else if (f) {
+                f();
+            }
+        });
+        return;
+    }
     AdManager* m = AdManager::Instance();
     if (!m) {
         if (FailAction) FailAction();
@@ -36,10 +59,15 @@ void AdsUtility::ShowRewarded(const std::string& position, std::function<void()>
 }
 
 void AdsUtility::SetBannerVisible(bool flag) {
+    if (AdsProvider* p = Provider()) {
+        p->SetBannerVisible(flag);
+        return;
+    }
     if (AdManager* m = AdManager::Instance()) m->SetBannerVisibility(flag);
 }
 
 bool AdsUtility::IsBannerVisible() {
+    if (AdsProvider* p = Provider()) return p->IsBannerVisible();
     AdManager* m = AdManager::Instance();
     return m && m->bannerVisible;
 }

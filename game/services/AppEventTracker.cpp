@@ -18,6 +18,15 @@ void LogFlat(const std::string& name, std::vector<AnalyticsParam> params = {}) {
     if (AnalyticsClient* client = Services::Analytics()) client->LogEvent(name, params);
 }
 
+std::deque<AppEvent>& RecentLog() {
+    static std::deque<AppEvent> log;
+    return log;
+}
+std::function<void(const AppEvent&)>& EventSink() {
+    static std::function<void(const AppEvent&)> s;
+    return s;
+}
+
 std::string Suffix() { return TempGlobalEvent::garageReady ? "_garage" : "_play"; }
 
 Feature_AD_STATUS::STATUS_INTERNET Internet() {
@@ -83,6 +92,18 @@ void AppEventTracker::PushEvent_CarCustomize(const std::string& customizeType, c
 void AppEventTracker::PushEvent_EntryClick(const std::string& position) {
     LogFlat(position + "_click", {{"level", SaveLevel()}});
 }
+
+void AppEventTracker::LogEntryClick(const std::string& entry) {
+    AppEvent e{"entry_click", entry};
+    RecentLog().push_back(e);
+    if (RecentLog().size() > 64) RecentLog().pop_front();
+    if (EventSink()) EventSink()(e);
+    PushEvent_EntryClick(entry);
+}
+
+void AppEventTracker::SetSink(std::function<void(const AppEvent&)> sink) { EventSink() = std::move(sink); }
+const std::deque<AppEvent>& AppEventTracker::Recent() { return RecentLog(); }
+void AppEventTracker::ClearRecent() { RecentLog().clear(); }
 
 void AppEventTracker::PushEventMachineLearning(ML_EVENT_TYPE eventType) { Tracker::LogEventML(eventType); }
 
