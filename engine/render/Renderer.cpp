@@ -213,9 +213,6 @@ void Renderer::OnRender() {
     for (Camera* c : cameras) RenderCamera(*c, light);
     stats.cameras = int(cameras.size());
     std::erase_if(lines, [&](const Line_& l) { return l.until <= now; });
-    for (auto& [id, draw] : overlays)
-        if (draw) draw();
-
     if (uiSource) {
         const UIDrawList& ui = uiSource->BuildUI(screenWidth, screenHeight);
         if (!ui.commands.empty()) backend->DrawUI(ui, screenWidth, screenHeight);
@@ -224,6 +221,9 @@ void Renderer::OnRender() {
         stats.drawCalls += stats.uiDrawCalls;
         stats.triangles += int(ui.indices.size() / 3);
     }
+    // Over the interface: a full-screen ad covers the HUD, the debug panel sits on top.
+    for (auto& [id, draw] : overlays)
+        if (draw) draw();
 
     if (!screenshotPath.empty()) {
         std::string path;
