@@ -40,8 +40,22 @@ void DebugUIController::OnFrame() {
     if (Input::GetKeyDown(Key::F1)) visible = !visible;
     const Renderer* r = GetEngine().GetSystem<Renderer>();
     const float height = r ? static_cast<float>(r->ScreenHeight()) : 0.0f;
-    for (const Touch& t : Input::Touches())
-        if (t.phase == TouchPhase::Began && t.position.x < cornerSize && t.position.y > height - cornerSize) visible = !visible;
+    const double now = Time::UnscaledNow();
+    for (const Touch& t : Input::Touches()) {
+        if (t.phase != TouchPhase::Began) continue;
+        if (t.position.x >= cornerSize || t.position.y <= height - cornerSize) {
+            taps = 0;
+            continue;
+        }
+        if (taps == 0 || now - firstTapAt > cornerTapWindow) {
+            taps = 0;
+            firstTapAt = now;
+        }
+        if (++taps >= cornerTaps) {
+            taps = 0;
+            visible = !visible;
+        }
+    }
 }
 
 void DebugUIController::Restart() {

@@ -1,8 +1,8 @@
 #pragma once
 // The developer panel: the frame rate, the draw calls of the last frame, switches for parts
 // of the scene (sea, scenery, depth camera, the track's renderers) to compare what they cost,
-// and a restart. F1 or a tap in the top-left corner opens and closes it; it draws through the
-// ImGui overlay when there is one.
+// and a restart. F1, or three quick taps in the top-left corner (hidden; one tap there may be
+// meant for the pause button), opens and closes it; it draws through the ImGui overlay.
 #include <functional>
 #include <string>
 
@@ -20,7 +20,9 @@ public:
     // command line restarts its run); unset: scene 0 is loaded as the only scene.
     std::function<void()> OnRestart;
     bool visible = false;
-    static constexpr float cornerSize = 64.0f;  // pixels of the hidden tap corner
+    static constexpr float cornerSize = 48.0f;  // pixels of the hidden tap corner
+    static constexpr int cornerTaps = 3;
+    static constexpr double cornerTapWindow = 1.5;  // real seconds for the three taps
 
     void Restart();
     void ToggleOceanDepth();
@@ -42,6 +44,8 @@ private:
     Sequence UpdateFps();
     void Draw();
     int panel = 0;
+    int taps = 0;
+    double firstTapAt = 0.0;
 };
 
 }  // namespace vantor

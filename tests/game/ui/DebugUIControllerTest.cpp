@@ -96,11 +96,24 @@ TEST(DebugPanel, F1AndTheHiddenCornerOpenIt) {
     Input::FeedTouch(3, TouchPhase::Ended, Vec2(300, 300));
     engine.RunFrames(1);
     EXPECT_TRUE(debug->visible);
-    Input::FeedTouch(4, TouchPhase::Began, Vec2(10, 590));  // top left
-    engine.RunFrames(1);
-    Input::FeedTouch(4, TouchPhase::Ended, Vec2(10, 590));
-    engine.RunFrames(1);
+    auto cornerTap = [&] {
+        Input::FeedTouch(4, TouchPhase::Began, Vec2(10, 590));  // top left
+        engine.RunFrames(1);
+        Input::FeedTouch(4, TouchPhase::Ended, Vec2(10, 590));
+        engine.RunFrames(1);
+    };
+    cornerTap();
+    cornerTap();
+    EXPECT_TRUE(debug->visible);  // one or two taps may be meant for the pause button
+    cornerTap();
     EXPECT_FALSE(debug->visible);
+    cornerTap();
+    engine.RunFrames(120);  // too slow: the count starts again
+    cornerTap();
+    cornerTap();
+    EXPECT_FALSE(debug->visible);
+    cornerTap();
+    EXPECT_TRUE(debug->visible);
     Input::Reset();
 }
 
