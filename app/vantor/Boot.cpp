@@ -13,6 +13,7 @@
 #include "engine/time/Engine.h"
 #include "game/audio/AudioMaster.h"
 #include "game/audio/SoundBank.h"
+#include "game/cameras/ShadowSettings.h"
 #include "game/core/SceneIndex.h"
 #include "game/core/SerializeEventHandler.h"
 #include "game/core/UserData.h"
@@ -88,7 +89,8 @@ bool Boot::OpenDisplay(const AppOptions& options, const std::string& title, Disp
     return true;
 }
 
-Renderer* Boot::AddRenderer(Engine& engine, Display& display) {
+Renderer* Boot::AddRenderer(Engine& engine, Display& display, const AppOptions& options) {
+    ApplyRenderQuality(ParseRenderQuality(options.quality).value_or(RenderQuality::Default));
     Renderer* renderer = engine.AddSystem<Renderer>(engine, std::move(display.backend));
     if (display.window) renderer->SetScreenSize(display.window->Width(), display.window->Height());
     return renderer;

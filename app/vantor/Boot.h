@@ -27,7 +27,7 @@ public:
     static bool OpenDisplay(const AppOptions& options, const std::string& title, Display& display,
                             std::string* error);
     // Adds the renderer (the null one when headless) sized to the window.
-    static Renderer* AddRenderer(Engine& engine, Display& display);
+    static Renderer* AddRenderer(Engine& engine, Display& display, const AppOptions& options);
     // Opens the store, adds the input and audio systems, registers and loads scene 0. False with a
     // message when the data directory cannot be used.
     static bool Start(Engine& engine, const AppOptions& options, std::string* error);

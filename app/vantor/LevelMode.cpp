@@ -114,7 +114,7 @@ int RunLevelMode(const AppOptions& o) {
     if (!o.headless) Boot::StartTrackMusic(engine);
     auto* physics = engine.AddSystem<PhysicsWorld>();
     physics->SetGravity(Vec3(0, -9.8f, 0));
-    Renderer* renderer = Boot::AddRenderer(engine, display);
+    Renderer* renderer = Boot::AddRenderer(engine, display, o);
     ApplyLevelLook(*renderer, *data);
 
     LevelRun run(engine, *data, carId, o.autopilot, error);

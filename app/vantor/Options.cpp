@@ -45,6 +45,8 @@ void PrintUsage(std::FILE* to) {
                  "  --screenshot-frame N  the frame to capture, counting from 1\n"
                  "  --bench-frames N      time N frames and print fps, CPU ms, draw calls and\n"
                  "                        triangles per frame (on a track with --autopilot)\n"
+                 "  --quality Q           render quality: low (lower internal resolution),\n"
+                 "                        default (60 fps on two cores) or high (track shadows)\n"
                  "  --trace               with --level: print the car's position and speed each second\n"
                  "  --data-dir DIR        keep saves in DIR (default $XDG_DATA_HOME/vantor or\n"
                  "                        ~/.local/share/vantor)\n"
@@ -85,6 +87,10 @@ int ParseAppOptions(int argc, char** argv, AppOptions& o) {
         } else if (a == "--bench-frames") {
             if (!value || !ParseLong(take(), 1, 1000000000L, o.benchFrames))
                 return Bad("%s needs a positive number", a.c_str());
+        } else if (a == "--quality") {
+            if (!value || (std::strcmp(value, "low") && std::strcmp(value, "default") && std::strcmp(value, "high")))
+                return Bad("%s needs low, default or high", a.c_str());
+            o.quality = take();
         } else if (a == "--car") {
             if (!value || !*value) return Bad("%s needs a car id", a.c_str());
             o.car = take();

@@ -22,6 +22,7 @@ struct AppOptions {
     std::string screenshot;
     long screenshotFrame = -1;  // 1-based; -1 = the last frame
     long benchFrames = 0;
+    std::string quality = "default";  // render quality: low, default or high
 };
 
 void PrintUsage(std::FILE* to);

@@ -87,6 +87,9 @@ void ShowMesh(MeshRenderer* r, const MeshData& data) {
     r->mesh->SetData(data);
 }
 
+constexpr int kLodFactor = 4;
+constexpr float kLodDistance = 110.0f;
+
 struct Ctx {
     Engine& engine;
     const LevelData& data;
@@ -113,7 +116,22 @@ SplineMesh* AddSweep(Ctx& c, SceneObject& piece, const char* name, SplineCompute
     if (uvMode == SplineUVMode::Uniform) ch.uvScale = Vec2(1.0f, 0.25f);
     m->channels.push_back(std::move(ch));
     Ref<MeshRenderer> rr(r);
-    m->onBuilt = [rr](SplineMesh& g) { ShowMesh(rr.Get(), g.mesh); };
+    m->onBuilt = [rr](SplineMesh& g) {
+        ShowMesh(rr.Get(), g.mesh);
+        // Past the fog's start a quarter of the segments shows the same shape: long
+        // pieces (a tube is tens of thousands of triangles) cost their full detail only
+        // close to the camera.
+        if (MeshRenderer* r = rr.Get()) {
+            MeshData coarse;
+            if (g.BuildCoarse(kLodFactor, coarse)) {
+                if (!r->lodMesh) r->lodMesh = std::make_shared<Mesh>();
+                r->lodMesh->SetData(coarse);
+                r->lodDistance = kLodDistance;
+            } else {
+                r->lodMesh.reset();
+            }
+        }
+    };
     if (collide) {
         auto* col = o->AddComponent<MeshCollider>();
         Ref<MeshCollider> cr(col);
@@ -264,7 +282,10 @@ void BuildWalledRoad(Ctx& c, SceneObject& node, SplineComputer* spline, const Pi
 void BuildTube(Ctx& c, SceneObject& node, SplineComputer* spline, const PieceData& p, int segs) {
     const float r = p.width;
     auto* mod = node.AddComponent<TrackTubeRingMeshModifier>();
-    AddSweep(c, node, "shell", spline, TubeShellLower(), segs, Vec3(r, r, 1), Vec3(0), "track_tube_shell", true);
+    auto* floor = AddSweep(c, node, "shell", spline, TubeShellLower(), segs, Vec3(r, r, 1), Vec3(0), "track_tube_shell", true);
+    // The floor half hides what is behind it: drawn opaque, so inside a tube only the top
+    // half is blended over the picture, not two full-screen layers.
+    floor->Owner().GetComponent<MeshRenderer>()->materials[0]->blend = BlendMode::Opaque;
     auto* rings = AddSweep(c, node, "rings", spline, TubeRing(), segs, Vec3(r, r, 1), Vec3(0), "track_tube_ring", false,
                            SplineUVMode::Segment);
     AddSweep(c, node, "top", spline, TubeShellUpper(), segs, Vec3(r, r, 1), Vec3(0), "track_tube_shell", true);
@@ -645,11 +666,6 @@ BuiltLevel BuildLevel(Engine& engine, const LevelData& data) {
     auto* light = sun->AddComponent<DirectionalLight>();
     light->color = data.sun.color;
     light->intensity = data.sun.intensity;
-    light->shadowDistance = 120.0f;
-    // 12 cm texels over the shadow box: the edges look as they did at 2048 under the chase
-    // camera, and rasterising a quarter of the depth texels is what the software
-    // renderers of small devices spend most of a track frame on.
-    light->shadowResolution = 1024;
     out.level->directionLight = sun;
 
     SceneObject* pieces = engine.CreateObject("Pieces", &root->GetTransform());

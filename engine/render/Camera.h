@@ -55,9 +55,7 @@ public:
     float intensity = 1.0f;
     bool shadows = true;
     float shadowStrength = 0.7f;
-    // Shadows cover this far from the camera.
-    float shadowDistance = 60.0f;
-    int shadowResolution = 2048;
+    // How far and how fine: QualitySettings.
 };
 
 }  // namespace vantor

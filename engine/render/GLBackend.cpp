@@ -130,14 +130,12 @@ public:
             }
     }
 
-    void RenderShadowMap(int res, const Mat4& lvp, const std::vector<DrawItem>& casters) override {
+    void RenderShadowMap(int res, bool soft, const Mat4& lvp, const std::vector<DrawItem>& casters) override {
         if (res != shadowRes) {
             if (!shadowFbo) glGenFramebuffers(1, &shadowFbo);
             if (!shadowDepth) glGenTextures(1, &shadowDepth);
             glBindTexture(GL_TEXTURE_2D, shadowDepth);
             glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, res, res, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
@@ -148,6 +146,14 @@ public:
             glDrawBuffers(1, &none);
             glReadBuffer(GL_NONE);
             shadowRes = res;
+            shadowSoft = !soft;  // so the filter is set below
+        }
+        if (soft != shadowSoft) {
+            glBindTexture(GL_TEXTURE_2D, shadowDepth);
+            GLint f = soft ? GL_LINEAR : GL_NEAREST;
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, f);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, f);
+            shadowSoft = soft;
         }
         glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
         glViewport(0, 0, res, res);
@@ -584,7 +590,7 @@ private:
     Mesh skyDome;
     std::vector<float> skyKey;
     int shadowRes = 0;
-    bool shadowValid = false, shadowsOn = false;
+    bool shadowValid = false, shadowsOn = false, shadowSoft = true;
     int screenW = 1, screenH = 1;
     ViewState view;
     std::unordered_map<uint64_t, GpuMesh> meshes;

@@ -69,7 +69,8 @@ public:
     // Frees resources of destroyed meshes, textures and targets.
     virtual void Release(const std::vector<uint64_t>& meshes, const std::vector<uint64_t>& textures,
                          const std::vector<uint64_t>& targets) = 0;
-    virtual void RenderShadowMap(int resolution, const Mat4& lightViewProjection, const std::vector<DrawItem>& casters) = 0;
+    // soft: filtered compares (else nearest, hard edges).
+    virtual void RenderShadowMap(int resolution, bool soft, const Mat4& lightViewProjection, const std::vector<DrawItem>& casters) = 0;
     virtual void BeginView(const ViewState& view) = 0;
     virtual void Draw(const DrawItem& item) = 0;
     virtual void DrawSky() = 0;
@@ -89,7 +90,7 @@ public:
     const char* Name() const override { return "null"; }
     void BeginFrame(int, int) override {}
     void Release(const std::vector<uint64_t>&, const std::vector<uint64_t>&, const std::vector<uint64_t>&) override {}
-    void RenderShadowMap(int, const Mat4&, const std::vector<DrawItem>&) override {}
+    void RenderShadowMap(int, bool, const Mat4&, const std::vector<DrawItem>&) override {}
     void BeginView(const ViewState&) override {}
     void Draw(const DrawItem&) override {}
     void DrawSky() override {}

@@ -49,7 +49,7 @@ public:
     Color ambientGround{0.38f, 0.36f, 0.33f, 1};
     // Static geometry is merged per material within cells of this size, so culling still
     // drops far parts of a large level.
-    float staticBatchCellSize = 100.0f;
+    float staticBatchCellSize = 50.0f;
 
     // Copies source into destination (null = screen) with an optional tinting material.
     void Blit(RenderTarget& source, RenderTarget* destination, const Material* material = nullptr);
@@ -76,6 +76,10 @@ private:
         bool castShadows = true, receiveShadows = true;
         int layer = 0;
         Bounds bounds;
+        // Drawn while the camera is nearer than this (0: always)...
+        float maxDistance = 0.0f;
+        // ...and from this distance on (a far copy of near geometry).
+        float minDistance = 0.0f;
     };
     struct Line_ {
         Vec3 a, b;
