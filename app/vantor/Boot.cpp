@@ -4,6 +4,7 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/core/ContentDir.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/render/Renderer.h"
@@ -79,7 +80,7 @@ bool Boot::OpenDisplay(const AppOptions& options, const std::string& title, Disp
         return false;
     }
     std::vector<std::string> shaderErrors;
-    ShaderLibrary::LoadFolder(std::string(VANTOR_CONTENT_DIR) + "/shaders", &shaderErrors);
+    ShaderLibrary::LoadFolder(ContentDir::Path("shaders"), &shaderErrors);
     for (const auto& e : shaderErrors) Log::Warn(e);
     display.backend = CreateGLRenderBackend(display.window->IsGles());
     if (!display.backend) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/vantor/Options.h"
 #include "content/builders/VelkDriveScenario.h"
 #include "engine/core/Log.h"
 
@@ -20,7 +21,8 @@ void DriveUsage(std::FILE* to) {
                  "             reverse  brake pedal held from rest\n"
                  "  --car ID       car template id (default car_1)\n"
                  "  --seconds S    length of the run in seconds (default: the scenario's own)\n"
-                 "  --json         one JSON object per line\n");
+                 "  --json         one JSON object per line\n"
+                 "  --content-dir DIR  read the cars from DIR/cars\n");
 }
 }  // namespace
 
@@ -29,10 +31,13 @@ int RunDriveCommand(int argc, char** argv) {
     VelkDriveOptions options;
     bool json = false;
     bool haveScenario = false;
+    std::optional<std::filesystem::path> contentDir;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--json") {
             json = true;
+        } else if (a == "--content-dir" && i + 1 < argc && *argv[i + 1]) {
+            contentDir = argv[++i];
         } else if (a == "--car" && i + 1 < argc) {
             options.car = argv[++i];
         } else if (a == "--seconds" && i + 1 < argc) {
@@ -61,6 +66,7 @@ int RunDriveCommand(int argc, char** argv) {
         DriveUsage(stderr);
         return 2;
     }
+    if (int rc = UseContentDir(contentDir, "vantor drive"); rc >= 0) return rc;
     Log::SetQuiet(true);
     VelkDriveReport report = RunVelkDrive(options);
     for (const auto& e : report.events) std::printf("%s\n", FormatVelkDriveEvent(e, json).c_str());

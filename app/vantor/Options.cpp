@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/core/ContentDir.h"
+
 namespace vantor {
 namespace {
 
@@ -50,6 +52,8 @@ void PrintUsage(std::FILE* to) {
                  "  --trace               with --level: print the car's position and speed each second\n"
                  "  --data-dir DIR        keep saves in DIR (default $XDG_DATA_HOME/vantor or\n"
                  "                        ~/.local/share/vantor)\n"
+                 "  --content-dir DIR     read levels, cars and shaders from DIR (default: content/\n"
+                 "                        next to the program, or PREFIX/share/vantor/content)\n"
                  "  --help                show this text\n"
                  "keys: arrows or WASD drive, space handbrake, R reset, F11 fullscreen, Esc quit\n");
 }
@@ -100,6 +104,9 @@ int ParseAppOptions(int argc, char** argv, AppOptions& o) {
         } else if (a == "--data-dir") {
             if (!value || !*value) return Bad("%s needs a directory", a.c_str());
             o.dataDir = take();
+        } else if (a == "--content-dir") {
+            if (!value || !*value) return Bad("%s needs a directory", a.c_str());
+            o.contentDir = take();
         } else {
             return Bad("unknown option %s", a.c_str());
         }
@@ -111,6 +118,22 @@ int ParseAppOptions(int argc, char** argv, AppOptions& o) {
     if (o.autopilot && o.sandbox) return Bad("%s: choose one driver", "--autopilot with --sandbox");
     if (o.benchFrames > 0 && o.level > 0 && !o.autopilot)
         return Bad("%s on a track needs --autopilot, so every run drives the same line", "--bench-frames");
+    return -1;
+}
+
+int UseContentDir(const std::optional<std::filesystem::path>& dir, const char* program) {
+    std::string why;
+    if (dir) {
+        if (!ContentDir::Set(*dir, &why)) {
+            std::fprintf(stderr, "%s: --content-dir: %s\n", program, why.c_str());
+            return 2;
+        }
+        return -1;
+    }
+    if (!ContentDir::Found()) {
+        std::fprintf(stderr, "%s: %s\n", program, ContentDir::Error().c_str());
+        return 1;
+    }
     return -1;
 }
 

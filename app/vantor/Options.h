@@ -11,6 +11,7 @@ struct AppOptions {
     bool headless = false;
     long frames = -1;  // -1: until quit
     std::optional<std::filesystem::path> dataDir;
+    std::optional<std::filesystem::path> contentDir;  // else found next to the executable
     bool saveEveryFrame = false;  // test only (the crash-safety check)
 
     bool sandbox = false;   // the test ground, or with --level the keyboard on a track
@@ -29,5 +30,9 @@ void PrintUsage(std::FILE* to);
 // Fills options from argv. Returns -1 to go on, otherwise the exit status to end with
 // (0 after --help, 2 for a bad command line, with the usage on stderr).
 int ParseAppOptions(int argc, char** argv, AppOptions& options);
+// Settles where content is read from (--content-dir, else next to the executable or in the
+// install's data folder). Returns -1 to go on, else the exit status, with the reason on
+// stderr: 2 for a --content-dir that holds no content, 1 when none is found.
+int UseContentDir(const std::optional<std::filesystem::path>& dir, const char* program);
 
 }  // namespace vantor

@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "drive") == 0) return RunDriveCommand(argc - 1, argv + 1);
     AppOptions options;
     if (int rc = ParseAppOptions(argc, argv, options); rc >= 0) return rc;
+    if (int rc = UseContentDir(options.contentDir, "vantor"); rc >= 0) return rc;
 
     if (options.level > 0) return RunLevelMode(options);
     if (options.sandbox) return RunSandbox(options);

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/ContentDir.h"
 #include "engine/core/JsonText.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
@@ -631,7 +632,7 @@ bool LoadVelkVehicleSettings(const std::string& path, std::string& error) {
     return ParseVelkVehicleSettings(ss.str(), path, error);
 }
 
-std::string VelkCarContentDir() { return std::string(VANTOR_CONTENT_DIR) + "/cars"; }
+std::string VelkCarContentDir() { return ContentDir::Path("cars"); }
 
 bool RegisterVelkCarTemplatesFromContent(Engine& engine, std::string& error) {
     std::vector<std::string> errors;

@@ -1,5 +1,6 @@
 #include "game/session/TrackDataManager.h"
 
+#include "engine/core/ContentDir.h"
 #include "game/session/LevelLoader.h"
 
 namespace vantor {
@@ -24,6 +25,6 @@ TrackDataManager TrackDataManager::LoadFolder(const std::string& folder, std::ve
     return m;
 }
 
-std::string TrackDataManager::DefaultFolder() { return std::string(VANTOR_CONTENT_DIR) + "/levels"; }
+std::string TrackDataManager::DefaultFolder() { return ContentDir::Path("levels"); }
 
 }  // namespace vantor

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "../engine/render/GLTestContext.h"
+#include "engine/core/ContentDir.h"
 #include "engine/core/Log.h"
 #include "engine/render/MeshBuilder.h"
 #include "engine/render/Renderer.h"
@@ -16,7 +17,7 @@ const char* kPrograms[] = {"track_asphalt",     "track_asphalt_side",   "track_w
 
 void CompileAll(bool gles) {
     std::vector<std::string> errors;
-    ASSERT_GE(ShaderLibrary::LoadFolder(std::string(VANTOR_CONTENT_DIR) + "/shaders", &errors), 14);
+    ASSERT_GE(ShaderLibrary::LoadFolder(ContentDir::Path("shaders"), &errors), 14);
     EXPECT_TRUE(errors.empty());
     std::string why;
     auto window = rendertest::MakeTestWindow(64, 64, gles, why);
@@ -49,7 +50,7 @@ void CompileAll(bool gles) {
 }  // namespace
 
 TEST(TrackShaders, LibraryReadsTheFolder) {
-    ASSERT_GE(ShaderLibrary::LoadFolder(std::string(VANTOR_CONTENT_DIR) + "/shaders"), 14);
+    ASSERT_GE(ShaderLibrary::LoadFolder(ContentDir::Path("shaders")), 14);
     for (const char* name : kPrograms) {
         const ShaderProgramSource* s = ShaderLibrary::Find(name);
         ASSERT_NE(s, nullptr) << name;
