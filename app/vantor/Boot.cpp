@@ -92,6 +92,10 @@ bool Boot::OpenDisplay(const AppOptions& options, const std::string& title, Disp
 
 Renderer* Boot::AddRenderer(Engine& engine, Display& display, const AppOptions& options) {
     ApplyRenderQuality(ParseRenderQuality(options.quality).value_or(RenderQuality::Default));
+    // A headless run draws nothing, so it has no renderer at all: culling and batching a
+    // scene nobody sees is most of a headless frame. Timing and screenshot runs keep the
+    // null renderer for their figures and their error.
+    if (options.headless && options.benchFrames == 0 && options.screenshot.empty()) return nullptr;
     Renderer* renderer = engine.AddSystem<Renderer>(engine, std::move(display.backend));
     if (display.window) renderer->SetScreenSize(display.window->Width(), display.window->Height());
     return renderer;

@@ -5,6 +5,7 @@
 #include "app/vantor/FrameBench.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -115,7 +116,7 @@ int RunLevelMode(const AppOptions& o) {
     auto* physics = engine.AddSystem<PhysicsWorld>();
     physics->SetGravity(Vec3(0, -9.8f, 0));
     Renderer* renderer = Boot::AddRenderer(engine, display, o);
-    ApplyLevelLook(*renderer, *data);
+    if (renderer) ApplyLevelLook(*renderer, *data);
 
     LevelRun run(engine, *data, carId, o.autopilot, error);
     if (!run.Ok()) {
@@ -169,6 +170,7 @@ int RunLevelMode(const AppOptions& o) {
     const long shotFrame = o.screenshotFrame > 0 ? o.screenshotFrame : limit;
     long frame = 0;
     int rc = 0;
+    double headlessWall = -1.0;  // seconds the headless loop took
     double endedAt = -1.0;
     auto after = [&](long f) {
         if (timing) timing->AfterFrame(f);
@@ -214,12 +216,14 @@ int RunLevelMode(const AppOptions& o) {
             rc = 1;
         }
     } else {
+        const auto loopStart = std::chrono::steady_clock::now();
         while (!engine.QuitRequested() && !Boot::StopRequested() && (limit < 0 || frame < limit)) {
             if (timing) timing->BeforeFrame(frame);
             engine.Frame(ec.fixedFrameTime);
             after(frame);
             ++frame;
         }
+        headlessWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - loopStart).count();
     }
     if (timing) timing->Print("LevelFrame");
     Boot::Shutdown(engine);
@@ -234,6 +238,9 @@ int RunLevelMode(const AppOptions& o) {
                         run.Progress() * 100.0f);
             if (deciding) rc = 1;
         }
+        if (o.headless && headlessWall > 0.0)
+            std::printf("Simulated %.2f s in %.3f s: %.0fx real time\n", engine.GetTime().time, headlessWall,
+                        engine.GetTime().time / headlessWall);
     }
     return rc;
 }

@@ -88,7 +88,7 @@ void ShowMesh(MeshRenderer* r, const MeshData& data) {
 }
 
 constexpr int kLodFactor = 4;
-constexpr float kLodDistance = 110.0f;
+constexpr float kLodDistance = 80.0f;
 
 struct Ctx {
     Engine& engine;

@@ -1,6 +1,8 @@
 #include "engine/render/Renderer.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/Log.h"
@@ -283,7 +285,9 @@ void Renderer::RenderCamera(Camera& camera, const DirectionalLight* light) {
     };
 
     std::vector<DrawItem> opaque, transparent, casters;
+    static const char* xpSkip = std::getenv("XP_SKIP");
     auto add = [&](const DrawItem& d, bool visible, bool cast) {
+        if (xpSkip && std::strstr(xpSkip, (d.material->name + ",").c_str())) return;
         if (cast) casters.push_back(d);
         if (!visible) return;
         if (d.material->blend == BlendMode::Opaque)

@@ -1,4 +1,5 @@
 #include "game/cameras/ShadowSettings.h"
+#include <cstdlib>
 
 namespace vantor {
 
@@ -64,6 +65,7 @@ ShadowSettings ShadowSettings::ForQuality(RenderQuality q) {
 void ApplyRenderQuality(RenderQuality q) {
     ShadowSettings::Set(ShadowSettings::ForQuality(q));
     QualitySettings::renderScale = q == RenderQuality::Low ? 0.75f : 1.0f;
+    if (const char* e = std::getenv("XP_SCALE")) QualitySettings::renderScale = std::atof(e);
 }
 
 }  // namespace vantor

@@ -5,6 +5,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/QualitySettings.h"
+#include "engine/render/Renderer.h"
 #include "engine/scene/Layers.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/time/Engine.h"
@@ -62,7 +63,8 @@ void CarBlobShadow::OnCreate() {
 
 void CarBlobShadow::OnAfterFrame() {
     SceneObject* p = patch.Get();
-    if (!p) return;
+    // Nothing to place when nothing is drawn (headless runs have no renderer).
+    if (!p || !GetEngine().GetSystem<Renderer>()) return;
     auto* physics = GetEngine().GetSystem<PhysicsWorld>();
     // With a shadow map the car casts a real shadow.
     const bool mapped = QualitySettings::shadows != ShadowQuality::Disable;
