@@ -60,10 +60,14 @@ bool Boot::Start(Engine& engine, const AppOptions& options, std::string* error) 
     AudioSystemConfig audio;
     audio.allowHardwareDevice = !options.headless;
     engine.AddSystem<AudioSystem>(audio);
-    SoundBank::Instance();
 
     engine.RegisterScene(SceneIndex::garageSceneIndex, BuildStartScene);
     engine.LoadSceneNow(SceneIndex::garageSceneIndex);
+    // The sounds and the next music track (the save is loaded now) are made while the
+    // level is built and its first frames are drawn; a sound asked for before its turn is
+    // made on the spot.
+    if (!options.headless)
+        SoundBank::Instance().StartBackgroundSynthesis(UserData::current ? UserData::current->tempData.musicTrackIndex : 0);
     return true;
 }
 
@@ -112,20 +116,41 @@ void Boot::AfterFrame(Engine& engine, const AppOptions& options) {
     engine.NotifyPause(false);
 }
 
+namespace {
+// Starts the track's music once the background synthesis has made it: the level does not
+// wait for it, the music comes in a moment after the first frame.
+class PendingMusic : public Component {
+public:
+    int index = 0;
+    void OnFrame() override {
+        auto clip = SoundBank::Instance().TryMusicTrack(index);
+        if (!clip) return;
+        if (auto* source = GetComponent<AudioSource>()) {
+            source->clip = clip;
+            source->Play();
+        }
+        SetEnabled(false);
+    }
+};
+}  // namespace
+
 void Boot::StartTrackMusic(Engine& engine) {
     if (!UserData::current) return;
     int& index = UserData::current->tempData.musicTrackIndex;
-    auto clip = SoundBank::Instance().MusicTrack(index);
+    const int track = index;
     index += 1;
-    if (!clip) return;
     SceneObject* music = engine.CreateObject("Music");
     auto* source = music->AddComponent<AudioSource>();
-    source->clip = clip;
     source->loop = true;
     source->minDistance = 0.0f;  // both distances 0: a 2D source
     source->maxDistance = 0.0f;
     AudioUtility::SetAudioGroup(source, AudioGroup::Music);
-    source->Play();
+    if (auto clip = SoundBank::Instance().TryMusicTrack(track)) {
+        source->clip = clip;
+        source->Play();
+        return;
+    }
+    music->AddComponent<PendingMusic>()->index = track;
 }
 
 void Boot::Shutdown(Engine& engine) {

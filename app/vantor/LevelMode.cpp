@@ -3,6 +3,7 @@
 
 #include "app/vantor/Boot.h"
 #include "app/vantor/FrameBench.h"
+#include "app/vantor/StartupClock.h"
 
 #include <cerrno>
 #include <chrono>
@@ -174,6 +175,11 @@ int RunLevelMode(const AppOptions& o) {
     double endedAt = -1.0;
     auto after = [&](long f) {
         if (timing) timing->AfterFrame(f);
+        if (o.startupTime && f == 0) {
+            if (renderer) renderer->Finish();
+            std::printf("First frame drawn %.0f ms after launch\n", SecondsSinceProcessStart() * 1000.0);
+            std::fflush(stdout);
+        }
         if (o.trace && f % 60 == 0) {
             RigidBody* b = run.car->GetComponent<RigidBody>();
             Vec3 p = b->Position();

@@ -49,6 +49,8 @@ void PrintUsage(std::FILE* to) {
                  "                        triangles per frame (on a track with --autopilot)\n"
                  "  --quality Q           render quality: low (lower internal resolution),\n"
                  "                        default (60 fps on two cores) or high (track shadows)\n"
+                 "  --startup-time        with --level: print how long after launch the first\n"
+                 "                        frame was drawn\n"
                  "  --trace               with --level: print the car's position and speed each second\n"
                  "  --data-dir DIR        keep saves in DIR (default $XDG_DATA_HOME/vantor or\n"
                  "                        ~/.local/share/vantor)\n"
@@ -75,6 +77,8 @@ int ParseAppOptions(int argc, char** argv, AppOptions& o) {
             o.autopilot = true;
         } else if (a == "--intro") {
             o.intro = true;
+        } else if (a == "--startup-time") {
+            o.startupTime = true;
         } else if (a == "--trace") {
             o.trace = true;
         } else if (a == "--test-save-every-frame") {
@@ -114,7 +118,8 @@ int ParseAppOptions(int argc, char** argv, AppOptions& o) {
     if (o.screenshotFrame > 0 && o.screenshot.empty()) return Bad("%s needs --screenshot FILE", "--screenshot-frame");
     if (o.screenshotFrame > 0 && o.frames >= 0 && o.screenshotFrame > o.frames)
         return Bad("%s is after the last frame", "--screenshot-frame");
-    if ((o.autopilot || o.intro || o.trace) && o.level == 0) return Bad("%s need --level N", "--autopilot, --intro and --trace");
+    if ((o.autopilot || o.intro || o.trace || o.startupTime) && o.level == 0)
+        return Bad("%s need --level N", "--autopilot, --intro, --trace and --startup-time");
     if (o.autopilot && o.sandbox) return Bad("%s: choose one driver", "--autopilot with --sandbox");
     if (o.benchFrames > 0 && o.level > 0 && !o.autopilot)
         return Bad("%s on a track needs --autopilot, so every run drives the same line", "--bench-frames");

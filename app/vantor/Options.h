@@ -23,6 +23,7 @@ struct AppOptions {
     std::string screenshot;
     long screenshotFrame = -1;  // 1-based; -1 = the last frame
     long benchFrames = 0;
+    bool startupTime = false;  // print when the first frame was drawn
     std::string quality = "default";  // render quality: low, default or high
 };
 
