@@ -85,6 +85,7 @@ bool Boot::OpenDisplay(const AppOptions& options, const std::string& title, Disp
     }
     std::vector<std::string> shaderErrors;
     ShaderLibrary::LoadFolder(ContentDir::Path("shaders"), &shaderErrors);
+    ShaderLibrary::LoadFolder(ContentDir::Path("shaders/fx"), &shaderErrors);  // image passes
     for (const auto& e : shaderErrors) Log::Warn(e);
     display.backend = CreateGLRenderBackend(display.window->IsGles());
     if (!display.backend) {

@@ -28,6 +28,8 @@
 #include "engine/time/Engine.h"
 #include "game/cameras/CameraTarget.h"
 #include "game/cameras/VelkCamera.h"
+#include "game/core/CameraHandleManager.h"
+#include "game/water/OceanRendering.h"
 #include "game/session/LevelAutopilot.h"
 #include "game/session/TrackDataManager.h"
 #include "game/vehicle/Velk_CarController.h"
@@ -157,6 +159,8 @@ int RunLevelMode(const AppOptions& o) {
         chase = VelkCamera::CreateRig(engine);
         chase->SetTarget(target);
         chase->Blend(run.car->GetTransform().Forward());
+        CameraHandleManager::velkCamera = chase;
+        if (run.built.level && chase->cameraTransform) ConnectOceanToCamera(*run.built.level, *chase->cameraTransform.Get());
     }
 
     // A timing run stops after its frames, wherever the car is: that is no failed run.

@@ -30,6 +30,9 @@
 #include "game/trackmesh/TrackMetalRainbowMeshModifier.h"
 #include "game/trackmesh/TrackSplineComputerSpiral.h"
 #include "game/trackmesh/TrackTubeRingMeshModifier.h"
+#include "game/water/GenerateOceanMesh.h"
+#include "game/water/OceanCollison.h"
+#include "game/water/OceanRendering.h"
 
 namespace vantor {
 namespace {
@@ -608,7 +611,7 @@ LandingPlatform* BuildFinish(Ctx& c, SceneObject& root) {
 }  // namespace
 
 void EnsureTrackLayers() {
-    const std::pair<const char*, int> wanted[] = {{"Track", 8}, {"Ground", 9}, {"Water", 4}};
+    const std::pair<const char*, int> wanted[] = {{"Track", 8}, {"Ground", 9}, {"Water", 4}, {"Depth", 10}};
     for (auto [name, index] : wanted) {
         if (Layers::FromName(name) >= 0) continue;
         int slot = index;
@@ -714,22 +717,29 @@ BuiltLevel BuildLevel(Engine& engine, const LevelData& data) {
     if (!data.environment.sky) {
         SceneObject* ocean = engine.CreateObject("Ocean", &root->GetTransform());
         out.level->ocean = ocean;
-        SceneObject* surface = engine.CreateObject("OceanSurface", &ocean->GetTransform());
-        // One mesh of 20 x 20 tiles: huge single triangles lose their fog and lighting
-        // precision on some GL drivers.
-        MeshBuilder sea;
-        Vec3 centre = (data.start.position + data.finish.position) * 0.5f;
-        sea.Plane(Vec3(centre.x, data.environment.seaLevel, centre.z), 3000, 3000, Color::White(), 1.0f / 20.0f, 0, 20);
+        // Child 0: the surface that travels with the camera (its children: the volume
+        // holder, then the surface mesh). Child 1: the trigger, which stays put.
+        SceneObject* rendering = engine.CreateObject("OceanRendering", &ocean->GetTransform());
+        const Vec3 centre = (data.start.position + data.finish.position) * 0.5f;
+        rendering->GetTransform().SetLocalPosition(Vec3(centre.x, data.environment.seaLevel, centre.z));
+        engine.CreateObject("OceanVolume", &rendering->GetTransform());
+        SceneObject* surface = engine.CreateObject("OceanSurface", &rendering->GetTransform());
+        MeshData sea;
+        GenerateOceanMesh::Standard(3000.0f).Generate(sea);
         auto* sr = surface->AddComponent<MeshRenderer>();
-        sr->mesh = std::make_shared<Mesh>(sea.data);
-        sr->materials = {LitColour(data.environment.seaColor, 0.3f)};
+        sr->mesh = std::make_shared<Mesh>(sea);
+        sr->materials = {MakeOceanMaterial(data.environment.seaColor, data.environment.skyHorizon)};
         // Drawn after the track: the camera is always inside its bounds, so by distance it
         // would come first and shade the whole screen under everything later drawn on it.
         sr->materials[0]->queue = 10;
         sr->castShadows = false;
+        sr->receiveShadows = false;
+        auto* ocr = rendering->AddComponent<OceanRendering>();
+        ocr->lightDirectionTransform = sun;
         SceneObject* trigger = TriggerBox(c, "OceanTrigger", &ocean->GetTransform(),
                                           Vec3(centre.x, data.environment.seaLevel - 10.0f, centre.z), 0.0f, Vec3(3000, 20, 3000));
         trigger->SetLayer(LayerOf("Water"));
+        trigger->AddComponent<OceanCollison>();
     } else {
         out.level->skyboxMaterial = "sky";
     }

@@ -65,6 +65,13 @@ LevelRun::LevelRun(Engine& engine_, const LevelData& data_, const std::string& c
     loseListener = TrackLevelGlobalEvent::OnLose.Add([lose] {
         if (auto l = lose.lock()) *l = true;
     });
+    sunkFlag = std::make_shared<bool>(false);
+    if (controller) {
+        std::weak_ptr<bool> sunk = sunkFlag;
+        controller->OnEngineDead.Add([sunk] {
+            if (auto s = sunk.lock()) *s = true;
+        });
+    }
     if (withAutopilot && controller) {
         autopilot = car->AddComponent<LevelAutopilot>();
         autopilot->car = controller;
@@ -86,8 +93,12 @@ void LevelRun::Restart() {
         body->SetAngularVelocity(Vec3(0.0f));
     }
     car->GetTransform().SetPositionAndRotation(startPosition, startRotation);
+    // The sea lets go of the car, and an engine the sea killed runs again.
+    TrackLevelGlobalEvent::NotifyEventReset();
+    if (controller && !controller->engineRunning) controller->EnableEngineControl();
     *finishFlag = false;
     *loseFlag = false;
+    *sunkFlag = false;
     finishTime = -1.0;
     state = LevelRunState::Driving;
     startTime = engine.GetTime().time;
@@ -102,7 +113,9 @@ LevelRunState LevelRun::Update() {
         finishTime = Elapsed();
     } else if (*loseFlag) {
         state = LevelRunState::FellOut;
-    } else if (!data.environment.sky && p.y < data.environment.seaLevel + 0.3f) {
+    } else if (!data.environment.sky && (*sunkFlag || p.y < data.environment.seaLevel - 8.0f)) {
+        // The sea kills the engine once the car sinks past its depth (the sea's handler
+        // floats it until then); deep under is lost anyway.
         state = LevelRunState::Sank;
     } else if (data.environment.sky && p.y < data.start.position.y - 200.0f) {
         state = LevelRunState::FellOut;

@@ -268,10 +268,39 @@ public:
         glDepthMask(GL_TRUE);
     }
 
-    void Blit(RenderTarget& src, RenderTarget* dst, const Material* material) override {
+    void Blit(RenderTarget& src, RenderTarget* dst, const Material* material, RenderTarget* extra) override {
         GpuTarget* s = Target(src);
         if (!s) return;
         BindTarget(dst, dst ? dst->Width() : screenW, dst ? dst->Height() : screenH);
+        if (material && !material->program.empty())
+            if (Program* custom = CustomProgram(material->program)) {
+                UseProgram(*custom);
+                glDisable(GL_DEPTH_TEST);
+                glDisable(GL_BLEND);
+                glDisable(GL_CULL_FACE);
+                glDepthMask(GL_FALSE);
+                ApplyCustomProperties(*custom, *material, nullptr);
+                glActiveTexture(GL_TEXTURE0);
+                glBindTexture(GL_TEXTURE_2D, s->color);
+                glUniform1i(custom->Loc("_MainTex"), 0);
+                // Units 5 and 6: past those the material's own textures take.
+                glActiveTexture(GL_TEXTURE5);
+                glBindTexture(GL_TEXTURE_2D, s->depth ? s->depth : white);
+                glUniform1i(custom->Loc("_CameraDepth"), 5);
+                GpuTarget* e = extra ? Target(*extra) : nullptr;
+                glActiveTexture(GL_TEXTURE6);
+                glBindTexture(GL_TEXTURE_2D, e ? e->color : white);
+                glUniform1i(custom->Loc("_BloomTex"), 6);
+                glUniform4f(custom->Loc("_SourceSize"), float(src.Width()), float(src.Height()), 1.0f / float(src.Width()),
+                            1.0f / float(src.Height()));
+                glActiveTexture(GL_TEXTURE0);
+                glBindVertexArray(emptyVao);
+                glDrawArrays(GL_TRIANGLES, 0, 3);
+                glEnable(GL_DEPTH_TEST);
+                glDepthMask(GL_TRUE);
+                currentProgram = nullptr;
+                return;
+            }
         UseProgram(blit);
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_BLEND);

@@ -76,7 +76,11 @@ public:
     virtual void DrawSky() = 0;
     // Copies source to destination (null = screen) through an optional unlit material
     // ("_Color" tints).
-    virtual void Blit(RenderTarget& source, RenderTarget* destination, const Material* material) = 0;
+    // A material with a program of the library draws the copy itself: the source's colour is
+    // its "_MainTex", the source's depth (when it has one) "_CameraDepth", extra's colour
+    // "_BloomTex", and the material's values feed its uniforms.
+    virtual void Blit(RenderTarget& source, RenderTarget* destination, const Material* material,
+                      RenderTarget* extra = nullptr) = 0;
     // Pixels of the target (null = screen), RGBA, top row first. False when there are none.
     virtual bool ReadPixels(RenderTarget* source, int& width, int& height, std::vector<uint8_t>& rgba) = 0;
     virtual void EndFrame() = 0;
@@ -94,7 +98,7 @@ public:
     void BeginView(const ViewState&) override {}
     void Draw(const DrawItem&) override {}
     void DrawSky() override {}
-    void Blit(RenderTarget&, RenderTarget*, const Material*) override {}
+    void Blit(RenderTarget&, RenderTarget*, const Material*, RenderTarget*) override {}
     bool ReadPixels(RenderTarget*, int&, int&, std::vector<uint8_t>&) override { return false; }
     void EndFrame() override {}
 };

@@ -94,8 +94,8 @@ void Renderer::Submit(const DrawItem& item) {
         stats.triangles += int(item.mesh->TriangleCount(item.submesh));
 }
 
-void Renderer::Blit(RenderTarget& source, RenderTarget* destination, const Material* material) {
-    backend->Blit(source, destination, material);
+void Renderer::Blit(RenderTarget& source, RenderTarget* destination, const Material* material, RenderTarget* extra) {
+    backend->Blit(source, destination, material, extra);
     ++stats.drawCalls;
     stats.triangles += 1;
 }
@@ -241,6 +241,12 @@ void Renderer::OnRender() {
 }
 
 void Renderer::RenderCamera(Camera& camera, const DirectionalLight* light) {
+    if (camera.onPreCull) camera.onPreCull();
+    RenderCameraView(camera, light);
+    if (camera.onPostRender) camera.onPostRender();
+}
+
+void Renderer::RenderCameraView(Camera& camera, const DirectionalLight* light) {
     RenderTarget* finalTarget = camera.targetTexture.get();
     int width = finalTarget ? finalTarget->Width() : screenWidth;
     int height = finalTarget ? finalTarget->Height() : screenHeight;

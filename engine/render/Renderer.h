@@ -52,7 +52,9 @@ public:
     float staticBatchCellSize = 50.0f;
 
     // Copies source into destination (null = screen) with an optional tinting material.
-    void Blit(RenderTarget& source, RenderTarget* destination, const Material* material = nullptr);
+    // A material with a library program draws the copy (see RenderBackend::Blit).
+    void Blit(RenderTarget& source, RenderTarget* destination, const Material* material = nullptr,
+              RenderTarget* extra = nullptr);
     // A screen-sized scratch target, reused between frames.
     RenderTarget& TemporaryTarget(int index, int width, int height);
 
@@ -87,6 +89,7 @@ private:
         double until;
     };
     void RenderCamera(Camera& camera, const DirectionalLight* light);
+    void RenderCameraView(Camera& camera, const DirectionalLight* light);
     void UpdateStaticBatches(const std::vector<MeshRenderer*>& renderers);
     void Submit(const DrawItem& item);
 

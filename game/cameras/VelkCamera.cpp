@@ -1,5 +1,7 @@
 #include "game/cameras/VelkCamera.h"
 
+#include "game/cameras/CameraFXController.h"
+
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/time/Engine.h"
@@ -59,6 +61,8 @@ VelkCamera* VelkCamera::CreateRig(Engine& engine, const std::string& name) {
     cam->fieldOfView = 60.0f;
     cam->nearClipPlane = 0.1f;
     cam->farClipPlane = 1500.0f;
+    // The boost flash, the wasted look and the view under the sea.
+    CameraFXController::AddTo(*lens);
 
     SceneObject* wind = engine.CreateObject("WindEffect");
     auto* fx = wind->AddComponent<ParticleSystem>();
