@@ -4,6 +4,8 @@
 #include "app/vantor/Boot.h"
 #include "app/vantor/FrameBench.h"
 #include "app/vantor/StartupClock.h"
+#include "app/vantor/KeyPilot.h"
+#include "app/vantor/RunTape.h"
 
 #include <cerrno>
 #include <chrono>
@@ -16,6 +18,7 @@
 #include <string>
 
 #include "content/builders/LevelRun.h"
+#include "engine/audio/AudioListener.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/physics/Collider.h"
@@ -28,32 +31,14 @@
 #include "engine/time/Engine.h"
 #include "game/cameras/CameraTarget.h"
 #include "game/cameras/VelkCamera.h"
-#include "game/core/CameraHandleManager.h"
-#include "game/water/OceanRendering.h"
 #include "game/session/LevelAutopilot.h"
 #include "game/session/TrackDataManager.h"
 #include "game/vehicle/Velk_CarController.h"
+#include "game/vehicle/Velk_WheelCollider.h"
 
 namespace vantor {
 namespace {
 
-
-// The chase camera follows anything that reports its pose; the car does through this.
-class CarCameraTarget : public Component, public CameraTargetSource {
-public:
-    Ref<RigidBody> body;
-    CameraTargetState ReadCameraTarget() const override {
-        CameraTargetState s;
-        const Transform& t = GetTransform();
-        s.position = t.Position();
-        s.localPosition = t.LocalPosition();
-        s.velocity = body ? body->Velocity() : Vec3(0.0f);
-        s.right = t.Right();
-        s.speed = Math::Magnitude(s.velocity) * 3.6f;
-        s.groundedNormal = t.Up();
-        return s;
-    }
-};
 
 // With --trace, names what the car body runs into.
 class CollisionTrace : public Component {
@@ -68,7 +53,7 @@ public:
     }
 };
 
-// Keyboard driving for --sandbox.
+// The keyboard: Esc leaves in every mode; with a car to drive, the keys drive it.
 class KeyboardDriver : public Component {
 public:
     Ref<Velk_CarController> car;
@@ -89,15 +74,28 @@ public:
 
 }  // namespace
 
-int RunLevelMode(const AppOptions& o) {
+int RunLevelMode(const AppOptions& options) {
+    AppOptions o = options;
+    RunTape tape;
+    std::string tapeError;
+    if (!tape.Prepare(o, tapeError)) {
+        std::fprintf(stderr, "vantor: %s\n", tapeError.c_str());
+        return 2;
+    }
     const std::string carId = o.car.empty() ? "car_1" : o.car;
 
     std::vector<std::string> errors;
     TrackDataManager tracks = TrackDataManager::LoadFolder(TrackDataManager::DefaultFolder(), &errors);
-    for (const auto& e : errors) std::fprintf(stderr, "vantor: level rejected: %s\n", e.c_str());
     const LevelData* data = tracks.Track(o.level);
     if (!data) {
-        std::fprintf(stderr, "vantor: there is no track %d (%d loaded)\n", o.level, tracks.Count());
+        // A bad file is a fault of the content (1); a number with no file, of the command (2).
+        const bool bad = tracks.rejected.count(o.level) > 0;
+        std::fprintf(stderr, "vantor: track %d cannot be played: %s\n", o.level, tracks.Problem(o.level).c_str());
+        return bad ? 1 : 2;
+    }
+    // Before anything is built: the level and the sounds may draw on the shared generator.
+    if (!tape.Start(o, *data, carId, tapeError)) {
+        std::fprintf(stderr, "vantor: %s\n", tapeError.c_str());
         return 2;
     }
 
@@ -121,6 +119,8 @@ int RunLevelMode(const AppOptions& o) {
     Renderer* renderer = Boot::AddRenderer(engine, display, o);
     if (renderer) ApplyLevelLook(*renderer, *data);
 
+    // With --record the autopilot drives through the keys, so that the record replays alone.
+    const bool keyPilot = o.autopilot && tape.Recording();
     LevelRun run(engine, *data, carId, o.autopilot, error);
     if (!run.Ok()) {
         std::fprintf(stderr, "vantor: %s\n", error.c_str());
@@ -137,15 +137,23 @@ int RunLevelMode(const AppOptions& o) {
             chase->Blend(run.car->GetTransform().Forward());
         }
     };
-    if (o.sandbox) {
-        auto* keys = engine.CreateObject("Keyboard")->AddComponent<KeyboardDriver>();
+    // The keys drive unless the autopilot does (or drives through them).
+    const bool keysDrive = !o.autopilot || keyPilot;
+    auto* keys = engine.CreateObject("Keyboard")->AddComponent<KeyboardDriver>();
+    if (keysDrive) {
         keys->car = run.controller;
         keys->onReset = restart;
+    }
+    if (keyPilot && run.autopilot) {
+        run.autopilot->drivesCar = false;
+        auto* pilot = run.car->AddComponent<KeyPilot>();
+        pilot->autopilot = run.autopilot;
+        pilot->car = run.controller;
     }
 
     // A screenshot shows the first intro shot, unless a driver was asked for: then the
     // chase camera after the given frames.
-    const bool introView = o.intro || (!o.screenshot.empty() && !o.sandbox && !o.autopilot);
+    const bool introView = o.intro || (!o.screenshot.empty() && !o.sandbox && !o.autopilot && !tape.Replaying());
     if (introView && !data->introShots.empty()) {
         const IntroShot& s = data->introShots.front();
         SceneObject* cam = engine.CreateObject("IntroCamera");
@@ -153,14 +161,9 @@ int RunLevelMode(const AppOptions& o) {
         cam->GetTransform().SetRotation(Math::LookRotation(s.lookAt - s.position));
         auto* c = cam->AddComponent<Camera>();
         c->farClipPlane = 2500.0f;
+        cam->AddComponent<AudioListener>();
     } else if (window) {
-        auto* target = run.car->AddComponent<CarCameraTarget>();
-        target->body = run.car->GetComponent<RigidBody>();
-        chase = VelkCamera::CreateRig(engine);
-        chase->SetTarget(target);
-        chase->Blend(run.car->GetTransform().Forward());
-        CameraHandleManager::velkCamera = chase;
-        if (run.built.level && chase->cameraTransform) ConnectOceanToCamera(*run.built.level, *chase->cameraTransform.Get());
+        chase = run.AddChaseCamera();
     }
 
     // A timing run stops after its frames, wherever the car is: that is no failed run.
@@ -177,6 +180,9 @@ int RunLevelMode(const AppOptions& o) {
     int rc = 0;
     double headlessWall = -1.0;  // seconds the headless loop took
     double endedAt = -1.0;
+    double nextTrace = 0.0;
+    // A recorded or replayed run is one drive: it ends at the finish.
+    const bool oneDrive = tape.Recording() || tape.Replaying();
     auto after = [&](long f) {
         if (timing) timing->AfterFrame(f);
         if (o.startupTime && f == 0) {
@@ -184,17 +190,39 @@ int RunLevelMode(const AppOptions& o) {
             std::printf("First frame drawn %.0f ms after launch\n", SecondsSinceProcessStart() * 1000.0);
             std::fflush(stdout);
         }
-        if (o.trace && f % 60 == 0) {
+        if (o.trace && run.Elapsed() >= nextTrace) {
+            // Each second of game time, whatever the frame rate.
+            while (nextTrace <= run.Elapsed()) nextTrace += 1.0;
             RigidBody* b = run.car->GetComponent<RigidBody>();
             Vec3 p = b->Position();
-            std::printf("t %6.2f pos %7.1f %6.1f %7.1f speed %5.1f line %3.0f%% seg %d follow %d grounded %d\n", run.Elapsed(), p.x, p.y,
-                        p.z, Math::Magnitude(b->Velocity()) * 3.6f, run.Progress() * 100.0f,
+            // The surface under each wheel (front left, front right, rear left, rear right)
+            // as the ground-material table names it; "-" in the air.
+            std::string ground;
+            for (const auto& w : run.controller->allWheelColliders) {
+                const Velk_WheelCollider* wc = w.Get();
+                const std::string name = wc && wc->isGrounded ? wc->GroundName() : "";
+                ground += " " + (name.empty() ? std::string(wc && wc->isGrounded ? "?" : "-") : name);
+            }
+            std::printf("t %6.2f pos %7.1f %6.1f %7.1f speed %5.1f line %3.0f%% seg %d follow %d grounded %d ground%s\n",
+                        run.Elapsed(), p.x, p.y, p.z, Math::Magnitude(b->Velocity()) * 3.6f, run.Progress() * 100.0f,
                         run.autopilot ? run.autopilot->CurrentSegment() : -1, run.controller->isFollowingPath ? 1 : 0,
-                        run.controller->isGrounded ? 1 : 0);
+                        run.controller->isGrounded ? 1 : 0, ground.c_str());
         }
+        const LevelRunState was = run.State();
         LevelRunState st = run.Update();
-        if (st != LevelRunState::Driving && (deciding || o.autopilot)) engine.RequestQuit();
-        if (st != LevelRunState::Driving && o.sandbox) {
+        if (tape.LiveQuit()) engine.RequestQuit();
+        // The finish celebration, where someone watches: confetti and the win shot.
+        if (window && was == LevelRunState::Driving && st == LevelRunState::Finished) run.PlayFinishCelebration();
+        // A watched autopilot run stays three seconds for the win shot before it ends; a
+        // recorded or replayed drive ends at the finish.
+        const bool watchedFinish = window && o.autopilot && !oneDrive && st == LevelRunState::Finished;
+        if (watchedFinish && endedAt < 0.0) endedAt = engine.GetTime().time;
+        const bool over = st != LevelRunState::Driving && (!watchedFinish || engine.GetTime().time - endedAt > 3.0);
+        if (over && (deciding || o.autopilot)) engine.RequestQuit();
+        if (st == LevelRunState::Finished && oneDrive) {
+            std::printf("Finished in %.2f s\n", run.FinishTime());
+            engine.RequestQuit();
+        } else if (st != LevelRunState::Driving && keysDrive && !o.autopilot) {
             const double now = engine.GetTime().time;
             if (endedAt < 0.0) {
                 endedAt = now;
@@ -219,7 +247,8 @@ int RunLevelMode(const AppOptions& o) {
             };
         }
         lo.afterFrame = after;
-        lo.shouldStop = Boot::StopRequested;
+        lo.shouldStop = [&] { return Boot::StopRequested() || tape.ReplayDone(); };
+        if (tape.Replaying()) lo.frameTime = [&] { return tape.NextDt(); };
         frame = RunMainLoop(engine, *window, lo);
         if (!o.screenshot.empty() && !renderer->LastScreenshotWritten()) {
             std::fprintf(stderr, "vantor: the screenshot %s was not written\n", o.screenshot.c_str());
@@ -227,9 +256,9 @@ int RunLevelMode(const AppOptions& o) {
         }
     } else {
         const auto loopStart = std::chrono::steady_clock::now();
-        while (!engine.QuitRequested() && !Boot::StopRequested() && (limit < 0 || frame < limit)) {
+        while (!engine.QuitRequested() && !Boot::StopRequested() && !tape.ReplayDone() && (limit < 0 || frame < limit)) {
             if (timing) timing->BeforeFrame(frame);
-            engine.Frame(ec.fixedFrameTime);
+            engine.Frame(tape.Replaying() ? tape.NextDt() : ec.fixedFrameTime);
             after(frame);
             ++frame;
         }
@@ -238,6 +267,22 @@ int RunLevelMode(const AppOptions& o) {
     if (timing) timing->Print("LevelFrame");
     Boot::Shutdown(engine);
     const LevelRunState st = run.State();
+    if (tape.Recording() || tape.Replaying()) {
+        // What the run came to, exactly: floats as JSON numbers read back to the same bits.
+        RigidBody* body = run.car->GetComponent<RigidBody>();
+        const Vec3 p = body ? body->Position() : run.car->GetTransform().Position();
+        const Quat q = body ? body->Rotation() : run.car->GetTransform().Rotation();
+        nlohmann::json end = {{"frames", frame},
+                              {"time", run.Elapsed()},
+                              {"state", LevelRunStateName(st)},
+                              {"finishTime", run.FinishTime()},
+                              {"position", {double(p.x), double(p.y), double(p.z)}},
+                              {"rotation", {double(q.w), double(q.x), double(q.y), double(q.z)}}};
+        std::printf("Run end: %s\n", end.dump().c_str());
+        // Stopped by --frames, Esc, a closed window or a signal before the record ran out.
+        const bool stoppedEarly = !tape.ReplayDone() && st != LevelRunState::Finished;
+        if (int trc = tape.Finish(end, stoppedEarly)) rc = trc;
+    }
     if (o.autopilot) {
         if (st == LevelRunState::Finished) {
             std::printf("Track %d \"%s\" finished in %.2f s (par %.0f s)\n", o.level, data->name.c_str(), run.FinishTime(),

@@ -52,6 +52,12 @@ void PrintUsage(std::FILE* to) {
                  "  --startup-time        with --level: print how long after launch the first\n"
                  "                        frame was drawn\n"
                  "  --trace               with --level: print the car's position and speed each second\n"
+                 "                        of game time\n"
+                 "  --record FILE         write every input of the drive to FILE (JSON lines); the run\n"
+                 "                        ends at the finish; with --autopilot it drives by keys\n"
+                 "  --replay FILE         drive with the input recorded in FILE (its track and car),\n"
+                 "                        with or without a window; exits 0 when the run ends as\n"
+                 "                        recorded, 1 when it differs, 2 for a refused file\n"
                  "  --data-dir DIR        keep saves in DIR (default $XDG_DATA_HOME/vantor or\n"
                  "                        ~/.local/share/vantor)\n"
                  "  --content-dir DIR     read levels, cars and shaders from DIR (default: content/\n"
@@ -105,6 +111,9 @@ int ParseAppOptions(int argc, char** argv, AppOptions& o) {
         } else if (a == "--screenshot") {
             if (!value || !*value) return Bad("%s needs a file name", a.c_str());
             o.screenshot = take();
+        } else if (a == "--record" || a == "--replay") {
+            if (!value || !*value) return Bad("%s needs a file name", a.c_str());
+            (a == "--record" ? o.record : o.replay) = take();
         } else if (a == "--data-dir") {
             if (!value || !*value) return Bad("%s needs a directory", a.c_str());
             o.dataDir = take();
@@ -118,8 +127,14 @@ int ParseAppOptions(int argc, char** argv, AppOptions& o) {
     if (o.screenshotFrame > 0 && o.screenshot.empty()) return Bad("%s needs --screenshot FILE", "--screenshot-frame");
     if (o.screenshotFrame > 0 && o.frames >= 0 && o.screenshotFrame > o.frames)
         return Bad("%s is after the last frame", "--screenshot-frame");
-    if ((o.autopilot || o.intro || o.trace || o.startupTime) && o.level == 0)
+    if ((o.autopilot || o.intro || o.trace || o.startupTime) && o.level == 0 && o.replay.empty())
         return Bad("%s need --level N", "--autopilot, --intro, --trace and --startup-time");
+    if (!o.replay.empty() && o.autopilot) return Bad("%s: choose one driver", "--replay with --autopilot");
+    if (!o.record.empty() && o.record == o.replay) return Bad("%s: record into another file", o.record.c_str());
+    if (!o.record.empty() && o.level == 0 && o.replay.empty() && (o.headless || o.sandbox))
+        return Bad("%s records a drive of a track: add --level N", "--record");
+    if ((!o.record.empty() || !o.replay.empty()) && o.benchFrames > 0)
+        return Bad("%s: a timing run records nothing", "--bench-frames");
     if (o.autopilot && o.sandbox) return Bad("%s: choose one driver", "--autopilot with --sandbox");
     if (o.benchFrames > 0 && o.level > 0 && !o.autopilot)
         return Bad("%s on a track needs --autopilot, so every run drives the same line", "--bench-frames");

@@ -25,6 +25,8 @@ struct AppOptions {
     long benchFrames = 0;
     bool startupTime = false;  // print when the first frame was drawn
     std::string quality = "default";  // render quality: low, default or high
+    std::string record;  // --record FILE: write the run's input to FILE
+    std::string replay;  // --replay FILE: play the input of FILE
 };
 
 void PrintUsage(std::FILE* to);

@@ -6,6 +6,7 @@
 
 #include "content/builders/TrackSampleMeshes.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsTypes.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshBuilder.h"
 #include "engine/render/MeshRenderer.h"
@@ -21,6 +22,7 @@
 #include "game/session/StartLanding.h"
 #include "game/session/TrackCommonData.h"
 #include "game/session/TrackLevel.h"
+#include "game/trackdevices/CarVolumeCamera.h"
 #include "game/trackdevices/CarVolumeDrivingAids.h"
 #include "game/trackdevices/VelkCarFollowPath.h"
 #include "game/trackmesh/MPCTrackControllers.h"
@@ -33,6 +35,7 @@
 #include "game/water/GenerateOceanMesh.h"
 #include "game/water/OceanCollison.h"
 #include "game/water/OceanRendering.h"
+#include "game/vehicle/VelkGroundMaterials.h"
 
 namespace vantor {
 namespace {
@@ -62,6 +65,7 @@ MaterialPtr ProgramMaterial(const std::string& program) {
     m->SetFloat("_Shininess", 0.12f);
     m->SetFloat("_AlbedoStrength", 0.125f);
     if (program == "track_tube_shell") {
+        m->SetColor("_GlassColor", Color::White());
         m->doubleSided = true;
         m->blend = BlendMode::Alpha;
     }
@@ -74,6 +78,13 @@ MaterialPtr LitColour(const Color& c, float gloss = 0.0f) {
     m->SetColor("_Color", c);
     m->SetFloat("_Glossiness", gloss);
     return m;
+}
+
+// The ground-material table's surface a track program stands for, so grip, damping, skid
+// particles and sounds follow the surface under each wheel.
+std::shared_ptr<PhysicsMaterial> SurfaceOf(const std::string& program) {
+    const bool asphalt = program.rfind("track_asphalt", 0) == 0 || program.rfind("track_wall", 0) == 0;
+    return VelkGroundMaterials::Material(asphalt ? "Asphalt" : "Metal");
 }
 
 // A renderer showing a mesh that may change later (sweeps rebuild on edits).
@@ -137,6 +148,7 @@ SplineMesh* AddSweep(Ctx& c, SceneObject& piece, const char* name, SplineCompute
     };
     if (collide) {
         auto* col = o->AddComponent<MeshCollider>();
+        col->material = SurfaceOf(program);
         Ref<MeshCollider> cr(col);
         m->colliderUpdate = [cr](const MeshData& mesh) {
             if (MeshCollider* mc = cr.Get()) mc->SetMesh(mesh);
@@ -238,7 +250,7 @@ void BuildWalledRoad(Ctx& c, SceneObject& node, SplineComputer* spline, const Pi
         caps[k] = c.engine.CreateObject(capNames[k], &node.GetTransform());
         caps[k]->SetLayer(LayerOf("Track"));
         capRenderers[k] = AddRenderer(*caps[k], ProgramMaterial("track_wall_cap"));
-        caps[k]->AddComponent<MeshCollider>();
+        caps[k]->AddComponent<MeshCollider>()->material = SurfaceOf("track_wall_cap");
     }
     auto* mod = wall->Owner().AddComponent<TrackAsphaltWallMeshModifier>();
     const float deckBottom = c.data.environment.sky ? -6.0f : c.data.environment.seaLevel - 1.5f;
@@ -309,14 +321,15 @@ void BuildTube(Ctx& c, SceneObject& node, SplineComputer* spline, const PieceDat
     mod->maskTiling = p.Number("maskTiling", 10.0f);
     mod->surfaceNormalTiling = p.Vector2("surfaceNormalTiling", Vec2(1, 1));
     mod->OnValidate();
-    // The shells are glass tinted by the shell colour (its alpha is the see-through).
+    // The shells are glass tinted by the shell colour, its alpha the see-through of the top
+    // half (the floor half is solid). The glass has its own value: the ring modifier writes
+    // the stripe colours into both shells when it starts.
     Color shell = C(p, "shellColor", Color(0.75f, 0.9f, 1.0f, 0.35f));
     for (const char* n : {"shell", "top"}) {
         auto* sr = node.GetTransform().Find(n)->Owner().GetComponent<MeshRenderer>();
         MaterialPropertyBlock b;
         sr->GetPropertyBlock(b);
-        b.SetColor("_ColorB", std::string(n) == "shell" ? Color(shell.r, shell.g, shell.b, 1.0f) : shell);
-        b.SetColor("_ColorA", Color(1, 1, 1, 1));
+        b.SetColor("_GlassColor", std::string(n) == "shell" ? Color(shell.r, shell.g, shell.b, 1.0f) : shell);
         sr->SetPropertyBlock(b);
     }
 }
@@ -482,6 +495,7 @@ void BuildStart(Ctx& c, SceneObject& root, StartLanding*& landingOut) {
     auto* col = plat->AddComponent<BoxCollider>();
     col->center = Vec3(0, -1.0f, 0);
     col->size = Vec3(s.size.x, 2.0f, s.size.y);
+    col->material = SurfaceOf("platform_metal");
     auto* mpc = plat->AddComponent<MPCMetalPlatform>();
     mpc->renderer = r;
     mpc->colorA = s.colorA;
@@ -559,6 +573,7 @@ LandingPlatform* BuildFinish(Ctx& c, SceneObject& root) {
     auto* col = plat->AddComponent<BoxCollider>();
     col->center = Vec3(0, -0.5f, 0);
     col->size = Vec3(f.radius * 2.0f, 1.0f, f.radius * 2.0f);
+    col->material = SurfaceOf("platform_target_ring");
     auto* ctl = plat->AddComponent<MPCTargetPlatform>();
     ctl->renderer = r;
     ctl->colorA = f.colorA;
@@ -705,6 +720,17 @@ BuiltLevel BuildLevel(Engine& engine, const LevelData& data) {
         banner->AddComponent<MeshRenderer>()->mesh = std::make_shared<Mesh>(sign.data);
         banner->GetComponent<MeshRenderer>()->materials = {LitColour(Color(0.15f, 0.7f, 1.0f, 1), 0.4f)};
         out.checkpoints.push_back(cp);
+    }
+
+    if (!data.cameraVolumes.empty()) {
+        SceneObject* group = engine.CreateObject("CameraVolumes", &root->GetTransform());
+        for (const CameraVolumeData& v : data.cameraVolumes) {
+            SceneObject* o = TriggerBox(c, "CameraGroundedNormal", &group->GetTransform(), v.box.position, v.box.yaw, v.box.size);
+            auto* hint = o->AddComponent<CarVolumeApplyCameraGroundedNormal>();
+            hint->active = v.active;
+            hint->restoreOnExit = v.restoreOnExit;
+            out.cameraVolumes.push_back(o);
+        }
     }
 
     if (!data.falloutPlanes.empty()) {

@@ -25,6 +25,7 @@ struct BuiltLevel {
     TrackCommonData* common = nullptr;
     SceneObject* finishVolume = nullptr;  // trigger box; its grandparent holds the LandingPlatform
     std::vector<SceneObject*> checkpoints;
+    std::vector<SceneObject*> cameraVolumes;  // camera hint boxes, in the file's order
     std::vector<SplineMesh*> sweeps;
     std::vector<SplineComputer*> splines;
     // Car start: the first car slot of the spawn marker, on the platform's top.

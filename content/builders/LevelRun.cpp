@@ -1,22 +1,45 @@
 #include "content/builders/LevelRun.h"
 
 #include "content/builders/CarVisuals.h"
+#include "content/builders/SandboxScene.h"
 #include "content/builders/VelkCarTemplates.h"
+#include "engine/audio/AudioListener.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
+#include "engine/render/Camera.h"
+#include "engine/render/ParticleSystem.h"
 #include "engine/time/Engine.h"
+#include "game/cameras/VelkCamera.h"
+#include "game/core/CameraHandleManager.h"
 #include "game/core/TrackLevelGlobalEvent.h"
+#include "game/session/LandingPlatform.h"
 #include "game/session/LevelAutopilot.h"
+#include "game/session/TrackLevel.h"
+#include "game/session/WinCameraShot.h"
+#include "game/vehicle/VelkGroundMaterials.h"
+#include "game/vehicle/VelkSkidmarks.h"
 #include "game/vehicle/Velk_CarController.h"
+#include "game/water/OceanRendering.h"
+#include "game/vehicle/Velk_Settings.h"
 
 namespace vantor {
 namespace {
-// Marks the finish the moment a car body enters the finish volume.
+// Marks the finish the moment a car body enters the finish volume, and records on the
+// finish platform what the win shot frames: the body, where it entered and how it flew.
 class FinishWatch : public Component {
 public:
     std::shared_ptr<bool> flag;
+    Ref<LandingPlatform> platform;
     void OnTriggerEnter(Collider& other) override {
-        if (flag && other.Owner().CompareTag("Vehicle")) *flag = true;
+        if (!flag || *flag || !other.Owner().CompareTag("Vehicle")) return;
+        *flag = true;
+        LandingPlatform* p = platform.Get();
+        RigidBody* body = other.AttachedRigidbody();
+        if (!p || !body) return;
+        p->carVolumeWin = this;
+        p->contactRigidbody = body;
+        p->contactPosition = body->Position();
+        p->contactVelocity = body->Velocity();
     }
 };
 }  // namespace
@@ -35,6 +58,12 @@ const char* LevelRunStateName(LevelRunState s) {
 LevelRun::LevelRun(Engine& engine_, const LevelData& data_, const std::string& carId, bool withAutopilot, std::string& error)
     : data(data_), engine(engine_) {
     TrackLevelGlobalEvent::ClearFlags();
+    // The shared vehicle settings and ground materials, before any car is made: the wheels
+    // copy the ground table when they start, the sounds come from the settings' clips.
+    Velk_Settings::ResetToDefaults();
+    VelkGroundMaterials::ResetToDefaults();
+    if (!LoadVelkVehicleSettings(VelkCarContentDir() + "/vehicle_settings.json", error)) return;
+    if (VelkSkidmarks* marks = Velk_Settings::Instance().skidmarks.get()) marks->Clear();
     built = BuildLevel(engine, data);
     std::string name = carId.empty() ? "car_1" : carId;
     if (!engine.GetTemplates().Has(name)) {
@@ -60,7 +89,14 @@ LevelRun::LevelRun(Engine& engine_, const LevelData& data_, const std::string& c
     controller = car->GetComponent<Velk_CarController>();
     finishFlag = std::make_shared<bool>(false);
     loseFlag = std::make_shared<bool>(false);
-    if (built.finishVolume) built.finishVolume->AddComponent<FinishWatch>()->flag = finishFlag;
+    if (built.finishVolume) {
+        auto* watch = built.finishVolume->AddComponent<FinishWatch>();
+        watch->flag = finishFlag;
+        watch->platform = Finish();
+    }
+    skidmarks = engine.CreateObject("Skidmarks");
+    skidmarks->AddComponent<SkidMarks>()->maxSegments = 2048;
+    skidmarks->AddComponent<SkidmarkView>();
     std::weak_ptr<bool> lose = loseFlag;
     loseListener = TrackLevelGlobalEvent::OnLose.Add([lose] {
         if (auto l = lose.lock()) *l = true;
@@ -86,6 +122,40 @@ double LevelRun::Elapsed() const { return engine.GetTime().time - startTime; }
 
 float LevelRun::Progress() const { return autopilot ? autopilot->Progress() : 0.0f; }
 
+LandingPlatform* LevelRun::Finish() const { return built.level ? built.level->landingPlatform.Get() : nullptr; }
+
+VelkCamera* LevelRun::AddChaseCamera() {
+    if (chase || !controller) return chase;
+    chase = VelkCamera::CreateRig(engine);
+    chase->SetTarget(controller);
+    CameraHandleManager::velkCamera = chase;
+    chase->Blend(car->GetTransform().Forward());
+    // The sea follows this camera and its underwater view takes the sea's values.
+    if (built.level && chase->cameraTransform) ConnectOceanToCamera(*built.level, *chase->cameraTransform.Get());
+    return chase;
+}
+
+void LevelRun::PlayFinishCelebration() {
+    LandingPlatform* platform = Finish();
+    if (!platform || !platform->contactRigidbody) return;
+    platform->PlayVFX();
+    // The car rolls out on the platform with the handbrake on.
+    if (autopilot) autopilot->SetEnabled(false);
+    if (controller) {
+        controller->gasInput = 0.0f;
+        controller->handbrakeInput = 1.0f;
+    }
+    if (!winCamera) {
+        winCamera = engine.CreateObject("WinCamera");
+        auto* cam = winCamera->AddComponent<Camera>();
+        cam->farClipPlane = 1500.0f;
+        winCamera->AddComponent<AudioListener>();
+    }
+    winCamera->SetActive(true);
+    winShot = WinCameraShot::Play(*winCamera, *platform);
+    if (chase) chase->Owner().SetActive(false);
+}
+
 void LevelRun::Restart() {
     if (!car) return;
     if (RigidBody* body = car->GetComponent<RigidBody>()) {
@@ -96,6 +166,20 @@ void LevelRun::Restart() {
     // The sea lets go of the car, and an engine the sea killed runs again.
     TrackLevelGlobalEvent::NotifyEventReset();
     if (controller && !controller->engineRunning) controller->EnableEngineControl();
+    if (Velk_CarController* c = controller) {
+        // A respawn ends any path walk: otherwise the old line keeps steering (and pulling
+        // gravity towards its track) until the car passes the line's end.
+        c->isFollowingPath = false;
+        c->inputSteerEnabled = true;
+        c->gravityTimeStep = c->standardGravityTimeStep;
+        c->autoSteerInput = 0.0f;
+        c->gasInput = c->brakeInput = c->handbrakeInput = 0.0f;
+        c->speed = 0.0f;
+    }
+    if (LandingPlatform* platform = Finish()) platform->StopVFX();
+    if (autopilot) autopilot->SetEnabled(true);
+    if (winCamera) winCamera->SetActive(false);
+    if (chase) chase->Owner().SetActive(true);
     *finishFlag = false;
     *loseFlag = false;
     *sunkFlag = false;

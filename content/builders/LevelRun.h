@@ -13,6 +13,9 @@ class Engine;
 class SceneObject;
 class Velk_CarController;
 class LevelAutopilot;
+class LandingPlatform;
+class VelkCamera;
+class WinCameraShot;
 
 enum class LevelRunState { Driving, Finished, FellOut, Sank, TimedOut };
 const char* LevelRunStateName(LevelRunState s);
@@ -26,8 +29,18 @@ public:
     bool Ok() const { return car != nullptr; }
     // Call after every frame; decides the outcome once.
     LevelRunState Update();
-    // Puts the car back on the start platform, at rest, and starts the clock again.
+    // Puts the car back on the start platform, at rest, with no path following, and starts
+    // the clock again; stops a finish celebration and gives the view back to the chase camera.
     void Restart();
+    // The chase camera on the car, registered for the track's camera volumes (its lens
+    // carries the audio listener). Made once; later calls return the same camera.
+    VelkCamera* AddChaseCamera();
+    // The finish: confetti on the finish platform and the win shot, a camera at the
+    // platform's camera spot following the car (the chase camera is switched off meanwhile).
+    // Does nothing before the finish volume has recorded a contact.
+    void PlayFinishCelebration();
+    // The finish platform (its contact fields are filled when the car enters the volume).
+    LandingPlatform* Finish() const;
     LevelRunState State() const { return state; }
     // Seconds of game time since the car was placed.
     double Elapsed() const;
@@ -40,6 +53,10 @@ public:
     SceneObject* car = nullptr;
     Velk_CarController* controller = nullptr;
     LevelAutopilot* autopilot = nullptr;
+    VelkCamera* chase = nullptr;
+    SceneObject* skidmarks = nullptr;     // draws the wheels' skid marks on the track
+    SceneObject* winCamera = nullptr;     // while the win shot runs
+    WinCameraShot* winShot = nullptr;
 
 private:
     Engine& engine;

@@ -130,8 +130,10 @@ SamplePtr TubeShellUpper() {
 }
 
 SamplePtr TubeRing() {
-    // Clockwise round the outside, so it faces away from the axis.
-    static const SamplePtr mesh = Make(Extrude(Arc(0, 1, 1.04f, 360, 0, 20), false, true));
+    // Clockwise round the outside, so it faces away from the axis. The stripes wrap the
+    // lower half and a little over the sides, hiding the seam of the two shells: the top
+    // stays glass, so from outside the car shows through it.
+    static const SamplePtr mesh = Make(Extrude(Arc(0, 1, 1.04f, 375, 165, 14), false, true));
     return mesh;
 }
 

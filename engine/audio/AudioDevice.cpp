@@ -6,6 +6,10 @@
 #include <AL/alext.h>
 #include <AL/efx.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <map>
 
 #include "engine/core/Log.h"
@@ -19,6 +23,31 @@ std::map<uint64_t, AudioDevice*>& OpenDevices() {
     static std::map<uint64_t, AudioDevice*> devices;
     return devices;
 }
+// While a sound card is looked for, the sound libraries under OpenAL write their own
+// complaints (a screen of them on a machine with none) straight to stderr; the game says
+// in one line what it means for the player instead.
+class QuietStderr {
+public:
+    QuietStderr() {
+        std::fflush(stderr);
+        saved = ::dup(STDERR_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+        if (null >= 0) ::close(null);
+    }
+    ~QuietStderr() {
+        std::fflush(stderr);
+        if (saved >= 0) {
+            ::dup2(saved, STDERR_FILENO);
+            ::close(saved);
+        }
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved = -1;
+};
 }  // namespace
 
 AudioDevice* AudioDevice::BySerial(uint64_t serial) {
@@ -28,6 +57,7 @@ AudioDevice* AudioDevice::BySerial(uint64_t serial) {
 
 AudioDevice::AudioDevice(bool allowHardware, int loopbackRate) {
     if (allowHardware) {
+        QuietStderr quiet;
         device = alcOpenDevice(nullptr);
         if (device) {
             context = alcCreateContext(Dev(device), nullptr);
@@ -42,6 +72,7 @@ AudioDevice::AudioDevice(bool allowHardware, int loopbackRate) {
             }
         }
     }
+    if (allowHardware && !context) Log::Warn("audio: no sound device found; sound is off");
     if (!context && alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) {
         auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
         renderFn = reinterpret_cast<void*>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
@@ -60,7 +91,7 @@ AudioDevice::AudioDevice(bool allowHardware, int loopbackRate) {
         }
     }
     if (!context) {
-        Log::Warn("audio: no output device; the game runs without sound");
+        if (!allowHardware) Log::Warn("audio: no output device; the game runs without sound");
         return;
     }
     alcMakeContextCurrent(Ctx(context));

@@ -5,21 +5,16 @@
 namespace vantor {
 namespace {
 
-struct TouchEvent {
-    int finger;
-    TouchPhase phase;
-    Vec2 position;
-};
-
 constexpr size_t KeyCount = size_t(Key::Count);
 
 struct State {
     std::vector<Touch> touches;
-    std::vector<TouchEvent> touchEvents;
-    std::vector<std::pair<Key, bool>> keyEvents;
+    std::vector<InputEvent> events;
+    std::vector<bool> pauseChanges;
     std::array<bool, KeyCount> down{}, pressed{}, released{};
     float horizontal = 0.0f, vertical = 0.0f;
     std::function<bool(int)> overUI;
+    Input::FrameFilter filter;
 };
 
 State& S() {
@@ -71,56 +66,85 @@ float Input::GetAxisRaw(std::string_view name) {
 bool Input::IsPointerOverUI(int fingerId) { return S().overUI ? S().overUI(fingerId) : false; }
 void Input::SetOverUITest(std::function<bool(int)> test) { S().overUI = std::move(test); }
 
-void Input::FeedTouch(int fingerId, TouchPhase phase, const Vec2& position) { S().touchEvents.push_back({fingerId, phase, position}); }
-void Input::FeedKey(Key key, bool down) {
-    if (key < Key::Count) S().keyEvents.emplace_back(key, down);
+void Input::FeedEvent(const InputEvent& event) { S().events.push_back(event); }
+void Input::SetFrameFilter(FrameFilter filter) { S().filter = std::move(filter); }
+const std::vector<bool>& Input::PauseChanges() { return S().pauseChanges; }
+
+static void ApplyTouch(State& s, int finger, TouchPhase phase, const Vec2& position) {
+    Touch* t = nullptr;
+    for (Touch& x : s.touches)
+        if (x.fingerId == finger) t = &x;
+    if (phase == TouchPhase::Began || !t) {
+        // A move or end for a finger never seen starts it here, so no event is lost.
+        if (!t) {
+            s.touches.push_back({});
+            t = &s.touches.back();
+        }
+        *t = {finger, phase, position, Vec2(0.0f)};
+        return;
+    }
+    t->deltaPosition += position - t->position;
+    t->position = position;
+    // A touch that began this frame reads as began even if it also moved.
+    if (t->phase == TouchPhase::Began && phase == TouchPhase::Moved) return;
+    t->phase = phase;
 }
 
 void Input::BeginFrame(float dt) {
     State& s = S();
+    std::vector<InputEvent> events;
+    events.swap(s.events);
+    if (s.filter) s.filter(dt, events);
+
     std::erase_if(s.touches, [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
     for (Touch& t : s.touches) {
         t.phase = TouchPhase::Stationary;
         t.deltaPosition = Vec2(0.0f);
     }
-    for (const TouchEvent& e : s.touchEvents) {
-        Touch* t = nullptr;
-        for (Touch& x : s.touches)
-            if (x.fingerId == e.finger) t = &x;
-        if (e.phase == TouchPhase::Began || !t) {
-            // A move or end for a finger never seen starts it here, so no event is lost.
-            if (!t) {
-                s.touches.push_back({});
-                t = &s.touches.back();
-            }
-            *t = {e.finger, e.phase == TouchPhase::Began ? TouchPhase::Began : e.phase, e.position, Vec2(0.0f)};
-            continue;
-        }
-        t->deltaPosition += e.position - t->position;
-        t->position = e.position;
-        // A touch that began this frame reads as began even if it also moved.
-        if (t->phase == TouchPhase::Began && e.phase == TouchPhase::Moved) continue;
-        t->phase = e.phase;
-    }
-    s.touchEvents.clear();
-
     s.pressed.fill(false);
     s.released.fill(false);
-    for (auto [k, d] : s.keyEvents) {
-        size_t i = size_t(k);
-        if (d && !s.down[i]) s.pressed[i] = true;
-        if (!d && s.down[i]) s.released[i] = true;
-        s.down[i] = d;
+    s.pauseChanges.clear();
+    for (const InputEvent& e : events) {
+        switch (e.kind) {
+            case InputEventKind::Touch:
+                if (e.state >= int(TouchPhase::Began) && e.state <= int(TouchPhase::Canceled))
+                    ApplyTouch(s, e.code, TouchPhase(e.state), e.position);
+                break;
+            case InputEventKind::Key: {
+                if (e.code < 0 || e.code >= int(KeyCount)) break;
+                const size_t i = size_t(e.code);
+                const bool d = e.state != 0;
+                if (d && !s.down[i]) s.pressed[i] = true;
+                if (!d && s.down[i]) s.released[i] = true;
+                s.down[i] = d;
+                break;
+            }
+            case InputEventKind::Pause:
+                if (e.state != 0) {
+                    s.touches.clear();
+                    s.down.fill(false);
+                    s.horizontal = s.vertical = 0.0f;
+                }
+                s.pauseChanges.push_back(e.state != 0);
+                break;
+        }
     }
-    s.keyEvents.clear();
     s.horizontal = Ease(s.horizontal, RawHorizontal(), dt);
     s.vertical = Ease(s.vertical, RawVertical(), dt);
 }
 
 void Input::Reset() {
     auto overUI = std::move(S().overUI);
+    auto filter = std::move(S().filter);
     S() = State{};
     S().overUI = std::move(overUI);
+    S().filter = std::move(filter);
+}
+
+void InputSystem::OnInput(float unscaledDt) {
+    Input::BeginFrame(unscaledDt);
+    if (engine_)
+        for (bool paused : Input::PauseChanges()) engine_->NotifyPause(paused);
 }
 
 }  // namespace vantor

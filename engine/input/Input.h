@@ -19,6 +19,27 @@ struct Touch {
 
 enum class Key { Left, Right, Up, Down, W, A, S, D, Space, R, Escape, F11, Return, Count };
 
+// One event from outside as the input layer queues it. Every source of input (keys,
+// touches and the mouse as finger 0, application pause and resume, and any source added
+// later) goes through Input::FeedEvent, so that a recorder sees everything the game reads
+// and a replay can stand in for all of it. A new kind gets its name and fields in
+// InputRecord.cpp.
+enum class InputEventKind : uint8_t { Key, Touch, Pause };
+
+struct InputEvent {
+    InputEventKind kind = InputEventKind::Key;
+    int code = 0;     // Key: the Key; Touch: the finger id
+    int state = 0;    // Key: 1 down, 0 up; Touch: the TouchPhase; Pause: 1 paused, 0 resumed
+    Vec2 position{0.0f};  // Touch: pixels from the bottom left
+
+    bool operator==(const InputEvent&) const = default;
+    static InputEvent KeyEvent(Key key, bool down) { return {InputEventKind::Key, int(key), down ? 1 : 0, Vec2(0.0f)}; }
+    static InputEvent TouchEvent(int finger, TouchPhase phase, const Vec2& p) {
+        return {InputEventKind::Touch, finger, int(phase), p};
+    }
+    static InputEvent PauseEvent(bool paused) { return {InputEventKind::Pause, 0, paused ? 1 : 0, Vec2(0.0f)}; }
+};
+
 // Touches, keys and named axes as the game reads them: one consistent picture per frame.
 // The platform layer (or a test) feeds events at any time; they take effect at the next
 // frame's input phase (InputSystem).
@@ -43,20 +64,40 @@ public:
     static void SetOverUITest(std::function<bool(int fingerId)> test);
 
     // Event feed (platform and tests). Positions in pixels from the bottom left.
-    static void FeedTouch(int fingerId, TouchPhase phase, const Vec2& position);
-    static void FeedKey(Key key, bool down);
+    static void FeedEvent(const InputEvent& event);
+    static void FeedTouch(int fingerId, TouchPhase phase, const Vec2& position) {
+        FeedEvent(InputEvent::TouchEvent(fingerId, phase, position));
+    }
+    static void FeedKey(Key key, bool down) {
+        if (key < Key::Count) FeedEvent(InputEvent::KeyEvent(key, down));
+    }
+    // The application went to the background (true) or came back (false): fingers and keys
+    // held when it left are gone when it returns.
+    static void FeedPause(bool paused) { FeedEvent(InputEvent::PauseEvent(paused)); }
+
+    // Sees each frame's queued events and time step before they are applied, and may
+    // replace the events: input recording and replay. One filter at a time; null removes it.
+    using FrameFilter = std::function<void(float unscaledDt, std::vector<InputEvent>& events)>;
+    static void SetFrameFilter(FrameFilter filter);
 
     // Applies the queued events; the touches of the last frame age first (ended and
     // cancelled ones leave, unmoved ones become stationary).
     static void BeginFrame(float unscaledDt);
-    // Forgets everything (tests, focus loss).
+    // The pause and resume events applied by the last BeginFrame, in order.
+    static const std::vector<bool>& PauseChanges();
+    // Forgets everything (tests). The over-UI test and the frame filter stay.
     static void Reset();
 };
 
-// Runs Input::BeginFrame in the engine's input phase.
+// Runs Input::BeginFrame in the engine's input phase and hands the frame's pause and
+// resume events to the engine's components.
 class InputSystem : public EngineSystem {
 public:
-    void OnInput(float unscaledDt) override { Input::BeginFrame(unscaledDt); }
+    explicit InputSystem(Engine* engine = Engine::Current()) : engine_(engine) {}
+    void OnInput(float unscaledDt) override;
+
+private:
+    Engine* engine_ = nullptr;
 };
 
 }  // namespace vantor

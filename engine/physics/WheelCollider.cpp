@@ -14,6 +14,8 @@ constexpr float kSlipSpeedFloor = 1.0f;
 constexpr int kSpinSubsteps = 4;
 // Share of a slide the static grip removes per step: below 1 so coupled wheels never overshoot.
 constexpr float kRelax = 0.8f;
+// Rolling resistance of a tyre as a share of its load (road tyres: about 0.01 to 0.015).
+constexpr float kRollingResistance = 0.015f;
 
 float CurveSlope(const WheelFrictionCurve& c, float slip) {
     float s = std::fabs(slip);
@@ -317,12 +319,23 @@ void WorldImpl::StepWheel(WheelImpl& w, float dt) {
         float FyStatic = Math::Clamp(-(kRelax * mLat * vLat / dt + mWeight * gLat), -FyMax, FyMax);
         Fy = Math::LerpUnclamped(Fy, FyStatic, wLat);
     }
+    // The strut pushes along the body's up: on a body that leans a little that push has a
+    // share along the road, which a held wheel takes as well.
+    const float strutLong = Fs * Math::Dot(up, fwd);
     if (brake > std::fabs(motor) && std::fabs(vLong) < 0.75f) {
         float wLong = 1.0f - Math::InverseLerp(0.25f, 0.75f, std::fabs(vLong));
         float cap = std::min(FxMax, (brake - std::fabs(motor)) / r);
-        float FxStatic = Math::Clamp(-(kRelax * mLong * vLong / dt + mWeight * gLong), -cap, cap);
+        float FxStatic = Math::Clamp(-(kRelax * mLong * vLong / dt + mWeight * gLong + strutLong), -cap, cap);
         Fx = Math::LerpUnclamped(Fx, FxStatic, wLong);
         if (wLong >= 1.0f) w.omega = 0.0f;
+    } else if (std::fabs(motor) < 1.0f && std::fabs(vLong) < 0.75f) {
+        // A wheel that is neither driven nor braked still rolls against its tyre's rolling
+        // resistance, which holds a car at rest where nothing pulls harder: without it a
+        // car sitting a little nose-down on its springs crept forward on flat ground.
+        float wLong = 1.0f - Math::InverseLerp(0.25f, 0.75f, std::fabs(vLong));
+        float cap = std::min(FxMax, kRollingResistance * load);
+        float FxStatic = Math::Clamp(-(kRelax * mLong * vLong / dt + mWeight * gLong + strutLong), -cap, cap);
+        Fx = Math::LerpUnclamped(Fx, FxStatic, wLong);
     }
     if (FxMax > 0.0f && FyMax > 0.0f) {
         float e = (Fx / FxMax) * (Fx / FxMax) + (Fy / FyMax) * (Fy / FyMax);

@@ -108,12 +108,12 @@ const char* Window::VideoDriver() const { return SDL_GetCurrentVideoDriver(); }
 
 void Window::Swap() { SDL_GL_SwapWindow(window); }
 
-void Window::SetPaused(Engine& engine, bool value) {
+void Window::SetPaused(Engine& /*engine*/, bool value) {
     if (paused == value) return;
     paused = value;
-    // Fingers held when the app left are gone when it returns.
-    if (value) Input::Reset();
-    engine.NotifyPause(value);
+    // Through the input layer, so that pauses are recorded and replayed with the rest; the
+    // engine's components hear of it in the next frame's input phase.
+    Input::FeedPause(value);
 }
 
 void Window::PumpEvents(Engine& engine) {
@@ -189,6 +189,7 @@ long RunMainLoop(Engine& engine, Window& window, const MainLoopOptions& options)
         float dt = float(double(now - last) / double(freq));
         last = now;
         if (options.fixedFrameTime > 0.0f) dt = options.fixedFrameTime;
+        if (options.frameTime) dt = options.frameTime();
         if (options.beforeFrame) options.beforeFrame(frames);
         engine.Frame(dt);
         if (options.afterFrame) options.afterFrame(frames);

@@ -64,6 +64,8 @@ struct MainLoopOptions {
     long maxFrames = -1;  // stop after this many frames (-1: until quit)
     // Frame time for every frame instead of the measured one (deterministic runs).
     float fixedFrameTime = 0.0f;
+    // When set, gives each frame's time step instead (a replay runs with the recorded ones).
+    std::function<float()> frameTime;
     // Called before and after each frame with its index from 0 (screenshots, benchmarks).
     std::function<void(long frame)> beforeFrame;
     std::function<void(long frame)> afterFrame;

@@ -1,9 +1,18 @@
 #include "engine/render/ParticleSystem.h"
 
-#include "engine/math/Random.h"
 #include "engine/time/Time.h"
 
 namespace vantor {
+
+uint32_t ParticleSystem::NextScatterSeed() {
+    static uint32_t next = 1;
+    return next++;
+}
+
+float ParticleSystem::Scatter(float lo, float hi) {
+    if (hi <= lo) return lo;
+    return std::uniform_real_distribution<float>(lo, hi)(scatter);
+}
 
 void ParticleSystem::OnEnable() {
     if (playOnEnable) Play();
@@ -27,13 +36,13 @@ void ParticleSystem::Emit(int n) {
     Vec3 origin = t.Position();
     Quat rot = t.Rotation();
     for (int i = 0; i < n && int(particles.size()) < maxParticles; ++i) {
-        float yaw = Random::Range(0.0f, 360.0f);
-        float tilt = Random::Range(0.0f, coneAngle);
+        float yaw = Scatter(0.0f, 360.0f);
+        float tilt = Scatter(0.0f, coneAngle);
         Vec3 dir = rot * (Math::AngleAxis(yaw, Vector3::forward) * (Math::AngleAxis(tilt, Vector3::right) * Vector3::forward));
         Vec3 offset(0.0f);
-        if (emitterRadius > 0.0f) offset = rot * Vec3(Random::Range(-1.f, 1.f), Random::Range(-1.f, 1.f), 0.0f) * emitterRadius;
-        float speed = startSpeed + Random::Range(0.0f, startSpeedRandom);
-        float life = std::max(0.01f, startLifetime + Random::Range(0.0f, startLifetimeRandom));
+        if (emitterRadius > 0.0f) offset = rot * Vec3(Scatter(-1.f, 1.f), Scatter(-1.f, 1.f), 0.0f) * emitterRadius;
+        float speed = startSpeed + Scatter(0.0f, startSpeedRandom);
+        float life = std::max(0.01f, startLifetime + Scatter(0.0f, startLifetimeRandom));
         particles.push_back({origin + offset, dir * speed, 0.0f, life});
     }
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <random>
 #include <vector>
 
 #include "engine/math/Math.h"
@@ -61,6 +62,11 @@ private:
     bool playing = false;
     float emitAccumulator = 0.0f;
     float playTime = 0.0f;
+    // Its own scatter, not the game's shared generator: particles are drawn only where there
+    // is a window (the chase camera's wind), and must not shift what a headless run draws.
+    std::minstd_rand scatter{NextScatterSeed()};
+    static uint32_t NextScatterSeed();
+    float Scatter(float lo, float hi);
 };
 
 // Tyre marks: strips of quads laid segment by segment, each with its own intensity, fading

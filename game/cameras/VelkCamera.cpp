@@ -1,7 +1,7 @@
 #include "game/cameras/VelkCamera.h"
 
+#include "engine/audio/AudioListener.h"
 #include "game/cameras/CameraFXController.h"
-
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/time/Engine.h"
@@ -63,6 +63,9 @@ VelkCamera* VelkCamera::CreateRig(Engine& engine, const std::string& name) {
     cam->farClipPlane = 1500.0f;
     // The boost flash, the wasted look and the view under the sea.
     CameraFXController::AddTo(*lens);
+    // The player hears the game from the lens: 3D sounds (the engine first) keep their
+    // level as the car drives away from where the track began.
+    lens->AddComponent<AudioListener>();
 
     SceneObject* wind = engine.CreateObject("WindEffect");
     auto* fx = wind->AddComponent<ParticleSystem>();

@@ -99,32 +99,33 @@ void LevelAutopilot::OnFrame() {
     const int seg = NearestSegment(p);
     const float target = TargetSpeed(seg, p);
 
-    if (c->isFollowingPath) {
-        // The car keeps itself on the track line; the autopilot only holds the speed.
-        c->inputSteerBlend = 1.0f;
-        c->handSteerInput = 0.0f;
-    } else {
-        c->inputSteerBlend = 0.0f;
+    Command cmd;
+    cmd.followingPath = c->isFollowingPath;
+    if (!c->isFollowingPath) {
         const float look = Math::Clamp(speed / 3.6f * lookAheadTime, minLookAhead, maxLookAhead);
         const Vec3 aim = PointAhead(seg, p, look);
         const Vec3 local = t.InverseTransformDirection(aim - p);
         // Steering angle that points the front wheels at the pursuit point.
         const float angle = std::atan2(local.x, std::max(local.z, 0.5f)) * Math::Rad2Deg;
         const float maxAngle = std::max(1.0f, c->steerAngle);
-        c->handSteerInput = Math::Clamp(angle / maxAngle * 1.6f, -1.0f, 1.0f);
+        cmd.steer = Math::Clamp(angle / maxAngle * 1.6f, -1.0f, 1.0f);
     }
 
     const float error = target - speed;
     if (error > 0.0f) {
-        c->GasInput(Math::Clamp01(error / 8.0f + 0.15f));
-        c->BrakeInput(0.0f);
+        cmd.gas = Math::Clamp01(error / 8.0f + 0.15f);
     } else if (error < -6.0f) {
-        c->GasInput(0.0f);
-        c->BrakeInput(Math::Clamp01(-error / 20.0f));
+        cmd.brake = Math::Clamp01(-error / 20.0f);
     } else {
-        c->GasInput(0.1f);
-        c->BrakeInput(0.0f);
+        cmd.gas = 0.1f;
     }
+    command = cmd;
+    if (!drivesCar) return;
+    // While the car keeps itself on a track line (loops, tubes) only the speed is held.
+    c->inputSteerBlend = cmd.followingPath ? 1.0f : 0.0f;
+    c->handSteerInput = cmd.steer;
+    c->GasInput(cmd.gas);
+    c->BrakeInput(cmd.brake);
 }
 
 }  // namespace vantor

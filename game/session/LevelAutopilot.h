@@ -20,6 +20,14 @@ public:
     float minLookAhead = 7.0f, maxLookAhead = 28.0f;
     // Metres ahead over which a lower target speed starts braking.
     float brakeLookAhead = 45.0f;
+    // Off: the autopilot only works out what to do (into `command`) and leaves the car to
+    // another driver, e.g. one that presses keys to the same effect.
+    bool drivesCar = true;
+    struct Command {
+        float gas = 0.0f, brake = 0.0f, steer = 0.0f;
+        bool followingPath = false;
+    };
+    Command command;
 
     void OnFrame() override;
 

@@ -87,6 +87,16 @@ struct BoxVolume {
     Vec3 size{1.0f};
 };
 
+// A camera hint: while the car is inside the box the chase camera changes how it follows.
+// "groundedNormal" (the only kind so far) switches the camera's loop mode to `active`
+// (it then leans with the road under the wheels) and, with `restoreOnExit`, back on leaving.
+struct CameraVolumeData {
+    std::string kind = "groundedNormal";
+    BoxVolume box;
+    bool active = true;
+    bool restoreOnExit = true;
+};
+
 struct SpawnData {
     Vec3 position{0.0f};
     float yaw = 0.0f;
@@ -139,6 +149,7 @@ struct DrivingPoint {
 
 struct LevelData {
     std::string file;  // where it was read from
+    int number = 0;    // the track number: NN of the file NN.json (0 when not from a level folder)
     std::string name;
     float parTime = 60.0f;
     int resetCount = 3;
@@ -150,6 +161,7 @@ struct LevelData {
     std::vector<PieceData> pieces;
     std::vector<BoxVolume> checkpoints;
     std::vector<BoxVolume> falloutPlanes;
+    std::vector<CameraVolumeData> cameraVolumes;
     std::vector<IntroShot> introShots;
     std::vector<DrivingPoint> drivingLine;
 };

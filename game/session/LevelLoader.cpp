@@ -208,15 +208,32 @@ ControlValue ReadControl(const json& v, CType type, const std::string& path, con
     return false;
 }
 
-BoxVolume ReadBox(const json& j, const std::string& path, const Ctx& ctx) {
-    Obj o(j, path, ctx);
+BoxVolume ReadBoxFields(Obj& o, const Ctx& ctx) {
     BoxVolume b;
     b.position = o.Vec3Req("position");
     o.Number("yaw", b.yaw, -720, 720);
     b.size = ReadVec<3>(o.Req("size"), o.P("size"), ctx);
     if (b.size.x <= 0 || b.size.y <= 0 || b.size.z <= 0) ctx.Fail(o.P("size"), "every size must be above 0");
+    return b;
+}
+
+BoxVolume ReadBox(const json& j, const std::string& path, const Ctx& ctx) {
+    Obj o(j, path, ctx);
+    BoxVolume b = ReadBoxFields(o, ctx);
     o.Finish();
     return b;
+}
+
+CameraVolumeData ReadCameraVolume(const json& j, const std::string& path, const Ctx& ctx) {
+    Obj o(j, path, ctx);
+    CameraVolumeData v;
+    v.kind = ReadString(o.Req("kind"), o.P("kind"), ctx);
+    if (v.kind != "groundedNormal") ctx.Fail(o.P("kind"), "unknown camera volume kind \"" + v.kind + "\" (groundedNormal)");
+    v.box = ReadBoxFields(o, ctx);
+    o.Bool("active", v.active);
+    o.Bool("restoreOnExit", v.restoreOnExit);
+    o.Finish();
+    return v;
 }
 
 LevelPoint ReadPoint(const json& j, const std::string& path, const Ctx& ctx) {
@@ -375,6 +392,8 @@ void ReadLevel(const json& root, LevelData& L, const Ctx& ctx) {
     }
     L.checkpoints = ReadList<BoxVolume>(o, "checkpoints", true, 0, [&](const json& j, const std::string& p) { return ReadBox(j, p, ctx); });
     L.falloutPlanes = ReadList<BoxVolume>(o, "falloutPlanes", false, 0, [&](const json& j, const std::string& p) { return ReadBox(j, p, ctx); });
+    L.cameraVolumes = ReadList<CameraVolumeData>(o, "cameraVolumes", false, 0,
+                                                 [&](const json& j, const std::string& p) { return ReadCameraVolume(j, p, ctx); });
     if (L.environment.sky && L.falloutPlanes.empty()) ctx.Fail("falloutPlanes", "a sky level needs at least one fall-out plane");
     L.introShots = ReadList<IntroShot>(o, "introShots", true, 1, [&](const json& j, const std::string& p) {
         Obj s(j, p, ctx);
@@ -452,11 +471,15 @@ LevelLoader::FolderResult LevelLoader::LoadFolder(const std::string& folder) {
     for (const auto& f : files) {
         LevelData level;
         std::string error;
+        // The file's number is the track's number, whatever happens to the files around it.
+        const int number = std::stoi(f.filename().string().substr(0, 2));
         if (LoadFile(f.string(), level, error)) {
+            level.number = number;
             r.levels.push_back(std::move(level));
         } else {
             Log::Error("Level rejected: " + error);
             r.errors.push_back(error);
+            r.rejected[number] = error;
         }
     }
     return r;

@@ -1,6 +1,7 @@
 #pragma once
 // Reads and checks level files. A bad file is rejected with one line naming the file, the
 // field and the problem; loading a folder goes on with the other files.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,9 @@ public:
     struct FolderResult {
         std::vector<LevelData> levels;   // good files, in file-name order
         std::vector<std::string> errors; // one line per rejected file
+        std::map<int, std::string> rejected;  // the same lines by the file's number
     };
-    // Every NN.json in the folder (two digits, then .json).
+    // Every NN.json in the folder (two digits, then .json); each level's number is its NN.
     static FolderResult LoadFolder(const std::string& folder);
 };
 

@@ -1,5 +1,8 @@
 #include "game/session/TrackDataManager.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include "engine/core/ContentDir.h"
 #include "game/session/LevelLoader.h"
 
@@ -17,10 +20,35 @@ const LevelData* TrackDataManager::ForLevelIndex(int levelIndex) const {
     return tracks[static_cast<size_t>(i)].get();
 }
 
+int TrackDataManager::Playable() const {
+    int n = 0;
+    for (const auto& t : tracks) n += t ? 1 : 0;
+    return n;
+}
+
+std::string TrackDataManager::Problem(int n) const {
+    if (Track(n)) return "";
+    auto it = rejected.find(n);
+    if (it != rejected.end()) return it->second;
+    char file[16];
+    std::snprintf(file, sizeof file, "%02d.json", n);
+    return std::string("there is no track ") + std::to_string(n) + " (no level file " + (n >= 1 && n <= 99 ? file : "for it") + ")";
+}
+
 TrackDataManager TrackDataManager::LoadFolder(const std::string& folder, std::vector<std::string>* errors) {
     TrackDataManager m;
     auto r = LevelLoader::LoadFolder(folder);
-    for (auto& l : r.levels) m.tracks.push_back(std::make_shared<const LevelData>(std::move(l)));
+    int last = 0;
+    for (const auto& l : r.levels) last = std::max(last, l.number);
+    for (const auto& e : r.rejected) last = std::max(last, e.first);
+    m.tracks.resize(static_cast<size_t>(last));
+    // 00.json has no track number to take: it stays out of the list.
+    for (auto& l : r.levels)
+        if (l.number >= 1) {
+            const size_t slot = static_cast<size_t>(l.number - 1);
+            m.tracks[slot] = std::make_shared<const LevelData>(std::move(l));
+        }
+    m.rejected = std::move(r.rejected);
     if (errors) *errors = std::move(r.errors);
     return m;
 }

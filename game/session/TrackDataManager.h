@@ -1,4 +1,5 @@
 #pragma once
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,15 +9,23 @@
 namespace vantor {
 
 // The ordered list of levels, shared by the home scene (map) and the track scene.
+// Track n is the file NN.json: tracks[n - 1] is null where that file is missing or was
+// rejected, so one bad or deleted file never renumbers the others.
 class TrackDataManager {
 public:
     std::vector<std::shared_ptr<const LevelData>> tracks;
+    std::map<int, std::string> rejected;  // why a track number has no level
 
+    // The highest track number (the list's length, gaps included).
     int Count() const { return static_cast<int>(tracks.size()); }
-    // Track number n, 1-based as the map labels it; null when out of range.
+    // How many tracks can be played.
+    int Playable() const;
+    // Track number n, 1-based as the map labels it; null when out of range, missing or bad.
     const LevelData* Track(int n) const;
+    // Why track n cannot be played ("" when it can): its file's error, or that it has none.
+    std::string Problem(int n) const;
     // The level the session builds for a 0-based level index: the index wraps round the
-    // list (negative ones too). Null for an empty list.
+    // list (negative ones too). Null for an empty list or a gap.
     const LevelData* ForLevelIndex(int levelIndex) const;
 
     // Reads every level file of a folder; rejected files are listed in errors and skipped.

@@ -16,7 +16,9 @@ namespace {
 // A unit rectangle with a solid core and a ring that fades to nothing: soft edges with no
 // texture, and only a dozen triangles.
 MeshPtr BlobMesh() {
-    static MeshPtr mesh = [] {
+    // One per car, not a shared static: meshes must go before the renderer's release list
+    // does at exit.
+    MeshPtr mesh = [] {
         MeshData d;
         d.submeshes.resize(1);
         const float inner = 0.32f, outer = 0.5f;

@@ -244,6 +244,7 @@ void Velk_WheelCollider::GroundFriction() {
                 }
         }
     }
+    groundIndex = match;
     if (match >= 0) {
         const VelkGroundFriction& e = physicsFrictions[match];
         WriteFriction(e.forwardStiffness, e.sidewaysStiffness * tractionHelpedSidewaysStiffness);
@@ -270,6 +271,12 @@ void Velk_WheelCollider::GroundFriction() {
     if (particles && wheelSlipAmountSideways <= startSlipValue && wheelSlipAmountForward <= startSlipValue)
         for (auto& p : allWheelParticles)
             if (p) p->emission = false;
+}
+
+std::string Velk_WheelCollider::GroundName() const {
+    if (groundIndex < 0 || groundIndex >= static_cast<int>(physicsFrictions.size())) return "";
+    const auto& m = physicsFrictions[static_cast<size_t>(groundIndex)].groundMaterial;
+    return m ? m->name : "";
 }
 
 void Velk_WheelCollider::SkidSound() {

@@ -59,6 +59,11 @@ public:
     bool isGrounded = false;
     float deltaTime = 0.0f;
     std::vector<VelkGroundFriction> physicsFrictions;
+    // The ground-material entry the wheel stood on at the last physics step; -1 when it
+    // touched nothing or a surface the table does not name.
+    int groundIndex = -1;
+    // That entry's surface name ("" for none).
+    std::string GroundName() const;
     bool initialized = false;
     float steerAngle = 0.0f;
 

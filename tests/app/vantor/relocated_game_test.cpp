@@ -12,46 +12,13 @@
 #include <vector>
 
 #include "engine/core/ContentDir.h"
+#include "RunGame.h"
 
 namespace fs = std::filesystem;
+using vantortest::Result;
+using vantortest::RunIn;
 
 namespace {
-
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
-
-// Runs argv[0] with the working directory cwd, collecting both streams.
-Result RunIn(const fs::path& cwd, std::vector<std::string> args) {
-    Result r;
-    const fs::path outFile = fs::temp_directory_path() / ("vantor-reloc-out-" + std::to_string(::getpid()));
-    const fs::path errFile = outFile.string() + ".err";
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::chdir(cwd.c_str()) != 0) ::_exit(126);
-        if (!std::freopen(outFile.c_str(), "w", stdout) || !std::freopen(errFile.c_str(), "w", stderr)) ::_exit(126);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    auto slurp = [](const fs::path& p) {
-        std::ifstream f(p);
-        std::stringstream ss;
-        ss << f.rdbuf();
-        return ss.str();
-    };
-    r.out = slurp(outFile);
-    r.err = slurp(errFile);
-    fs::remove(outFile);
-    fs::remove(errFile);
-    return r;
-}
 
 // Gives level 1 of a content folder another name.
 void RenameLevelOne(const fs::path& content, const std::string& name) {

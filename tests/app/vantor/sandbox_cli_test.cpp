@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -72,7 +73,8 @@ TEST(SandboxCommandLine, HeadlessRunsWithoutAWindow) {
 }
 
 TEST(SandboxCommandLine, ScreenshotOfAChosenFrameOffscreen) {
-    std::string path = ::testing::TempDir() + "vantor_sandbox_shot.png";
+    // Named for this process: suites of other checkouts may run at the same time.
+    std::string path = ::testing::TempDir() + "vantor_sandbox_shot_" + std::to_string(getpid()) + ".png";
     std::remove(path.c_str());
     int rc = RunVantor({"--sandbox", "--frames", "4", "--screenshot", path, "--screenshot-frame", "2"});
     if (rc == 1) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/math/Random.h"
 #include "engine/render/MeshBuilder.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Layers.h"
@@ -153,6 +154,21 @@ TEST(ParticleSystemTest, EmitPlayStopAndEmissionSwitch) {
     EXPECT_EQ(p->ParticleCount(), 3);
     p->Stop(true);
     EXPECT_EQ(p->ParticleCount(), 0);
+}
+
+// Particles are only drawn where there is a window; their scatter must leave the game's
+// shared generator alone, or a replay in a window would draw other numbers than headless.
+TEST(ParticleSystemTest, ScatterLeavesTheSharedGeneratorAlone) {
+    Random::Seed(42);
+    const float expected = Random::Value();
+    Random::Seed(42);
+    Engine engine;
+    auto* p = engine.CreateObject("fx")->AddComponent<ParticleSystem>();
+    p->startSpeedRandom = 1.0f;
+    p->emitterRadius = 0.5f;
+    p->Emit(50);
+    EXPECT_EQ(p->ParticleCount(), 50);
+    EXPECT_EQ(Random::Value(), expected);
 }
 
 TEST(SkidMarksTest, StripsFadeAndWrap) {

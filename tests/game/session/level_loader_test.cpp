@@ -95,6 +95,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"controller of another kind", [](json& j) { j["pieces"][0]["controller"]["pad"] = 2; },
                 "pieces[0].controller.pad", "not a setting of a road piece"},
         BadCase{"out of range", [](json& j) { j["resetCount"] = -1; }, "resetCount", "out of range"},
+        BadCase{"unknown camera volume",
+                [](json& j) { j["cameraVolumes"] = json::parse(R"([{"kind": "zoom", "position": [0, 0, 0], "size": [1, 1, 1]}])"); },
+                "cameraVolumes[0].kind", "unknown camera volume kind \"zoom\""},
+        BadCase{"flat camera volume",
+                [](json& j) { j["cameraVolumes"] = json::parse(R"([{"kind": "groundedNormal", "position": [0, 0, 0], "size": [1, 0, 1]}])"); },
+                "cameraVolumes[0].size", "every size must be above 0"},
         BadCase{"whole number", [](json& j) { j["rewardDiamond"] = 2.5; }, "rewardDiamond", "expected a whole number"},
         BadCase{"short vector", [](json& j) { j["sun"]["euler"] = json::array({1, 2}); }, "sun.euler",
                 "a list of 3 numbers"},
@@ -143,16 +149,27 @@ TEST(LevelLoader, FolderSkipsBadFilesAndKeepsTheRest) {
     LogCapture log;
     std::vector<std::string> errors;
     TrackDataManager m = TrackDataManager::LoadFolder(dir.string(), &errors);
-    ASSERT_EQ(m.Count(), 2);
+    // Each level keeps its file's number; the bad files leave their numbers empty.
+    ASSERT_EQ(m.Count(), 4);
+    EXPECT_EQ(m.Playable(), 2);
     EXPECT_EQ(m.Track(1)->name, "One");
-    EXPECT_EQ(m.Track(2)->name, "Three");
-    EXPECT_EQ(m.Track(3), nullptr);
+    EXPECT_EQ(m.Track(1)->number, 1);
+    EXPECT_EQ(m.Track(2), nullptr);
+    EXPECT_EQ(m.Track(3)->name, "Three");
+    EXPECT_EQ(m.Track(3)->number, 3);
+    EXPECT_EQ(m.Track(4), nullptr);
+    EXPECT_EQ(m.Track(5), nullptr);
+    EXPECT_NE(m.Problem(2).find("02.json: pieces[0].kind: unknown piece kind"), std::string::npos) << m.Problem(2);
+    EXPECT_NE(m.Problem(4).find("04.json"), std::string::npos) << m.Problem(4);
+    EXPECT_NE(m.Problem(5).find("there is no track 5"), std::string::npos) << m.Problem(5);
+    EXPECT_EQ(m.Problem(3), "");
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_NE(errors[0].find("02.json: pieces[0].kind: unknown piece kind"), std::string::npos) << errors[0];
     EXPECT_NE(errors[1].find("04.json"), std::string::npos);
     EXPECT_TRUE(log.Contains("Level rejected"));
-    // The session wraps the level index round the list.
-    EXPECT_EQ(m.ForLevelIndex(2)->name, "One");
-    EXPECT_EQ(m.ForLevelIndex(-1)->name, "Three");
+    // The session wraps the level index round the list (gaps give no level).
+    EXPECT_EQ(m.ForLevelIndex(4)->name, "One");
+    EXPECT_EQ(m.ForLevelIndex(-2)->name, "Three");
+    EXPECT_EQ(m.ForLevelIndex(1), nullptr);
     fs::remove_all(dir);
 }

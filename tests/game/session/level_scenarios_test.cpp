@@ -73,3 +73,27 @@ TEST(LevelRunOutcome, RestartPutsTheCarBackOnTheStartAtRest) {
     EXPECT_LT(Math::Distance(body->Position(), start), 0.5f);
     EXPECT_LT(Math::Magnitude(body->Velocity()), 0.5f);
 }
+
+// With no pedal touched, a car on a start platform stands still: the engine idles but does
+// not pull, and a car sitting a little nose-down must not roll away by itself.
+TEST(LevelRunOutcome, CarWithNoInputStandsStillOnEveryStartPlatform) {
+    TrackDataManager tracks = TrackDataManager::LoadFolder(TrackDataManager::DefaultFolder());
+    struct Case { int track; const char* car; };
+    std::vector<Case> cases;
+    for (int n = 1; n <= tracks.Count(); ++n) cases.push_back({n, "car_1"});
+    for (const char* car : {"car_2", "car_3", "car_4"}) cases.push_back({1, car});
+    for (const Case& c : cases) {
+        Engine engine;
+        engine.AddSystem<PhysicsWorld>()->SetGravity(Vec3(0, -9.8f, 0));
+        std::string error;
+        LevelRun run(engine, *tracks.Track(c.track), c.car, false, error);
+        ASSERT_TRUE(run.Ok()) << error;
+        engine.RunFrames(120);  // settled on its springs, engine started
+        RigidBody* body = run.car->GetComponent<RigidBody>();
+        const Vec3 settled = body->Position();
+        engine.RunFrames(14 * 60);
+        Vec3 d = body->Position() - settled;
+        EXPECT_LT(std::sqrt(d.x * d.x + d.z * d.z), 0.05f) << "track " << c.track << " " << c.car;
+        EXPECT_LT(Math::Magnitude(body->Velocity()) * 3.6f, 0.1f) << "track " << c.track << " " << c.car;
+    }
+}
