@@ -1,8 +1,6 @@
 #include "engine/render/Renderer.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/Log.h"
@@ -291,9 +289,7 @@ void Renderer::RenderCameraView(Camera& camera, const DirectionalLight* light) {
     };
 
     std::vector<DrawItem> opaque, transparent, casters;
-    static const char* xpSkip = std::getenv("XP_SKIP");
     auto add = [&](const DrawItem& d, bool visible, bool cast) {
-        if (xpSkip && std::strstr(xpSkip, (d.material->name + ",").c_str())) return;
         if (cast) casters.push_back(d);
         if (!visible) return;
         if (d.material->blend == BlendMode::Opaque)

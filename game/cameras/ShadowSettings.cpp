@@ -1,5 +1,4 @@
 #include "game/cameras/ShadowSettings.h"
-#include <cstdlib>
 
 namespace vantor {
 
@@ -64,8 +63,9 @@ ShadowSettings ShadowSettings::ForQuality(RenderQuality q) {
 
 void ApplyRenderQuality(RenderQuality q) {
     ShadowSettings::Set(ShadowSettings::ForQuality(q));
-    QualitySettings::renderScale = q == RenderQuality::Low ? 0.75f : 1.0f;
-    if (const char* e = std::getenv("XP_SCALE")) QualitySettings::renderScale = std::atof(e);
+    // Phone games draw below the screen's size where pixels cost more than the device has:
+    // four fifths across is two thirds of the pixels, scaled up with filtering.
+    QualitySettings::renderScale = q == RenderQuality::High ? 1.0f : (q == RenderQuality::Default ? 0.8f : 0.67f);
 }
 
 }  // namespace vantor

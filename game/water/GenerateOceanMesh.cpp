@@ -56,10 +56,10 @@ bool GenerateOceanMesh::Generate(MeshData& out) const {
 
 GenerateOceanMesh GenerateOceanMesh::Standard(float radius) {
     GenerateOceanMesh g;
-    g.startSegment = 8;
-    // Doubling out to 64 vertices around within 6 m, then 3 m steps near the camera
-    // (where the swells are seen), growing by a third each ring past 30 m out to the
-    // horizon: about 4000 triangles for the whole sea.
+    g.startSegment = 6;
+    // Doubling out to 48 vertices around within 6 m, then 3 m steps near the camera
+    // (where the swells are seen), growing by 40 % each ring past 30 m out to the
+    // horizon: about 2000 triangles for the whole sea.
     float r = 0.75f;
     for (int i = 0; i < 4; ++i, r *= 2.0f) g.rings.push_back({r, i > 0});
     float step = 3.0f;
@@ -67,7 +67,7 @@ GenerateOceanMesh GenerateOceanMesh::Standard(float radius) {
     while (r < radius) {
         r = std::min(radius, r + step);
         g.rings.push_back({r, false});
-        if (r > 30.0f) step *= 1.33f;
+        if (r > 30.0f) step *= 1.4f;
     }
     return g;
 }

@@ -25,7 +25,7 @@ MaterialPtr MakeOceanMaterial(const Color& sea, const Color& sky) {
     m->SetFloat("_Glitter", 1.0f);
     // Four swells from different quarters: long and low ones with short chop on top.
     m->SetVector("_GAmplitude", Vec4(0.35f, 0.22f, 0.12f, 0.07f));
-    m->SetVector("_GFinalFrequency", Vec4(0.16f, 0.27f, 0.55f, 0.9f));
+    m->SetVector("_GFinalFrequency", Vec4(0.16f, 0.27f, 0.45f, 0.7f));
     m->SetVector("_GSteepness", Vec4(0.5f, 0.45f, 0.4f, 0.3f));
     m->SetVector("_GFinalSpeed", Vec4(1.1f, 1.4f, 2.1f, 2.6f));
     m->SetVector("_GDirectionAB", Vec4(1.0f, 0.3f, -0.4f, 1.0f));

@@ -37,7 +37,7 @@ void main() {
     vec3 water = _Orva_UnderWaterFogColor.rgb;
     // Deeper is darker; looking up towards the sun glows.
     float depthAtEnd = h - dir.y * wet;
-    water *= exp(-max(depthAtEnd, 0.0) * 0.05 * _Orva_UnderWaterAbsorptionStrength);
+    water *= exp(-clamp(depthAtEnd, 0.0, 25.0) * 0.04 * _Orva_UnderWaterAbsorptionStrength);
     float sun = pow(max(dot(dir, -_Orva_UnderWaterSunDir.xyz), 0.0), _Orva_UnderWaterUnderwaterScatteringPower);
     water += _Orva_UnderWaterUnderwaterScatteringColor.rgb * sun * _Orva_UnderWaterUnderwaterScatteringIntensity;
     vec3 seen = c * mix(vec3(1.0), _Orva_UnderWaterFogColor.rgb * 1.6, 0.55);
