@@ -19,6 +19,8 @@ void DriveUsage(std::FILE* to) {
                  "             brake    from 100 km/h to rest: distance and time\n"
                  "             circle   full steer at 60 km/h: radius and slip\n"
                  "             reverse  brake pedal held from rest\n"
+                 "             crash    into a wall at 60 km/h: dents, crash sound, sparks, repair;\n"
+                 "                      then along a wall: the scrape's spark trail\n"
                  "  --car ID       car template id (default car_1)\n"
                  "  --seconds S    length of the run in seconds (default: the scenario's own)\n"
                  "  --json         one JSON object per line\n"

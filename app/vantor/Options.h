@@ -15,6 +15,7 @@ struct AppOptions {
     bool saveEveryFrame = false;  // test only (the crash-safety check)
 
     bool sandbox = false;   // the test ground, or with --level the keyboard on a track
+    bool lineup = false;    // every car side by side
     int level = 0;          // 1-based track number; 0 = none asked for
     bool autopilot = false;
     bool intro = false;
@@ -25,6 +26,9 @@ struct AppOptions {
     long benchFrames = 0;
     bool startupTime = false;  // print when the first frame was drawn
     std::string quality = "default";  // render quality: low, default or high
+    bool characters = false;  // the eight characters dancing on the show platform
+    bool onFoot = false;      // the on-foot test ground
+    std::string character;    // with --on-foot: the character id (default the first)
     std::string record;  // --record FILE: write the run's input to FILE
     std::string replay;  // --replay FILE: play the input of FILE
 };

@@ -3,8 +3,10 @@
 #include <string>
 
 #include "app/vantor/Boot.h"
+#include "app/vantor/CharactersMode.h"
 #include "app/vantor/Drive.h"
 #include "app/vantor/LevelMode.h"
+#include "app/vantor/Lineup.h"
 #include "app/vantor/Options.h"
 #include "app/vantor/Sandbox.h"
 #include "engine/time/Engine.h"
@@ -16,6 +18,9 @@ int main(int argc, char** argv) {
     if (int rc = ParseAppOptions(argc, argv, options); rc >= 0) return rc;
     if (int rc = UseContentDir(options.contentDir, "vantor"); rc >= 0) return rc;
 
+    if (options.characters) return RunCharactersShow(options);
+    if (options.onFoot) return RunOnFoot(options);
+    if (options.lineup) return RunLineup(options);
     if (options.level > 0 || !options.replay.empty()) return RunLevelMode(options);
     if (options.sandbox) return RunSandbox(options);
     if (!options.headless) {

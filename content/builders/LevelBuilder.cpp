@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "content/builders/LevelDevicesBuilder.h"
 #include "content/builders/TrackSampleMeshes.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsTypes.h"
@@ -776,6 +777,7 @@ BuiltLevel BuildLevel(Engine& engine, const LevelData& data) {
         o->GetTransform().SetPosition(s.position);
         o->GetTransform().SetRotation(Math::LookRotation(s.lookAt - s.position));
     }
+    BuildLevelDevices(engine, data, *root);
     for (SplineMesh* m : out.sweeps) {
         out.vertexCount += m->VertexCount();
         out.triangleCount += MeshOps::TriangleCount(m->mesh);

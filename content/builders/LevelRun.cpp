@@ -1,9 +1,10 @@
 #include "content/builders/LevelRun.h"
 
-#include "content/builders/CarVisuals.h"
 #include "content/builders/SandboxScene.h"
 #include "content/builders/VelkCarTemplates.h"
 #include "engine/audio/AudioListener.h"
+#include "game/frontend/ArchiveAssetCollection.h"
+#include "game/vehicle/Velk_CarBuilder.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/render/Camera.h"
@@ -66,25 +67,24 @@ LevelRun::LevelRun(Engine& engine_, const LevelData& data_, const std::string& c
     if (VelkSkidmarks* marks = Velk_Settings::Instance().skidmarks.get()) marks->Clear();
     built = BuildLevel(engine, data);
     std::string name = carId.empty() ? "car_1" : carId;
-    if (!engine.GetTemplates().Has(name)) {
-        VelkCarDefinition spec;
-        if (!LoadVelkCarDefinition(VelkCarContentDir() + "/" + name + ".json", spec, error)) return;
-        engine.GetTemplates().Register(name, [spec](SceneObject& root) {
-            BuildVelkCar(root, spec);
-            // The car's look, shaped from its file, on the body and the wheel models.
-            SceneObject* wheels[4] = {nullptr, nullptr, nullptr, nullptr};
-            if (Transform* models = root.GetTransform().Find("Wheel Models"))
-                for (int i = 0; i < 4 && i < models->ChildCount(); ++i) wheels[i] = &models->GetChild(i)->Owner();
-            if (SceneObject* body = AttachCarVisuals(root, CarVisualParamsFromSpec(spec), wheels))
-                body->GetTransform().SetLocalPosition(Vec3(0, -spec.wheelRadius, 0));
-        });
+    // The car comes from the catalogue, finished by the car builder with its record's look.
+    const ArchiveAssetCollection& catalogue = ArchiveAssetCollection::Instance();
+    if (!catalogue.GetCars(name)) {
+        error = "no car \"" + name + "\" in the catalogue";
+        return;
     }
+    catalogue.RegisterCarTemplates(engine);
     startPosition = built.carStartPosition + Vec3(0, 0.6f, 0);
     startRotation = built.carStartRotation;
     car = engine.Instantiate(name, startPosition, startRotation);
     if (!car) {
         error = "cannot build the car " + name;
         return;
+    }
+    if (auto* c = car->GetComponent<Velk_CarController>()) {
+        Velk_CarBuilder::Instance()->Build(c);
+        // Nobody walks to the car here: it is let go at once.
+        Velk_CarBuilder::EnableBuiltCar(c);
     }
     controller = car->GetComponent<Velk_CarController>();
     finishFlag = std::make_shared<bool>(false);
@@ -175,9 +175,14 @@ void LevelRun::Restart() {
         c->autoSteerInput = 0.0f;
         c->gasInput = c->brakeInput = c->handbrakeInput = 0.0f;
         c->speed = 0.0f;
+        // A launcher that still holds the car lets go when it sees the car out of its spin.
+        c->isSpinning = false;
     }
     if (LandingPlatform* platform = Finish()) platform->StopVFX();
-    if (autopilot) autopilot->SetEnabled(true);
+    if (autopilot) {
+        autopilot->SetEnabled(true);
+        autopilot->Reset();
+    }
     if (winCamera) winCamera->SetActive(false);
     if (chase) chase->Owner().SetActive(true);
     *finishFlag = false;

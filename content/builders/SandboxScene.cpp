@@ -2,6 +2,8 @@
 
 #include "content/builders/VelkCarTemplates.h"
 #include "content/builders/VelkDriveScenario.h"
+#include "game/frontend/ArchiveAssetCollection.h"
+#include "game/vehicle/Velk_CarBuilder.h"
 #include <algorithm>
 
 #include "engine/input/Input.h"
@@ -88,7 +90,7 @@ bool BuildSandboxScene(Engine& engine, const std::string& carId, SandboxScene& o
     out.world->SetGravity({0.0f, -9.8f, 0.0f});
     out.ground = CreateSandboxGround(engine, groundLayer, layout);
 
-    RegisterVelkCarTemplates(engine, {*spec});
+    ArchiveAssetCollection::Instance().RegisterCarTemplates(engine);
     // Just above the car's resting height: a longer drop would be fast enough for the chase
     // camera to take the fall for a heading.
     const Vec3 start = layout.start + Vec3(0.0f, 0.42f, 0.0f);
@@ -99,10 +101,8 @@ bool BuildSandboxScene(Engine& engine, const std::string& carId, SandboxScene& o
         error = "car \"" + carId + "\" has no controller or body";
         return false;
     }
-    Velk_CarController& c = *out.controller;
-    SceneObject* wheels[4] = {c.FrontLeftWheelTransform.Get(), c.FrontRightWheelTransform.Get(), c.RearLeftWheelTransform.Get(),
-                              c.RearRightWheelTransform.Get()};
-    AttachCarVisuals(*out.car, CarVisualParamsFromSpec(*spec), wheels);
+    Velk_CarBuilder::Instance()->Build(out.controller);
+    Velk_CarBuilder::EnableBuiltCar(out.controller);
 
     out.camera = VelkCamera::CreateRig(engine);
     out.camera->SetTarget(out.controller);

@@ -15,6 +15,8 @@
 #include "game/vehicle/CarBlobShadow.h"
 #include "engine/time/Engine.h"
 #include "engine/physics/PhysicsTypes.h"
+#include "engine/render/ParticleSystem.h"
+#include "game/vehicle/SparkSlidingParticle.h"
 #include "game/vehicle/VelkCarData.h"
 #include "game/vehicle/VelkGroundMaterials.h"
 #include "game/vehicle/Velk_Settings.h"
@@ -190,6 +192,13 @@ const TuningField kTuning[] = {
     {"useClutchMarginAtFirstGear", TuningField::Bool, 0, 1},
     {"autoReverse", TuningField::Bool, 0, 1},
     {"permanentGas", TuningField::Bool, 0, 1},
+    {"useDamage", TuningField::Bool, 0, 1},
+    {"meshDeformable", TuningField::Bool, 0, 1},
+    {"damageMultiplier", TuningField::Float, 0, 10},
+    {"damageRadius", TuningField::Float, 0.05f, 3},
+    {"maximumDamage", TuningField::Float, 0, 2},
+    {"minimumCollisionForce", TuningField::Float, 0, 100},
+    {"randomizeVertices", TuningField::Float, 0, 10},
 };
 
 void ApplyTuning(Velk_CarController& c, const std::string& field, double v) {
@@ -237,12 +246,19 @@ void ApplyTuning(Velk_CarController& c, const std::string& field, double v) {
     else if (field == "useClutchMarginAtFirstGear") c.useClutchMarginAtFirstGear = b;
     else if (field == "autoReverse") c.autoReverse = b;
     else if (field == "permanentGas") c.permanentGas = b;
+    else if (field == "useDamage") c.useDamage = b;
+    else if (field == "meshDeformable") c.meshDeformable = b;
+    else if (field == "damageMultiplier") c.damageMultiplier = f;
+    else if (field == "damageRadius") c.damageRadius = f;
+    else if (field == "maximumDamage") c.maximumDamage = f;
+    else if (field == "minimumCollisionForce") c.minimumCollisionForce = f;
+    else if (field == "randomizeVertices") c.randomizeVertices = f;
 }
 
 void ReadDefinition(const json& root, VelkCarDefinition& s) {
     if (!root.is_object()) throw CarError{"the file must hold one JSON object"};
     Reader r(root, "");
-    r.OnlyKeys({"id", "name", "price", "look", "body", "wheels", "sounds", "tuning"});
+    r.OnlyKeys({"id", "name", "price", "look", "body", "wheels", "sounds", "tuning", "customize", "interior"});
     s.id = r.String("id");
     if (s.id.rfind("car_", 0) != 0) r.Fail("id", "must start with \"car_\"");
     s.name = r.String("name");
@@ -309,6 +325,38 @@ void ReadDefinition(const json& root, VelkCarDefinition& s) {
         s.engineOnClip = so.String("engineOn", false, s.engineOnClip);
         s.engineOffClip = so.String("engineOff", false, s.engineOffClip);
         s.engineIdleClip = so.String("engineIdle", false, s.engineIdleClip);
+    }
+
+    s.interior = VelkCarDefinition::Interior{};
+    if (r.Has("interior")) {
+        const json& ij = r.Object("interior");
+        Reader in(ij, "interior");
+        in.OnlyKeys({"doorHinge", "doorLength", "entryPoint", "seatPoint", "steeringWheelPoint"});
+        auto point = [&](const char* key, bool& has, Vec3& out) {
+            if (!ij.contains(key)) return;
+            has = true;
+            out = in.Vector(key, 10.0f, true, out);
+        };
+        point("doorHinge", s.interior.hasDoorHinge, s.interior.doorHinge);
+        point("entryPoint", s.interior.hasEntryPoint, s.interior.entryPoint);
+        point("seatPoint", s.interior.hasSeatPoint, s.interior.seatPoint);
+        point("steeringWheelPoint", s.interior.hasSteeringWheelPoint, s.interior.steeringWheelPoint);
+        s.interior.doorLength = in.Number("doorLength", 0.2f, 3.0f, false, 0.0f);
+    }
+
+    s.customize = CarCustomizeProperty{};
+    s.customize.mainColor = s.look.paint;
+    if (r.Has("customize")) {
+        const json& cj = r.Object("customize");
+        Reader c(cj, "customize");
+        c.OnlyKeys({"mainColor", "decorColor", "decalTextureId", "rimId", "tireId", "wheelId", "suspension"});
+        s.customize.mainColor = c.Colour("mainColor", s.customize.mainColor);
+        s.customize.decorColor = c.Colour("decorColor", s.customize.decorColor);
+        s.customize.decalTextureId = c.String("decalTextureId", false, "");
+        s.customize.rimId = c.String("rimId", false, s.customize.rimId);
+        s.customize.tireId = c.String("tireId", false, s.customize.tireId);
+        s.customize.wheelId = c.String("wheelId", false, s.customize.wheelId);
+        s.customize.suspension = c.Number("suspension", 0.0f, 1.0f, false, 0.0f);
     }
 
     s.tuning.clear();
@@ -426,9 +474,53 @@ std::vector<VelkCarDefinition> LoadVelkCarDefinitions(const std::string& dir, st
     return defs;
 }
 
+void RegisterVelkEffectTemplates(Engine& engine) {
+    // A short burst of hot sparks where the body hits something.
+    engine.GetTemplates().Register("ContactSpark", [](SceneObject& root) {
+        auto* ps = root.AddComponent<ParticleSystem>();
+        ps->loop = false;
+        ps->duration = 0.12f;
+        ps->emissionRate = 400.0f;
+        ps->maxParticles = 96;
+        ps->startSpeed = 5.0f;
+        ps->startSpeedRandom = 5.0f;
+        ps->coneAngle = 70.0f;
+        ps->startLifetime = 0.25f;
+        ps->startLifetimeRandom = 0.3f;
+        ps->startSize = 0.09f;
+        ps->endSize = 0.02f;
+        ps->startColor = Color(1.0f, 0.92f, 0.5f, 1.0f);
+        ps->endColor = Color(1.0f, 0.35f, 0.05f, 0.0f);
+        ps->gravity = Vec3(0.0f, -9.8f, 0.0f);
+        ps->velocityStretch = 0.04f;
+    });
+    // The trail of a scrape: sparks laid along the path of the contact, falling away.
+    engine.GetTemplates().Register("SlidingSpark", [](SceneObject& root) {
+        auto* ps = root.AddComponent<ParticleSystem>();
+        ps->emissionRate = 0.0f;
+        ps->maxParticles = 400;
+        ps->startSpeed = 1.5f;
+        ps->startSpeedRandom = 2.0f;
+        ps->coneAngle = 60.0f;
+        ps->startLifetime = 0.2f;
+        ps->startLifetimeRandom = 0.25f;
+        ps->startSize = 0.07f;
+        ps->endSize = 0.02f;
+        ps->startColor = Color(1.0f, 0.85f, 0.4f, 1.0f);
+        ps->endColor = Color(1.0f, 0.3f, 0.05f, 0.0f);
+        ps->gravity = Vec3(0.0f, -9.8f, 0.0f);
+        ps->velocityStretch = 0.05f;
+        auto* trail = root.AddComponent<SparkSlidingParticle>();
+        trail->ps = ps;
+        trail->rateOverDistance = 30.0f;
+    });
+}
+
 void BuildVelkCar(SceneObject& root, const VelkCarDefinition& s) {
     Engine& engine = root.GetEngine();
     root.name = s.id;
+    if (!engine.GetTemplates().Has("ContactSpark") || !engine.GetTemplates().Has("SlidingSpark"))
+        RegisterVelkEffectTemplates(engine);
 
     auto* body = root.AddComponent<RigidBody>();
     body->mass = s.mass;
@@ -457,6 +549,13 @@ void BuildVelkCar(SceneObject& root, const VelkCarDefinition& s) {
     auto* box = bodyObj->AddComponent<BoxCollider>();
     box->center = s.colliderCenter;
     box->size = s.colliderSize;
+    // The rotation triggers turn bodies by the tag "Player": a small core inside the body
+    // box carries it, too small to change how the car weighs or collides.
+    SceneObject* core = engine.CreateObject("Core", &root.GetTransform());
+    core->tag = "Player";
+    auto* coreShape = core->AddComponent<SphereCollider>();
+    coreShape->center = s.colliderCenter;
+    coreShape->radius = 0.1f;
 
     SceneObject* com = engine.CreateObject("COM", &root.GetTransform());
     com->GetTransform().SetLocalPosition(s.com);
@@ -469,6 +568,8 @@ void BuildVelkCar(SceneObject& root, const VelkCarDefinition& s) {
     car->engineClipOn = VelkClip(s.engineOnClip);
     car->engineClipOff = VelkClip(s.engineOffClip);
     car->engineClipIdle = VelkClip(s.engineIdleClip);
+    // Content cars dent unless their file says otherwise.
+    car->meshDeformable = true;
     for (const auto& t : s.tuning) ApplyTuning(*car, t.field, t.value);
     int ground = Layers::FromName("Ground"), track = Layers::FromName("Track");
     car->downForceLayerCheck = (ground >= 0 ? 1u << ground : 0u) | (track >= 0 ? 1u << track : 0u);
@@ -540,7 +641,7 @@ bool ParseVelkVehicleSettings(const std::string& text, const std::string& file, 
             Reader st(sj, "settings");
             st.OnlyKeys({"maxAngularVelocity", "useAutomaticGear", "autoReset", "maxGearShiftingSoundVolume",
                          "maxCrashSoundVolume", "maxWindSoundVolume", "maxBrakeSoundVolume", "dontUseSkidmarks",
-                         "dontUseAnyParticleEffects", "useSharedAudioSources"});
+                         "dontUseAnyParticleEffects", "useSharedAudioSources", "contactSparkVFX", "slidingSparkVFX"});
             auto flag = [&](const char* key, bool& out) {
                 if (!sj.contains(key)) return;
                 if (!sj.at(key).is_boolean()) st.Fail(key, "must be true or false");
@@ -556,6 +657,8 @@ bool ParseVelkVehicleSettings(const std::string& text, const std::string& file, 
             flag("dontUseSkidmarks", settings.dontUseSkidmarks);
             flag("dontUseAnyParticleEffects", settings.dontUseAnyParticleEffects);
             flag("useSharedAudioSources", settings.useSharedAudioSources);
+            settings.contactSparkVFX = st.String("contactSparkVFX", false, "");
+            settings.slidingSparkVFX = st.String("slidingSparkVFX", false, "");
         }
         if (r.Has("clips")) {
             const json& cj = r.Object("clips");

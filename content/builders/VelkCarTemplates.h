@@ -6,6 +6,7 @@
 
 #include "engine/math/Math.h"
 #include "engine/physics/WheelCollider.h"
+#include "game/core/UserData.h"
 
 namespace vantor {
 
@@ -62,6 +63,18 @@ struct VelkCarDefinition {
 
     // Controller fields by name (checked against the known set when read).
     std::vector<VelkCarTuningValue> tuning;
+
+    // Where the character gets in and sits (car frame). Absent ones are worked out from the
+    // body's shape; a car file's "interior" block sets them by hand.
+    struct Interior {
+        bool hasDoorHinge = false, hasEntryPoint = false, hasSeatPoint = false, hasSteeringWheelPoint = false;
+        Vec3 doorHinge{0.0f}, entryPoint{0.0f}, seatPoint{0.0f}, steeringWheelPoint{0.0f};
+        float doorLength = 0.0f;  // 0 = from the shape
+    } interior;
+
+    // The car's default customization record ("customize"; the paint defaults to the
+    // look's paint). Its ids are checked against the catalogue when the catalogue loads.
+    CarCustomizeProperty customize;
 };
 
 // Reads and checks one car file. On failure returns false with "file: field: problem".
@@ -74,6 +87,8 @@ bool ParseVelkCarDefinition(const std::string& text, const std::string& file, Ve
 // Fills root with the car: rigid body and controller on the root, the body collider tagged
 // "Vehicle", the "COM" marker, four wheel objects with wheel colliders and the visual wheels.
 void BuildVelkCar(SceneObject& root, const VelkCarDefinition& def);
+// The spark effects the cars' settings name ("ContactSpark", "SlidingSpark").
+void RegisterVelkEffectTemplates(Engine& engine);
 // Registers one template per car under its id.
 void RegisterVelkCarTemplates(Engine& engine, const std::vector<VelkCarDefinition>& defs);
 // The cars of the content folder; false (with every problem listed) when any file is bad.

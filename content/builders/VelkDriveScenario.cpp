@@ -120,11 +120,29 @@ constexpr int kFramesPerSecond = 60;
 void Launch(Rig& rig, float seconds) {
     auto& c = *rig.controller;
     int frames = static_cast<int>(seconds * kFramesPerSecond);
+    const Vec3 start = rig.body->Position();
+    const Vec3 heading = rig.car->GetTransform().Forward();
+    float hundred = -1.0f;
     for (int i = 0; i < frames; ++i) {
         c.gasInput = 1.0f;
         rig.engine.RunFrames(1);
+        if (hundred < 0.0f && c.speed >= 100.0f) hundred = rig.probe->Now();
     }
     rig.events.push_back({"top", 0, rig.probe->Now(), rig.probe->topSpeed});
+    if (hundred >= 0.0f) {
+        VelkDriveEvent e;
+        e.event = "hundred";
+        e.time = hundred;
+        rig.events.push_back(e);
+    }
+    // How far the car wandered off the line it started on, hands off the wheel.
+    Vec3 d = rig.body->Position() - start;
+    d.y = 0.0f;
+    VelkDriveEvent e;
+    e.event = "straight";
+    e.distance = Math::Magnitude(d - heading * Math::Dot(d, heading));
+    e.speed = Math::Dot(d, heading);
+    rig.events.push_back(e);
 }
 
 bool Brake(Rig& rig, float seconds, std::string& error) {
@@ -307,7 +325,7 @@ void BuildVelkTestGround(Engine& engine, int layer) {
 }
 
 const std::vector<std::string>& VelkDriveScenarioNames() {
-    static const std::vector<std::string> names = {"launch", "brake", "circle", "reverse"};
+    static const std::vector<std::string> names = {"launch", "brake", "circle", "reverse", "crash"};
     return names;
 }
 
@@ -325,6 +343,10 @@ VelkDriveReport RunVelkDrive(const VelkDriveOptions& options) {
     }
     float seconds = options.seconds > 0.0f ? options.seconds : DefaultSeconds(options.scenario);
     report.seconds = seconds;
+    if (options.scenario == "crash") {
+        RunVelkCrash(options, report);
+        return report;
+    }
     auto rig = std::make_unique<Rig>();
     if (!Setup(*rig, options.car, report.error)) return report;
     const std::string& s = options.scenario;
@@ -354,6 +376,28 @@ std::string FormatVelkDriveEvent(const VelkDriveEvent& e, bool json) {
             j["distance"] = r2(e.distance);
             j["time"] = r2(e.time);
             j["speed"] = r2(e.speed);
+        } else if (e.event == "hundred") {
+            j["time"] = r2(e.time);
+        } else if (e.event == "straight") {
+            j["sideways"] = r2(e.distance);
+            j["along"] = r2(e.speed);
+        } else if (e.event == "impact") {
+            j["speed"] = r2(e.speed);
+            j["hits"] = e.hits;
+            j["sounds"] = e.sounds;
+            j["sparks"] = e.sparks;
+        } else if (e.event == "dent") {
+            j["moved"] = e.moved;
+            j["still"] = e.still;
+            j["outside"] = e.outside;
+            j["outwards"] = e.outwards;
+        } else if (e.event == "repair") {
+            j["time"] = r2(e.time);
+            j["error"] = e.error;
+        } else if (e.event == "scrape") {
+            j["sparks"] = e.sparks;
+            j["distance"] = r2(e.distance);
+            j["rate"] = r2(e.rate);
         } else if (e.event == "circle") {
             j["radius"] = r2(e.radius);
             j["slip"] = r2(e.slip);
@@ -372,6 +416,23 @@ std::string FormatVelkDriveEvent(const VelkDriveEvent& e, bool json) {
         std::snprintf(buf, sizeof buf, "top speed %.1f km/h", e.speed);
     } else if (e.event == "stop") {
         std::snprintf(buf, sizeof buf, "stopped from %.1f km/h in %.1f m and %.2f s", e.speed, e.distance, e.time);
+    } else if (e.event == "hundred") {
+        std::snprintf(buf, sizeof buf, "0-100 km/h in %.2f s", e.time);
+    } else if (e.event == "straight") {
+        std::snprintf(buf, sizeof buf, "%.2f m off the line after %.0f m", e.distance, e.speed);
+    } else if (e.event == "impact") {
+        std::snprintf(buf, sizeof buf, "hit the wall at %.1f km/h: %d hard hit(s), %d crash sound(s), %d spark burst(s)",
+                      e.speed, e.hits, e.sounds, e.sparks);
+    } else if (e.event == "dent") {
+        std::snprintf(buf, sizeof buf,
+                      "dent: %d vertices moved (%d outside the dent radius, %d outwards), %d did not move", e.moved,
+                      e.outside, e.outwards, e.still);
+    } else if (e.event == "repair") {
+        std::snprintf(buf, sizeof buf, "repaired in %.2f s, largest distance from the undamaged body %.6f m", e.time,
+                      e.error);
+    } else if (e.event == "scrape") {
+        std::snprintf(buf, sizeof buf, "scrape: %d sparks along %.2f m of trail (%.1f per metre)", e.sparks, e.distance,
+                      e.rate);
     } else if (e.event == "circle") {
         std::snprintf(buf, sizeof buf, "circle of radius %.1f m at %.1f km/h, sideways slip %.2f, radius spread %.1f %%",
                       e.radius, e.speed, e.slip, e.spread * 100.0f);

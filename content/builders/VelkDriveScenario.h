@@ -15,6 +15,12 @@ struct VelkDriveEvent {
     float radius = 0.0f;
     float slip = 0.0f;    // circle: mean sideways slip of the four wheels
     float spread = 0.0f;  // circle: relative spread of the distance to the circle's centre
+    // crash: "impact" (speed, hits, sounds, sparks), "dent" (moved, still, outside, outwards),
+    // "repair" (time, error), "scrape" (sparks, distance, rate)
+    int hits = 0, sounds = 0, sparks = 0;
+    int moved = 0, still = 0, outside = 0, outwards = 0;
+    float error = 0.0f;  // repair: largest distance of a vertex from its undamaged place (m)
+    float rate = 0.0f;   // scrape: sparks per metre of trail
 };
 
 struct VelkDriveOptions {
@@ -39,6 +45,8 @@ void BuildVelkTestGround(Engine& engine, int layer);
 const std::vector<std::string>& VelkDriveScenarioNames();
 bool IsVelkDriveScenario(const std::string& name);
 VelkDriveReport RunVelkDrive(const VelkDriveOptions& options);
+// The crash scenario (content/builders/VelkCrashScenario.cpp).
+void RunVelkCrash(const VelkDriveOptions& options, VelkDriveReport& report);
 std::string FormatVelkDriveEvent(const VelkDriveEvent& e, bool json);
 
 }  // namespace vantor

@@ -77,7 +77,9 @@ public:
     float intensity = 1.0f;
     bool shadows = true;
     float shadowStrength = 0.7f;
-    // How far and how fine: QualitySettings.
+    // How far and how fine: QualitySettings, unless this light asks for its own (> 0).
+    float shadowDistance = 0.0f;
+    int shadowResolution = 0;
 };
 
 }  // namespace vantor

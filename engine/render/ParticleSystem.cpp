@@ -41,6 +41,7 @@ void ParticleSystem::Emit(int n) {
         Vec3 dir = rot * (Math::AngleAxis(yaw, Vector3::forward) * (Math::AngleAxis(tilt, Vector3::right) * Vector3::forward));
         Vec3 offset(0.0f);
         if (emitterRadius > 0.0f) offset = rot * Vec3(Scatter(-1.f, 1.f), Scatter(-1.f, 1.f), 0.0f) * emitterRadius;
+        if (emitterLength > 0.0f) offset += rot * Vec3(0.0f, 0.0f, Scatter(0.0f, emitterLength));
         float speed = startSpeed + Scatter(0.0f, startSpeedRandom);
         float life = std::max(0.01f, startLifetime + Scatter(0.0f, startLifetimeRandom));
         particles.push_back({origin + offset, dir * speed, 0.0f, life});

@@ -26,6 +26,9 @@ public:
     float drag = 0.0f;
     float coneAngle = 15.0f;  // degrees around the object's forward
     float emitterRadius = 0.0f;
+    // Line emitter: particles start anywhere from the object's position to this far along
+    // its forward axis (a spark trail filling the path since its last point).
+    float emitterLength = 0.0f;
     float emissionRate = 10.0f;  // particles per second while playing with emission on
     bool emissionEnabled = true;
     bool playOnEnable = false;

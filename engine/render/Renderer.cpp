@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/render/QualitySettings.h"
 #include "engine/render/Screenshot.h"
+#include "engine/render/SkinnedMeshRenderer.h"
 
 namespace vantor {
 namespace {
@@ -323,7 +324,10 @@ void Renderer::RenderCameraView(Camera& camera, const DirectionalLight* light) {
                 if (auto m = r->GetMaterial(s); m && m->blend != BlendMode::Opaque) anyTransparent = true;
             if (!anyTransparent) continue;
         }
-        Bounds wb = r->WorldBounds();
+        auto* skinned = r->isStatic ? nullptr : dynamic_cast<SkinnedMeshRenderer*>(r);
+        if (skinned && skinned->BoneCount() > 0) skinned->UpdatePalette();
+        else skinned = nullptr;
+        Bounds wb = skinned ? skinned->SkinnedWorldBounds() : r->WorldBounds();
         int layer = r->Owner().Layer();
         bool visible = !culled(wb, layer);
         if (visible)
@@ -344,6 +348,11 @@ void Renderer::RenderCameraView(Camera& camera, const DirectionalLight* light) {
             d.model = model;
             d.receiveShadows = r->receiveShadows && mat->receiveShadows;
             d.sortDepth = depth;
+            if (skinned) {
+                d.model = Mat4(1.0f);
+                d.bonePalette = skinned->Palette().data();
+                d.boneCount = skinned->BoneCount();
+            }
             if (r->HasAnyOverrides()) {
                 frameBlocks.push_back(r->EffectiveOverrides(s));
                 d.overrides = &frameBlocks.back();
@@ -382,9 +391,11 @@ void Renderer::RenderCameraView(Camera& camera, const DirectionalLight* light) {
         vs.lightDirection = Math::Normalize(light->GetTransform().Forward());
         vs.lightColor = Color(light->color.r * light->intensity, light->color.g * light->intensity,
                               light->color.b * light->intensity, 1);
-        if (light->shadows && QualitySettings::shadows != ShadowQuality::Disable && QualitySettings::shadowDistance > 0.0f) {
-            const float r = QualitySettings::shadowDistance * 0.5f;
-            const int res = std::max(64, QualitySettings::shadowResolution);
+        const float shadowDistance = light->shadowDistance > 0.0f ? light->shadowDistance : QualitySettings::shadowDistance;
+        const int shadowResolution = light->shadowResolution > 0 ? light->shadowResolution : QualitySettings::shadowResolution;
+        if (light->shadows && QualitySettings::shadows != ShadowQuality::Disable && shadowDistance > 0.0f) {
+            const float r = shadowDistance * 0.5f;
+            const int res = std::max(64, shadowResolution);
             Vec3 center = camPos + camFwd * r * 0.8f;
             Vec3 L = vs.lightDirection;
             Vec3 up = std::abs(L.y) > 0.99f ? Vector3::forward : Vector3::up;
@@ -403,8 +414,9 @@ void Renderer::RenderCameraView(Camera& camera, const DirectionalLight* light) {
             const Frustum lightFrustum(vs.lightViewProjection);
             std::vector<DrawItem> inLight;
             for (auto& c : casters) {
+                // Skinned casters are kept: their mesh bounds say nothing about their pose.
                 Bounds b = c.mesh->GetBounds().Transformed(c.model);
-                if (lightFrustum.Visible(b)) inLight.push_back(c);
+                if (c.bonePalette || lightFrustum.Visible(b)) inLight.push_back(c);
             }
             backend->RenderShadowMap(res, QualitySettings::shadows == ShadowQuality::All, vs.lightViewProjection, inLight);
             for (auto& c : inLight) {

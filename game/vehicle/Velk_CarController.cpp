@@ -6,9 +6,11 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/physics/WheelCollider.h"
+#include "engine/render/ParticleSystem.h"
 #include "engine/time/Engine.h"
 #include "engine/time/Time.h"
 #include "game/core/ConstantParameters.h"
+#include "game/vehicle/SparkSlidingParticle.h"
 #include "game/vehicle/Velk_Settings.h"
 #include "game/vehicle/Velk_WheelCollider.h"
 
@@ -165,10 +167,31 @@ void Velk_CarController::OnCreate() {
 void Velk_CarController::OnEnable() {
     if (!firstEnableDone) {
         firstEnableDone = true;
+        Velk_Settings& settings = VelkSettings ? *VelkSettings : Velk_Settings::Instance();
+        vantor::Engine& engine = GetEngine();
+        if (!settings.contactSparkVFX.empty() && engine.GetTemplates().Has(settings.contactSparkVFX)) {
+            for (int i = 0; i < maximumContactSparkle; ++i) {
+                SceneObject* fx = engine.Instantiate(settings.contactSparkVFX, GetTransform().Position(), Math::Identity(),
+                                                     allContactParticles ? &allContactParticles->GetTransform() : nullptr);
+                if (!fx) continue;
+                if (auto* ps = fx->GetComponent<ParticleSystem>()) {
+                    ps->emissionEnabled = false;
+                    contactSparkeList.emplace_back(ps);
+                }
+            }
+        }
+        if (!settings.slidingSparkVFX.empty() && engine.GetTemplates().Has(settings.slidingSparkVFX)) {
+            if (SceneObject* fx = engine.Instantiate(settings.slidingSparkVFX, &GetTransform())) {
+                slidingSparkVFX = fx->GetComponent<SparkSlidingParticle>();
+                slidingSparkAvailable = static_cast<bool>(slidingSparkVFX);
+            }
+        }
+        if (useDamage) DamageInit();
         defaultEngineTorque = engineTorque;
         driftEngineTorque = engineTorque * 1.3f;
         if (rigid && COM)
             rigid->SetCenterOfMass(GetTransform().InverseTransformPoint(COM->GetTransform().Position()));
+        if (skidMat) skidMat->SetColor("_Color", Color::Black());
     }
     currentGear = 0;
     changingGear = false;
@@ -190,6 +213,7 @@ void Velk_CarController::OnFrame() {
 
     Sounds();
     ResetCar();
+    if (useDamage) Damage();
 
     _steerInput = Math::Lerp(handSteerInput, autoSteerInput, inputSteerBlend);
     LaunchTimer();

@@ -7,6 +7,7 @@
 
 #include "engine/curve/Curve.h"
 #include "engine/math/Math.h"
+#include "engine/render/Material.h"
 #include "engine/scene/Component.h"
 #include "game/vehicle/FollowPoint.h"
 #include "game/vehicle/VelkAudio.h"
@@ -14,7 +15,11 @@
 
 namespace vantor {
 
+class Mesh;
+class MeshRenderer;
+class ParticleSystem;
 class RigidBody;
+class SparkSlidingParticle;
 class Velk_Settings;
 class Velk_WheelCollider;
 
@@ -25,6 +30,11 @@ public:
         Vec3 worldPosition{0.0f};
         Vec3 localPosition{0.0f};
         bool retain = false;
+    };
+
+    // The undamaged vertex positions of one deformable mesh.
+    struct OriginalMeshVerts {
+        std::vector<Vec3> meshVerts;
     };
 
     Velk_CarController();
@@ -167,9 +177,31 @@ public:
     bool followingPathGroundCheck = false;
     bool calculateLateralOffset = false;
 
-    // --- Contacts and sound ---
+    // --- Damage and contacts ---
+    bool useDamage = true;
+    bool meshDeformable = false;
+    std::vector<OriginalMeshVerts> originalMeshData;
+    std::vector<Ref<MeshRenderer>> deformableMeshFilters;
+    float randomizeVertices = 1.0f;
+    float damageRadius = 0.5f;
+    float minimumVertDistanceForDamagedMesh = 0.002f;
+    bool repaired = true;
+    bool repairNow = false;
+    float maximumDamage = 0.5f;
+    float minimumCollisionForce = 5.0f;
+    float damageMultiplier = 1.0f;
+    int maximumContactSparkle = 1;
+    std::vector<Ref<ParticleSystem>> contactSparkeList;
     Ref<SceneObject> allContactParticles;
+    Ref<SparkSlidingParticle> slidingSparkVFX;
+    bool slidingSparkAvailable = false;
     std::vector<SlideContactPoint> slideCollisionPoints;
+    SequenceId contactCo = 0;
+    Vec3 localVector{0.0f};
+    Quat rot{1, 0, 0, 0};
+    MaterialPtr skidMat;
+
+    // --- Sound ---
     Ref<VelkSoundSource> engineStartSound, engineSoundOn, engineSoundOff, engineSoundIdle,
         gearShiftingSound, crashSound, reversingSound, windSound, brakeSound, NOSSound, NOSSoundTwo,
         NOSSoundStart, turboSound, blowSound;
@@ -197,6 +229,19 @@ public:
     void FindClosestPoint();
     void GetForwardTransform(int index, float distance, Vec3& position, Quat& rotation) const;
     void ApplyEngineSound(float input);
+
+    // Damage and contact effects.
+    void DamageInit();
+    void LoadOriginalMeshData();
+    // Heals the dents while repairNow is set (every frame).
+    void Damage();
+    void DeformMesh(Mesh& mesh, const std::vector<Vec3>& originalMesh, const Collision& collision, float cos,
+                    const Transform& meshTransform, const Quat& rot);
+    void CollisionParticles(const Vec3& contactPoint);
+    // First scrape point whose car-local position is within maxDistance of localPosition; -1 if none.
+    int GetClosedPoint(const Vec3& localPosition, float maxDistance) const;
+    void OnCollisionBegin(const Collision& collision) override;
+    void OnCollisionStay(const Collision& collision) override;
 
     // Steps of the physics-step work, public so that tests can pin each in isolation.
     void TorqueCurve();
@@ -228,6 +273,7 @@ public:
 private:
     Sequence StartEngineDelayed();
     Sequence ChangingGear(int gear);
+    Sequence ContactParticle();
     void SoundsInitialize();
     void StartEngineSequence();
     float WheelTravel(Velk_WheelCollider* wheel) const;

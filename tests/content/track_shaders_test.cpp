@@ -13,7 +13,7 @@ namespace {
 const char* kPrograms[] = {"track_asphalt",     "track_asphalt_side",   "track_wall",           "track_wall_cap",
                            "track_metal",       "track_metal_rainbow",  "track_tube_ring",      "track_tube_shell",
                            "track_dot",         "track_gutter",         "platform_metal",       "platform_target_ring",
-                           "platform_target_band", "arrow"};
+                           "platform_target_band", "arrow",            "car_paint"};
 
 void CompileAll(bool gles) {
     std::vector<std::string> errors;

@@ -2,7 +2,10 @@
 
 #include <sys/wait.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -57,6 +60,41 @@ TEST(DriveCommand, JsonLinesCarryTheEvent) {
     RunResult human = Vantor("drive reverse --seconds 2");
     EXPECT_EQ(human.code, 0);
     EXPECT_NE(human.out.find("reverse"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DriveCommand, CrashReportsTheHitTheDentTheRepairAndTheScrape) {
+    RunResult r = Vantor("drive crash --car car_4 --json");
+    ASSERT_EQ(r.code, 0) << r.out;
+    std::vector<std::string> events;
+    size_t start = 0;
+    while (start < r.out.size()) {
+        size_t end = r.out.find('\n', start);
+        auto j = nlohmann::json::parse(r.out.substr(start, end - start));
+        events.push_back(j.at("event").get<std::string>());
+        if (events.back() == "impact") {
+            EXPECT_EQ(j.at("sounds"), j.at("hits"));
+        }
+        if (events.back() == "repair") {
+            EXPECT_EQ(j.at("error").get<double>(), 0.0);
+        }
+        start = end + 1;
+    }
+    EXPECT_EQ(events, (std::vector<std::string>{"impact", "dent", "repair", "scrape"}));
+    EXPECT_EQ(Vantor("drive crash --car car_404").code, 2);
+}
+
+TEST(LineupCommand, ShowsEveryCarAndRefusesAnotherMode) {
+    const std::string dir = (std::filesystem::temp_directory_path() / ("vantor-lineup-" + std::to_string(getpid()))).string();
+    RunResult r = Vantor("--lineup --headless --frames 5 --data-dir '" + dir + "'");
+    std::filesystem::remove_all(dir);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(r.out.find("14 cars in the lineup"), std::string::npos) << r.out;
+    EXPECT_EQ(Vantor("--lineup --sandbox").code, 2);
+    EXPECT_EQ(Vantor("--lineup --level 1").code, 2);
 }
 
 }  // namespace

@@ -70,11 +70,18 @@ TEST(CarVisualsTest, BodyFollowsTheCarsNumbers) {
     EXPECT_NE(BuildCarBodyMesh(van).positions, body.positions);
     for (auto& n : body.normals) ASSERT_NEAR(Math::Magnitude(n), 1.0f, 1e-3f);
 
-    MeshData wheel = BuildWheelMesh(0.34f, 0.25f, Color::White(), Color::Black());
-    Bounds w = wheel.RecalculateBounds();
-    EXPECT_NEAR(w.extents.y, 0.34f, 1e-3f);
-    EXPECT_NEAR(w.extents.z, 0.34f, 1e-3f);
-    EXPECT_LT(w.extents.x, 0.25f);
+    // Every wheel set: the tire is the wheel's size, the rim sits inside it.
+    for (const std::string& style : WheelStyles()) {
+        WheelSetDesign d;
+        d.style = style;
+        Bounds w = BuildTireMesh(d).RecalculateBounds();
+        EXPECT_NEAR(w.extents.y, d.radius, 2e-3f) << style;
+        EXPECT_NEAR(w.extents.z, d.radius, 2e-3f) << style;
+        EXPECT_LE(w.extents.x, d.width * 0.5f + 1e-3f) << style;
+        Bounds r = BuildRimMesh(d).RecalculateBounds();
+        EXPECT_LT(r.extents.y, d.radius) << style;
+        EXPECT_LT(r.extents.x, d.width * 0.5f + 0.05f) << style;
+    }
 }
 
 #include "engine/physics/Collider.h"

@@ -1,0 +1,14 @@
+// Car body paint: the vertex colour is a shade factor on "_MainColor"; the decal image
+// ("_MainTex", alpha = shape) sits on the paint in "_DecalColor".
+uniform vec4 _MainColor;
+uniform vec4 _DecalColor;
+uniform sampler2D _MainTex;
+uniform float _DecalOn;
+uniform float _Glossiness;
+void main() {
+    vec3 base = vColor.rgb * _MainColor.rgb;
+    vec4 decal = texture(_MainTex, vUV);
+    float a = decal.a * _DecalOn;
+    vec3 albedo = mix(base, decal.rgb * _DecalColor.rgb * vColor.rgb, a);
+    fragColor = Fog(Shade(albedo, SurfaceNormal(), _Glossiness), 1.0);
+}
