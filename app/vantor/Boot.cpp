@@ -57,9 +57,13 @@ bool Boot::Start(Engine& engine, const AppOptions& options, std::string* error) 
     KeyValueStore::SetCurrent(std::move(store));
 
     engine.AddSystem<InputSystem>();
-    AudioSystemConfig audio;
-    audio.allowHardwareDevice = !options.headless;
-    engine.AddSystem<AudioSystem>(audio);
+    // A headless run has no sound at all: mixing a silent device and synthesising the
+    // clips it would play was a third of a headless drive's time.
+    if (!options.headless) {
+        AudioSystemConfig audio;
+        audio.allowHardwareDevice = true;
+        engine.AddSystem<AudioSystem>(audio);
+    }
 
     engine.RegisterScene(SceneIndex::garageSceneIndex, BuildStartScene);
     engine.LoadSceneNow(SceneIndex::garageSceneIndex);
