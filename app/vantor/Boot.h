@@ -27,7 +27,10 @@ public:
     static bool OpenDisplay(const AppOptions& options, const std::string& title, Display& display,
                             std::string* error);
     // Adds the renderer (the null one when headless) sized to the window.
+    // With the options: their render quality, and no renderer for a headless run that
+    // neither times frames nor takes a screenshot. Without: the default quality.
     static Renderer* AddRenderer(Engine& engine, Display& display, const AppOptions& options);
+    static Renderer* AddRenderer(Engine& engine, Display& display) { return AddRenderer(engine, display, AppOptions{}); }
     // Opens the store, adds the input and audio systems, registers and loads scene 0. False with a
     // message when the data directory cannot be used.
     static bool Start(Engine& engine, const AppOptions& options, std::string* error);

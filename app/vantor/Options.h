@@ -26,6 +26,11 @@ struct AppOptions {
     long benchFrames = 0;
     bool startupTime = false;  // print when the first frame was drawn
     std::string quality = "default";  // render quality: low, default or high
+    int windowWidth = 0, windowHeight = 0;  // --window WxH; 0: the default size
+
+    bool uiGallery = false;  // --ui-gallery
+    bool listScreens = false;  // with --ui-gallery: print the screen names
+    std::string screen;      // with --ui-gallery: the screen to show
     bool characters = false;  // the eight characters dancing on the show platform
     bool onFoot = false;      // the on-foot test ground
     std::string character;    // with --on-foot: the character id (default the first)

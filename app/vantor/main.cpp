@@ -9,6 +9,7 @@
 #include "app/vantor/Lineup.h"
 #include "app/vantor/Options.h"
 #include "app/vantor/Sandbox.h"
+#include "app/vantor/UIGallery.h"
 #include "engine/time/Engine.h"
 
 int main(int argc, char** argv) {
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
     if (int rc = ParseAppOptions(argc, argv, options); rc >= 0) return rc;
     if (int rc = UseContentDir(options.contentDir, "vantor"); rc >= 0) return rc;
 
+    if (options.uiGallery) return RunUIGallery(options);
     if (options.characters) return RunCharactersShow(options);
     if (options.onFoot) return RunOnFoot(options);
     if (options.lineup) return RunLineup(options);
