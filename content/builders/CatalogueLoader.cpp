@@ -1,5 +1,6 @@
 #include "content/builders/CatalogueLoader.h"
 
+#include "content/builders/CarEntryPoints.h"
 #include "content/builders/CharacterAssembly.h"
 
 #include <filesystem>
@@ -184,9 +185,12 @@ void BuildCatalogueCar(SceneObject& root, const VelkCarDefinition& def, std::sha
     visuals->rightHandTarget = in.rightHandTarget + toCar + wheelShift;
     visuals->leftFootTarget = in.leftFootTarget + toCar + seatShift;
     visuals->rightFootTarget = in.rightFootTarget + toCar + seatShift;
+    visuals->roofInside = in.roofInside + toCar.y;
+    visuals->hasRoof = in.hasRoof;
     SceneObject* door = engine.CreateObject("Door Hinge", &root.GetTransform());
     door->GetTransform().SetLocalPosition(visuals->doorHinge);
     visuals->door = door;
+    AttachCarEntryPoints(root, *visuals);
 
     auto* customize = root.AddComponent<CarCustomizeKeeper>();
     customize->property = property ? std::move(property) : std::make_shared<CarCustomizeProperty>(def.customize);
