@@ -21,6 +21,8 @@
 #include "game/vehicle/VelkSkidmarks.h"
 #include "game/vehicle/Velk_CarController.h"
 #include "game/water/OceanRendering.h"
+#include "game/cameras/CameraFXController.h"
+#include "game/trackdevices/CarBoosterPlantform.h"
 #include "game/vehicle/Velk_Settings.h"
 
 namespace vantor {
@@ -132,6 +134,10 @@ VelkCamera* LevelRun::AddChaseCamera() {
     chase->Blend(car->GetTransform().Forward());
     // The sea follows this camera and its underwater view takes the sea's values.
     if (built.level && chase->cameraTransform) ConnectOceanToCamera(*built.level, *chase->cameraTransform.Get());
+    // Booster pads flash this camera.
+    CarBoosterPlantform::TriggerBoosted = [] {
+        if (CameraFXController* fx = CameraFXController::Current()) fx->TriggerBoosted();
+    };
     return chase;
 }
 
@@ -163,6 +169,8 @@ void LevelRun::Restart() {
         body->SetAngularVelocity(Vec3(0.0f));
     }
     car->GetTransform().SetPositionAndRotation(startPosition, startRotation);
+    if (chase && chase->cameraTransform)
+        if (auto* fx = chase->cameraTransform->GetComponent<CameraFXController>()) fx->SetWastedEnabled(false);
     // The sea lets go of the car, and an engine the sea killed runs again.
     TrackLevelGlobalEvent::NotifyEventReset();
     if (controller && !controller->engineRunning) controller->EnableEngineControl();
@@ -211,6 +219,10 @@ LevelRunState LevelRun::Update() {
     } else if (Elapsed() > 2.0 * data.parTime) {
         state = LevelRunState::TimedOut;
     }
+    // A lost run plays out in the wasted look until the next attempt.
+    if (state == LevelRunState::FellOut || state == LevelRunState::Sank)
+        if (SceneObject* lens = chase ? chase->cameraTransform.Get() : nullptr)
+            if (auto* fx = lens->GetComponent<CameraFXController>()) fx->SetWastedEnabled(true);
     return state;
 }
 
