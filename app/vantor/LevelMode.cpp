@@ -89,6 +89,9 @@ int RunLevelMode(const AppOptions& options) {
 
     std::vector<std::string> errors;
     TrackDataManager tracks = TrackDataManager::LoadFolder(TrackDataManager::DefaultFolder(), &errors);
+    // Each bad file once: the asked-for track's below, the others here.
+    for (const auto& [number, problem] : tracks.rejected)
+        if (number != o.level) std::fprintf(stderr, "vantor: level rejected: %s\n", problem.c_str());
     const LevelData* data = tracks.Track(o.level);
     if (!data) {
         // A bad file is a fault of the content (1); a number with no file, of the command (2).
@@ -289,7 +292,7 @@ int RunLevelMode(const AppOptions& options) {
         headlessWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - loopStart).count();
     }
     if (timing) timing->Print("LevelFrame");
-    Boot::Shutdown(engine);
+    const bool saved = Boot::Shutdown(engine);
     const LevelRunState st = run.State();
     if (tape.Recording() || tape.Replaying()) {
         // What the run came to, exactly: floats as JSON numbers read back to the same bits.
@@ -321,6 +324,8 @@ int RunLevelMode(const AppOptions& options) {
             std::printf("Simulated %.2f s in %.3f s: %.0fx real time\n", engine.GetTime().time, headlessWall,
                         engine.GetTime().time / headlessWall);
     }
+    // Headless runs are scripts and tests: one whose progress was not stored fails.
+    if (!saved && o.headless && rc == 0) rc = 3;
     return rc;
 }
 
