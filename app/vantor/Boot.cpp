@@ -18,6 +18,7 @@
 #include "engine/time/Engine.h"
 #include "game/audio/AudioMaster.h"
 #include "game/audio/SoundBank.h"
+#include "game/cameras/ShadowSettings.h"
 #include "game/core/SceneIndex.h"
 #include "game/core/SerializeEventHandler.h"
 #include "game/core/UserData.h"
@@ -72,14 +73,22 @@ bool Boot::Start(Engine& engine, const AppOptions& options, std::string* error) 
 
     engine.AddSystem<InputSystem>();
     engine.AddSystem<ServicesSystem>(engine);
-    AudioSystemConfig audio;
-    audio.allowHardwareDevice = !options.headless;
-    engine.AddSystem<AudioSystem>(audio);
-    SoundBank::Instance();
+    // A headless run has no sound at all: mixing a silent device and synthesising the
+    // clips it would play was a third of a headless drive's time.
+    if (!options.headless) {
+        AudioSystemConfig audio;
+        audio.allowHardwareDevice = true;
+        engine.AddSystem<AudioSystem>(audio);
+    }
 
     engine.RegisterScene(SceneIndex::garageSceneIndex, BuildStartScene);
     engine.LoadSceneNow(SceneIndex::garageSceneIndex);
     GameServices::Start(engine);
+    // The sounds and the next music track (the save is loaded now) are made while the
+    // level is built and its first frames are drawn; a sound asked for before its turn is
+    // made on the spot.
+    if (!options.headless)
+        SoundBank::Instance().StartBackgroundSynthesis(UserData::current ? UserData::current->tempData.musicTrackIndex : 0);
     return true;
 }
 
@@ -101,6 +110,7 @@ bool Boot::OpenDisplay(const AppOptions& options, const std::string& title, Disp
     }
     std::vector<std::string> shaderErrors;
     ShaderLibrary::LoadFolder(ContentDir::Path("shaders"), &shaderErrors);
+    ShaderLibrary::LoadFolder(ContentDir::Path("shaders/fx"), &shaderErrors);  // image passes
     for (const auto& e : shaderErrors) Log::Warn(e);
     display.backend = CreateGLRenderBackend(display.window->IsGles());
     if (!display.backend) {
@@ -117,7 +127,12 @@ Display::~Display() {
 }
 Display::Display(Display&&) noexcept = default;
 
-Renderer* Boot::AddRenderer(Engine& engine, Display& display) {
+Renderer* Boot::AddRenderer(Engine& engine, Display& display, const AppOptions& options) {
+    ApplyRenderQuality(ParseRenderQuality(options.quality).value_or(RenderQuality::Default));
+    // A headless run draws nothing, so it has no renderer at all: culling and batching a
+    // scene nobody sees is most of a headless frame. Timing and screenshot runs keep the
+    // null renderer for their figures and their error.
+    if (options.headless && options.benchFrames == 0 && options.screenshot.empty()) return nullptr;
     Renderer* renderer = engine.AddSystem<Renderer>(engine, std::move(display.backend));
     if (display.window) {
         renderer->SetScreenSize(display.window->Width(), display.window->Height());
@@ -139,20 +154,41 @@ void Boot::AfterFrame(Engine& engine, const AppOptions& options) {
     engine.NotifyPause(false);
 }
 
+namespace {
+// Starts the track's music once the background synthesis has made it: the level does not
+// wait for it, the music comes in a moment after the first frame.
+class PendingMusic : public Component {
+public:
+    int index = 0;
+    void OnFrame() override {
+        auto clip = SoundBank::Instance().TryMusicTrack(index);
+        if (!clip) return;
+        if (auto* source = GetComponent<AudioSource>()) {
+            source->clip = clip;
+            source->Play();
+        }
+        SetEnabled(false);
+    }
+};
+}  // namespace
+
 void Boot::StartTrackMusic(Engine& engine) {
     if (!UserData::current) return;
     int& index = UserData::current->tempData.musicTrackIndex;
-    auto clip = SoundBank::Instance().MusicTrack(index);
+    const int track = index;
     index += 1;
-    if (!clip) return;
     SceneObject* music = engine.CreateObject("Music");
     auto* source = music->AddComponent<AudioSource>();
-    source->clip = clip;
     source->loop = true;
     source->minDistance = 0.0f;  // both distances 0: a 2D source
     source->maxDistance = 0.0f;
     AudioUtility::SetAudioGroup(source, AudioGroup::Music);
-    source->Play();
+    if (auto clip = SoundBank::Instance().TryMusicTrack(track)) {
+        source->clip = clip;
+        source->Play();
+        return;
+    }
+    music->AddComponent<PendingMusic>()->index = track;
 }
 
 bool Boot::Shutdown(Engine& engine) {

@@ -36,7 +36,10 @@ public:
                             std::string* error);
     // Adds the renderer (the null one when headless) sized to the window, and in a window the
     // overlay with the house ads' view. Boot::Start must have run.
-    static Renderer* AddRenderer(Engine& engine, Display& display);
+    // With the options: their render quality, and no renderer for a headless run that
+    // neither times frames nor takes a screenshot. Without: the default quality.
+    static Renderer* AddRenderer(Engine& engine, Display& display, const AppOptions& options);
+    static Renderer* AddRenderer(Engine& engine, Display& display) { return AddRenderer(engine, display, AppOptions{}); }
     // Opens the store, adds the input and audio systems, registers and loads scene 0. False with a
     // message when the data directory cannot be used.
     static bool Start(Engine& engine, const AppOptions& options, std::string* error);

@@ -30,7 +30,7 @@ int RunScene(const AppOptions& o, const char* title, const std::function<bool(En
         std::fprintf(stderr, "vantor: %s\n", error.c_str());
         return 1;
     }
-    Renderer* renderer = Boot::AddRenderer(engine, display);
+    Renderer* renderer = Boot::AddRenderer(engine, display, o);
     if (!build(engine, error)) {
         std::fprintf(stderr, "vantor: %s\n", error.c_str());
         Boot::Shutdown(engine);

@@ -3,11 +3,13 @@
 
 #include "app/vantor/Boot.h"
 #include "app/vantor/FrameBench.h"
+#include "app/vantor/StartupClock.h"
 #include "app/vantor/KeyPilot.h"
 #include "app/vantor/RunTape.h"
 #include "content/builders/ui/PlayScreens.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -125,8 +127,8 @@ int RunLevelMode(const AppOptions& options) {
     if (!o.headless) Boot::StartTrackMusic(engine);
     auto* physics = engine.AddSystem<PhysicsWorld>();
     physics->SetGravity(Vec3(0, -9.8f, 0));
-    Renderer* renderer = Boot::AddRenderer(engine, display);
-    ApplyLevelLook(*renderer, *data);
+    Renderer* renderer = Boot::AddRenderer(engine, display, o);
+    if (renderer) ApplyLevelLook(*renderer, *data);
 
     // With --record the autopilot drives through the keys, so that the record replays alone.
     const bool keyPilot = o.autopilot && tape.Recording();
@@ -220,6 +222,7 @@ int RunLevelMode(const AppOptions& options) {
     const long shotFrame = o.screenshotFrame > 0 ? o.screenshotFrame : limit;
     long frame = 0;
     int rc = 0;
+    double headlessWall = -1.0;  // seconds the headless loop took
     double endedAt = -1.0;
     bool waitingForAd = false;
     double nextTrace = 0.0;
@@ -227,6 +230,11 @@ int RunLevelMode(const AppOptions& options) {
     const bool oneDrive = tape.Recording() || tape.Replaying();
     auto after = [&](long f) {
         if (timing) timing->AfterFrame(f);
+        if (o.startupTime && f == 0) {
+            if (renderer) renderer->Finish();
+            std::printf("First frame drawn %.0f ms after launch\n", SecondsSinceProcessStart() * 1000.0);
+            std::fflush(stdout);
+        }
         if (o.trace && run.Elapsed() >= nextTrace) {
             // Each second of game time, whatever the frame rate.
             while (nextTrace <= run.Elapsed()) nextTrace += 1.0;
@@ -310,12 +318,14 @@ int RunLevelMode(const AppOptions& options) {
             rc = 1;
         }
     } else {
+        const auto loopStart = std::chrono::steady_clock::now();
         while (!engine.QuitRequested() && !Boot::StopRequested() && !tape.ReplayDone() && (limit < 0 || frame < limit)) {
             if (timing) timing->BeforeFrame(frame);
             engine.Frame(tape.Replaying() ? tape.NextDt() : ec.fixedFrameTime);
             after(frame);
             ++frame;
         }
+        headlessWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - loopStart).count();
     }
     if (timing) timing->Print("LevelFrame");
     const bool saved = Boot::Shutdown(engine);
@@ -346,6 +356,9 @@ int RunLevelMode(const AppOptions& options) {
                         run.Progress() * 100.0f);
             if (deciding) rc = 1;
         }
+        if (o.headless && headlessWall > 0.0)
+            std::printf("Simulated %.2f s in %.3f s: %.0fx real time\n", engine.GetTime().time, headlessWall,
+                        engine.GetTime().time / headlessWall);
     }
     // Headless runs are scripts and tests: one whose progress was not stored fails.
     if (!saved && o.headless && rc == 0) rc = 3;

@@ -50,6 +50,10 @@ void PrintUsage(std::FILE* to) {
                  "  --screenshot-frame N  the frame to capture, counting from 1\n"
                  "  --bench-frames N      time N frames and print fps, CPU ms, draw calls and\n"
                  "                        triangles per frame (on a track with --autopilot)\n"
+                 "  --quality Q           render quality: low (lower internal resolution),\n"
+                 "                        default (60 fps on two cores) or high (track shadows)\n"
+                 "  --startup-time        with --level: print how long after launch the first\n"
+                 "                        frame was drawn\n"
                  "  --trace               with --level: print the car's position and speed each second\n"
                  "                        of game time\n"
                  "  --window WxH          the window's size in pixels (default 1280x720), any mode\n"
@@ -102,6 +106,8 @@ int ParseAppOptions(int argc, char** argv, AppOptions& o) {
             o.autopilot = true;
         } else if (a == "--intro") {
             o.intro = true;
+        } else if (a == "--startup-time") {
+            o.startupTime = true;
         } else if (a == "--characters") {
             o.characters = true;
         } else if (a == "--on-foot") {
@@ -129,6 +135,10 @@ int ParseAppOptions(int argc, char** argv, AppOptions& o) {
         } else if (a == "--bench-frames") {
             if (!value || !ParseLong(take(), 1, 1000000000L, o.benchFrames))
                 return Bad("%s needs a positive number", a.c_str());
+        } else if (a == "--quality") {
+            if (!value || (std::strcmp(value, "low") && std::strcmp(value, "default") && std::strcmp(value, "high")))
+                return Bad("%s needs low, default or high", a.c_str());
+            o.quality = take();
         } else if (a == "--car") {
             if (!value || !*value) return Bad("%s needs a car id", a.c_str());
             o.car = take();
@@ -169,8 +179,8 @@ int ParseAppOptions(int argc, char** argv, AppOptions& o) {
     if (o.screenshotFrame > 0 && o.screenshot.empty()) return Bad("%s needs --screenshot FILE", "--screenshot-frame");
     if (o.screenshotFrame > 0 && o.frames >= 0 && o.screenshotFrame > o.frames)
         return Bad("%s is after the last frame", "--screenshot-frame");
-    if ((o.autopilot || o.intro || o.trace) && o.level == 0 && o.replay.empty())
-        return Bad("%s need --level N", "--autopilot, --intro and --trace");
+    if ((o.autopilot || o.intro || o.trace || o.startupTime) && o.level == 0 && o.replay.empty())
+        return Bad("%s need --level N", "--autopilot, --intro, --trace and --startup-time");
     if (o.lineup && (o.sandbox || o.level > 0 || !o.replay.empty() || !o.record.empty()))
         return Bad("%s: choose one mode", "--lineup with --sandbox, --level, --record or --replay");
     if (!o.replay.empty() && o.autopilot) return Bad("%s: choose one driver", "--replay with --autopilot");

@@ -24,6 +24,8 @@ struct AppOptions {
     std::string screenshot;
     long screenshotFrame = -1;  // 1-based; -1 = the last frame
     long benchFrames = 0;
+    bool startupTime = false;  // print when the first frame was drawn
+    std::string quality = "default";  // render quality: low, default or high
     int windowWidth = 0, windowHeight = 0;  // --window WxH; 0: the default size
 
     bool uiGallery = false;  // --ui-gallery

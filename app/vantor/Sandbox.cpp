@@ -38,7 +38,7 @@ int RunSandbox(const AppOptions& o) {
         std::fprintf(stderr, "vantor: %s\n", error.c_str());
         return 1;
     }
-    Renderer* renderer = Boot::AddRenderer(engine, display);
+    Renderer* renderer = Boot::AddRenderer(engine, display, o);
     SandboxScene scene;
     if (!BuildSandboxScene(engine, carId, scene, error)) {
         std::fprintf(stderr, "vantor: %s\n", error.c_str());

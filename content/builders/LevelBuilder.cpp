@@ -34,6 +34,9 @@
 #include "game/trackmesh/TrackMetalRainbowMeshModifier.h"
 #include "game/trackmesh/TrackSplineComputerSpiral.h"
 #include "game/trackmesh/TrackTubeRingMeshModifier.h"
+#include "game/water/GenerateOceanMesh.h"
+#include "game/water/OceanCollison.h"
+#include "game/water/OceanRendering.h"
 #include "game/vehicle/VelkGroundMaterials.h"
 
 namespace vantor {
@@ -100,6 +103,9 @@ void ShowMesh(MeshRenderer* r, const MeshData& data) {
     r->mesh->SetData(data);
 }
 
+constexpr int kLodFactor = 4;
+constexpr float kLodDistance = 80.0f;
+
 struct Ctx {
     Engine& engine;
     const LevelData& data;
@@ -126,7 +132,22 @@ SplineMesh* AddSweep(Ctx& c, SceneObject& piece, const char* name, SplineCompute
     if (uvMode == SplineUVMode::Uniform) ch.uvScale = Vec2(1.0f, 0.25f);
     m->channels.push_back(std::move(ch));
     Ref<MeshRenderer> rr(r);
-    m->onBuilt = [rr](SplineMesh& g) { ShowMesh(rr.Get(), g.mesh); };
+    m->onBuilt = [rr](SplineMesh& g) {
+        ShowMesh(rr.Get(), g.mesh);
+        // Past the fog's start a quarter of the segments shows the same shape: long
+        // pieces (a tube is tens of thousands of triangles) cost their full detail only
+        // close to the camera.
+        if (MeshRenderer* r = rr.Get()) {
+            MeshData coarse;
+            if (g.BuildCoarse(kLodFactor, coarse)) {
+                if (!r->lodMesh) r->lodMesh = std::make_shared<Mesh>();
+                r->lodMesh->SetData(coarse);
+                r->lodDistance = kLodDistance;
+            } else {
+                r->lodMesh.reset();
+            }
+        }
+    };
     if (collide) {
         auto* col = o->AddComponent<MeshCollider>();
         col->material = SurfaceOf(program);
@@ -279,7 +300,10 @@ void BuildWalledRoad(Ctx& c, SceneObject& node, SplineComputer* spline, const Pi
 void BuildTube(Ctx& c, SceneObject& node, SplineComputer* spline, const PieceData& p, int segs) {
     const float r = p.width;
     auto* mod = node.AddComponent<TrackTubeRingMeshModifier>();
-    AddSweep(c, node, "shell", spline, TubeShellLower(), segs, Vec3(r, r, 1), Vec3(0), "track_tube_shell", true);
+    auto* floor = AddSweep(c, node, "shell", spline, TubeShellLower(), segs, Vec3(r, r, 1), Vec3(0), "track_tube_shell", true);
+    // The floor half hides what is behind it: drawn opaque, so inside a tube only the top
+    // half is blended over the picture, not two full-screen layers.
+    floor->Owner().GetComponent<MeshRenderer>()->materials[0]->blend = BlendMode::Opaque;
     auto* rings = AddSweep(c, node, "rings", spline, TubeRing(), segs, Vec3(r, r, 1), Vec3(0), "track_tube_ring", false,
                            SplineUVMode::Segment);
     AddSweep(c, node, "top", spline, TubeShellUpper(), segs, Vec3(r, r, 1), Vec3(0), "track_tube_shell", true);
@@ -605,7 +629,7 @@ LandingPlatform* BuildFinish(Ctx& c, SceneObject& root) {
 }  // namespace
 
 void EnsureTrackLayers() {
-    const std::pair<const char*, int> wanted[] = {{"Track", 8}, {"Ground", 9}, {"Water", 4}};
+    const std::pair<const char*, int> wanted[] = {{"Track", 8}, {"Ground", 9}, {"Water", 4}, {"Depth", 10}};
     for (auto [name, index] : wanted) {
         if (Layers::FromName(name) >= 0) continue;
         int slot = index;
@@ -663,11 +687,6 @@ BuiltLevel BuildLevel(Engine& engine, const LevelData& data) {
     auto* light = sun->AddComponent<DirectionalLight>();
     light->color = data.sun.color;
     light->intensity = data.sun.intensity;
-    light->shadowDistance = 120.0f;
-    // 12 cm texels over the shadow box: the edges look as they did at 2048 under the chase
-    // camera, and rasterising a quarter of the depth texels is what the software
-    // renderers of small devices spend most of a track frame on.
-    light->shadowResolution = 1024;
     out.level->directionLight = sun;
 
     SceneObject* pieces = engine.CreateObject("Pieces", &root->GetTransform());
@@ -727,22 +746,29 @@ BuiltLevel BuildLevel(Engine& engine, const LevelData& data) {
     if (!data.environment.sky) {
         SceneObject* ocean = engine.CreateObject("Ocean", &root->GetTransform());
         out.level->ocean = ocean;
-        SceneObject* surface = engine.CreateObject("OceanSurface", &ocean->GetTransform());
-        // One mesh of 20 x 20 tiles: huge single triangles lose their fog and lighting
-        // precision on some GL drivers.
-        MeshBuilder sea;
-        Vec3 centre = (data.start.position + data.finish.position) * 0.5f;
-        sea.Plane(Vec3(centre.x, data.environment.seaLevel, centre.z), 3000, 3000, Color::White(), 1.0f / 20.0f, 0, 20);
+        // Child 0: the surface that travels with the camera (its children: the volume
+        // holder, then the surface mesh). Child 1: the trigger, which stays put.
+        SceneObject* rendering = engine.CreateObject("OceanRendering", &ocean->GetTransform());
+        const Vec3 centre = (data.start.position + data.finish.position) * 0.5f;
+        rendering->GetTransform().SetLocalPosition(Vec3(centre.x, data.environment.seaLevel, centre.z));
+        engine.CreateObject("OceanVolume", &rendering->GetTransform());
+        SceneObject* surface = engine.CreateObject("OceanSurface", &rendering->GetTransform());
+        MeshData sea;
+        GenerateOceanMesh::Standard(3000.0f).Generate(sea);
         auto* sr = surface->AddComponent<MeshRenderer>();
-        sr->mesh = std::make_shared<Mesh>(sea.data);
-        sr->materials = {LitColour(data.environment.seaColor, 0.3f)};
+        sr->mesh = std::make_shared<Mesh>(sea);
+        sr->materials = {MakeOceanMaterial(data.environment.seaColor, data.environment.skyHorizon)};
         // Drawn after the track: the camera is always inside its bounds, so by distance it
         // would come first and shade the whole screen under everything later drawn on it.
         sr->materials[0]->queue = 10;
         sr->castShadows = false;
+        sr->receiveShadows = false;
+        auto* ocr = rendering->AddComponent<OceanRendering>();
+        ocr->lightDirectionTransform = sun;
         SceneObject* trigger = TriggerBox(c, "OceanTrigger", &ocean->GetTransform(),
                                           Vec3(centre.x, data.environment.seaLevel - 10.0f, centre.z), 0.0f, Vec3(3000, 20, 3000));
         trigger->SetLayer(LayerOf("Water"));
+        trigger->AddComponent<OceanCollison>();
     } else {
         out.level->skyboxMaterial = "sky";
     }

@@ -13,6 +13,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/scene/Layers.h"
+#include "game/vehicle/CarBlobShadow.h"
 #include "engine/time/Engine.h"
 #include "engine/physics/PhysicsTypes.h"
 #include "engine/render/ParticleSystem.h"
@@ -649,6 +650,9 @@ void BuildVelkCar(SceneObject& root, const VelkCarDefinition& s) {
     car->FrontRightWheelTransform = wm[1];
     car->RearLeftWheelTransform = wm[2];
     car->RearRightWheelTransform = wm[3];
+
+    auto* blob = root.AddComponent<CarBlobShadow>();
+    blob->size = Vec2(s.look.bodySize.x + 0.5f, s.look.bodySize.z + 0.6f);
 }
 
 void RegisterVelkCarTemplates(Engine& engine, const std::vector<VelkCarDefinition>& defs) {

@@ -138,14 +138,12 @@ public:
             }
     }
 
-    void RenderShadowMap(int res, const Mat4& lvp, const std::vector<DrawItem>& casters) override {
+    void RenderShadowMap(int res, bool soft, const Mat4& lvp, const std::vector<DrawItem>& casters) override {
         if (res != shadowRes) {
             if (!shadowFbo) glGenFramebuffers(1, &shadowFbo);
             if (!shadowDepth) glGenTextures(1, &shadowDepth);
             glBindTexture(GL_TEXTURE_2D, shadowDepth);
             glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, res, res, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
@@ -156,6 +154,14 @@ public:
             glDrawBuffers(1, &none);
             glReadBuffer(GL_NONE);
             shadowRes = res;
+            shadowSoft = !soft;  // so the filter is set below
+        }
+        if (soft != shadowSoft) {
+            glBindTexture(GL_TEXTURE_2D, shadowDepth);
+            GLint f = soft ? GL_LINEAR : GL_NEAREST;
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, f);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, f);
+            shadowSoft = soft;
         }
         glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
         glViewport(0, 0, res, res);
@@ -280,10 +286,39 @@ public:
         glDepthMask(GL_TRUE);
     }
 
-    void Blit(RenderTarget& src, RenderTarget* dst, const Material* material) override {
+    void Blit(RenderTarget& src, RenderTarget* dst, const Material* material, RenderTarget* extra) override {
         GpuTarget* s = Target(src);
         if (!s) return;
         BindTarget(dst, dst ? dst->Width() : screenW, dst ? dst->Height() : screenH);
+        if (material && !material->program.empty())
+            if (Program* custom = CustomProgram(material->program)) {
+                UseProgram(*custom);
+                glDisable(GL_DEPTH_TEST);
+                glDisable(GL_BLEND);
+                glDisable(GL_CULL_FACE);
+                glDepthMask(GL_FALSE);
+                ApplyCustomProperties(*custom, *material, nullptr);
+                glActiveTexture(GL_TEXTURE0);
+                glBindTexture(GL_TEXTURE_2D, s->color);
+                glUniform1i(custom->Loc("_MainTex"), 0);
+                // Units 5 and 6: past those the material's own textures take.
+                glActiveTexture(GL_TEXTURE5);
+                glBindTexture(GL_TEXTURE_2D, s->depth ? s->depth : white);
+                glUniform1i(custom->Loc("_CameraDepth"), 5);
+                GpuTarget* e = extra ? Target(*extra) : nullptr;
+                glActiveTexture(GL_TEXTURE6);
+                glBindTexture(GL_TEXTURE_2D, e ? e->color : white);
+                glUniform1i(custom->Loc("_BloomTex"), 6);
+                glUniform4f(custom->Loc("_SourceSize"), float(src.Width()), float(src.Height()), 1.0f / float(src.Width()),
+                            1.0f / float(src.Height()));
+                glActiveTexture(GL_TEXTURE0);
+                glBindVertexArray(emptyVao);
+                glDrawArrays(GL_TRIANGLES, 0, 3);
+                glEnable(GL_DEPTH_TEST);
+                glDepthMask(GL_TRUE);
+                currentProgram = nullptr;
+                return;
+            }
         UseProgram(blit);
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_BLEND);
@@ -665,7 +700,7 @@ private:
     Mesh skyDome;
     std::vector<float> skyKey;
     int shadowRes = 0;
-    bool shadowValid = false, shadowsOn = false;
+    bool shadowValid = false, shadowsOn = false, shadowSoft = true;
     int screenW = 1, screenH = 1;
     ViewState view;
     std::unordered_map<uint64_t, GpuMesh> meshes;

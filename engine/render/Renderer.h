@@ -52,10 +52,12 @@ public:
     Color ambientGround{0.38f, 0.36f, 0.33f, 1};
     // Static geometry is merged per material within cells of this size, so culling still
     // drops far parts of a large level.
-    float staticBatchCellSize = 100.0f;
+    float staticBatchCellSize = 50.0f;
 
     // Copies source into destination (null = screen) with an optional tinting material.
-    void Blit(RenderTarget& source, RenderTarget* destination, const Material* material = nullptr);
+    // A material with a library program draws the copy (see RenderBackend::Blit).
+    void Blit(RenderTarget& source, RenderTarget* destination, const Material* material = nullptr,
+              RenderTarget* extra = nullptr);
     // A screen-sized scratch target, reused between frames.
     RenderTarget& TemporaryTarget(int index, int width, int height);
 
@@ -89,6 +91,10 @@ private:
         bool castShadows = true, receiveShadows = true;
         int layer = 0;
         Bounds bounds;
+        // Drawn while the camera is nearer than this (0: always)...
+        float maxDistance = 0.0f;
+        // ...and from this distance on (a far copy of near geometry).
+        float minDistance = 0.0f;
     };
     struct Line_ {
         Vec3 a, b;
@@ -96,6 +102,7 @@ private:
         double until;
     };
     void RenderCamera(Camera& camera, const DirectionalLight* light);
+    void RenderCameraView(Camera& camera, const DirectionalLight* light);
     void UpdateStaticBatches(const std::vector<MeshRenderer*>& renderers);
     void Submit(const DrawItem& item);
 
