@@ -56,6 +56,10 @@ void PrintUsage(std::FILE* to) {
                  "  --replay FILE         drive with the input recorded in FILE (its track and car),\n"
                  "                        with or without a window; exits 0 when the run ends as\n"
                  "                        recorded, 1 when it differs, 2 for a refused file\n"
+                 "  --characters          the eight characters dancing on the show platform\n"
+                 "  --on-foot             walk a character on the raised test platform (WASD or\n"
+                 "                        arrows, Shift runs, mouse drag turns the view, R respawns)\n"
+                 "  --character ID        with --on-foot: which character (character_1..character_8)\n"
                  "  --data-dir DIR        keep saves in DIR (default $XDG_DATA_HOME/vantor or\n"
                  "                        ~/.local/share/vantor)\n"
                  "  --content-dir DIR     read levels, cars and shaders from DIR (default: content/\n"
@@ -83,6 +87,13 @@ int ParseAppOptions(int argc, char** argv, AppOptions& o) {
             o.autopilot = true;
         } else if (a == "--intro") {
             o.intro = true;
+        } else if (a == "--characters") {
+            o.characters = true;
+        } else if (a == "--on-foot") {
+            o.onFoot = true;
+        } else if (a == "--character") {
+            if (!value || !*value) return Bad("%s needs a character id", a.c_str());
+            o.character = take();
         } else if (a == "--trace") {
             o.trace = true;
         } else if (a == "--test-save-every-frame") {
@@ -131,6 +142,9 @@ int ParseAppOptions(int argc, char** argv, AppOptions& o) {
         return Bad("%s records a drive of a track: add --level N", "--record");
     if ((!o.record.empty() || !o.replay.empty()) && o.benchFrames > 0)
         return Bad("%s: a timing run records nothing", "--bench-frames");
+    if (o.characters && (o.onFoot || o.level > 0 || o.sandbox || !o.replay.empty() || !o.record.empty())) return Bad("%s: choose one mode", "--characters");
+    if (o.onFoot && (o.level > 0 || o.sandbox || !o.replay.empty() || !o.record.empty())) return Bad("%s: choose one mode", "--on-foot");
+    if (!o.character.empty() && !o.onFoot) return Bad("%s needs --on-foot", "--character");
     if (o.autopilot && o.sandbox) return Bad("%s: choose one driver", "--autopilot with --sandbox");
     if (o.benchFrames > 0 && o.level > 0 && !o.autopilot)
         return Bad("%s on a track needs --autopilot, so every run drives the same line", "--bench-frames");

@@ -24,6 +24,9 @@ struct AppOptions {
     std::string screenshot;
     long screenshotFrame = -1;  // 1-based; -1 = the last frame
     long benchFrames = 0;
+    bool characters = false;  // the eight characters dancing on the show platform
+    bool onFoot = false;      // the on-foot test ground
+    std::string character;    // with --on-foot: the character id (default the first)
     std::string record;  // --record FILE: write the run's input to FILE
     std::string replay;  // --replay FILE: play the input of FILE
 };

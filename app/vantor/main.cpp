@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/vantor/Boot.h"
+#include "app/vantor/CharactersMode.h"
 #include "app/vantor/Drive.h"
 #include "app/vantor/LevelMode.h"
 #include "app/vantor/Lineup.h"
@@ -18,6 +19,8 @@ int main(int argc, char** argv) {
     if (int rc = UseContentDir(options.contentDir, "vantor"); rc >= 0) return rc;
 
     if (options.lineup) return RunLineup(options);
+    if (options.characters) return RunCharactersShow(options);
+    if (options.onFoot) return RunOnFoot(options);
     if (options.level > 0 || !options.replay.empty()) return RunLevelMode(options);
     if (options.sandbox) return RunSandbox(options);
     if (!options.headless) {

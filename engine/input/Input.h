@@ -17,7 +17,7 @@ struct Touch {
     Vec2 deltaPosition{0.0f};
 };
 
-enum class Key { Left, Right, Up, Down, W, A, S, D, Space, R, Escape, F11, Return, Count };
+enum class Key { Left, Right, Up, Down, W, A, S, D, Space, R, Escape, F11, Return, Shift, Count };
 
 // One event from outside as the input layer queues it. Every source of input (keys,
 // touches and the mouse as finger 0, application pause and resume, and any source added

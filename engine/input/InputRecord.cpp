@@ -12,8 +12,10 @@ namespace {
 
 using json = nlohmann::json;
 
+// Every key has its name here: a key added to the enum must be added here too.
 constexpr std::array<const char*, size_t(Key::Count)> kKeyNames = {
-    "Left", "Right", "Up", "Down", "W", "A", "S", "D", "Space", "R", "Escape", "F11", "Return"};
+    "Left", "Right", "Up", "Down", "W", "A", "S", "D", "Space", "R", "Escape", "F11", "Return", "Shift"};
+static_assert(kKeyNames.back() != nullptr, "a key without a name in the record format");
 constexpr std::array<const char*, 5> kPhaseNames = {"began", "moved", "stationary", "ended", "canceled"};
 
 // Limits for outside files: far above any real run, low enough that a hostile file cannot

@@ -26,6 +26,8 @@ bool KeyFromSdl(SDL_Keycode k, Key& out) {
         case SDLK_ESCAPE: out = Key::Escape; return true;
         case SDLK_F11: out = Key::F11; return true;
         case SDLK_RETURN: out = Key::Return; return true;
+        case SDLK_LSHIFT:
+        case SDLK_RSHIFT: out = Key::Shift; return true;
         default: return false;
     }
 }

@@ -77,7 +77,7 @@ public:
         for (auto& [_, m] : meshes) FreeMesh(m);
         for (auto& [_, t] : textures) glDeleteTextures(1, &t.id);
         for (auto& [_, t] : targets) FreeTarget(t);
-        for (Program* p : {&lit, &particle, &lines, &shadow, &sky, &blit})
+        for (Program* p : {&lit, &particle, &lines, &shadow, &sky, &blit, &litSkinned, &shadowSkinned})
             if (p->id) glDeleteProgram(p->id);
         for (auto& [_, p] : customPrograms)
             if (p && p->id) glDeleteProgram(p->id);
@@ -94,6 +94,10 @@ public:
         if (!Link(shadow, shaders::ShadowVertex, shaders::ShadowFragment, error)) return false;
         if (!Link(sky, shaders::SkyVertex, shaders::SkyFragment, error)) return false;
         if (!Link(blit, shaders::FullscreenVertex, shaders::BlitFragment, error)) return false;
+        const std::string skinnedLit = shaders::SkinnedVertex(shaders::LitVertex);
+        const std::string skinnedShadow = shaders::SkinnedVertex(shaders::ShadowVertex);
+        if (!Link(litSkinned, skinnedLit.c_str(), shaders::LitFragment, error)) return false;
+        if (!Link(shadowSkinned, skinnedShadow.c_str(), shaders::ShadowFragment, error)) return false;
         glGenVertexArrays(1, &emptyVao);
         glGenTextures(1, &white);
         glBindTexture(GL_TEXTURE_2D, white);
@@ -162,10 +166,18 @@ public:
         glPolygonOffset(1.5f, 2.0f);
         glUseProgram(shadow.id);
         SetMat4(shadow, "uLightViewProjection", lvp);
+        Program* active = &shadow;
         for (const DrawItem& d : casters) {
             GpuMesh* m = Upload(*d.mesh);
             if (!m || size_t(d.submesh) >= m->ranges.size() || !m->ranges[d.submesh].second) continue;
-            SetMat4(shadow, "uModel", d.model);
+            Program* want = d.bonePalette ? &shadowSkinned : &shadow;
+            if (want != active) {
+                active = want;
+                glUseProgram(want->id);
+                SetMat4(*want, "uLightViewProjection", lvp);
+            }
+            if (d.bonePalette) SetBones(*want, d);
+            SetMat4(*want, "uModel", d.model);
             glBindVertexArray(m->vao);
             glDrawElements(GL_TRIANGLES, GLsizei(m->ranges[d.submesh].second), GL_UNSIGNED_INT,
                            reinterpret_cast<void*>(m->ranges[d.submesh].first * sizeof(uint32_t)));
@@ -204,7 +216,9 @@ public:
         if (mat.shader == ShaderKind::Lines) p = &lines;
         Program* custom = mat.program.empty() ? nullptr : CustomProgram(mat.program);
         if (custom) p = custom;
+        if (d.bonePalette && p == &lit) p = &litSkinned;
         UseProgram(*p);
+        if (d.bonePalette) SetBones(*p, d);
 
         if (mat.blend == BlendMode::Opaque) {
             glDisable(GL_BLEND);
@@ -572,11 +586,16 @@ private:
         glDeleteTextures(1, &t.color);
         if (t.depth) glDeleteTextures(1, &t.depth);
     }
+    void SetBones(Program& p, const DrawItem& d) {
+        GLint loc = p.Loc("uBones[0]");
+        if (loc < 0) loc = p.Loc("uBones");
+        if (loc >= 0) glUniformMatrix3x4fv(loc, GLsizei(std::min(d.boneCount, 64)), GL_FALSE, d.bonePalette);
+    }
     void SetMat4(Program& p, const char* n, const Mat4& m) { glUniformMatrix4fv(p.Loc(n), 1, GL_FALSE, &m[0][0]); }
     void SetColor3(Program& p, const char* n, const Color& c) { glUniform3f(p.Loc(n), c.r, c.g, c.b); }
 
     bool gles;
-    Program lit, particle, lines, shadow, sky, blit;
+    Program lit, particle, lines, shadow, sky, blit, litSkinned, shadowSkinned;
     std::unordered_map<std::string, std::unique_ptr<Program>> customPrograms;
     uint64_t customVersion = 0;
     Program* currentProgram = nullptr;

@@ -20,6 +20,10 @@ struct DrawItem {
     Mat4 model{1.0f};
     bool receiveShadows = true;
     float sortDepth = 0.0f;  // view depth, for transparent ordering
+    // Skinned draws: boneCount rows-of-mat3x4 matrices (12 floats each) that already hold the
+    // world transform; model is then ignored.
+    const float* bonePalette = nullptr;
+    int boneCount = 0;
 };
 
 struct SkySettings {

@@ -5,6 +5,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/render/Screenshot.h"
+#include "engine/render/SkinnedMeshRenderer.h"
 
 namespace vantor {
 namespace {
@@ -290,7 +291,10 @@ void Renderer::RenderCamera(Camera& camera, const DirectionalLight* light) {
                 if (auto m = r->GetMaterial(s); m && m->blend != BlendMode::Opaque) anyTransparent = true;
             if (!anyTransparent) continue;
         }
-        Bounds wb = r->WorldBounds();
+        auto* skinned = r->isStatic ? nullptr : dynamic_cast<SkinnedMeshRenderer*>(r);
+        if (skinned && skinned->BoneCount() > 0) skinned->UpdatePalette();
+        else skinned = nullptr;
+        Bounds wb = skinned ? skinned->SkinnedWorldBounds() : r->WorldBounds();
         int layer = r->Owner().Layer();
         bool visible = !culled(wb, layer);
         if (visible)
@@ -310,6 +314,11 @@ void Renderer::RenderCamera(Camera& camera, const DirectionalLight* light) {
             d.model = model;
             d.receiveShadows = r->receiveShadows && mat->receiveShadows;
             d.sortDepth = depth;
+            if (skinned) {
+                d.model = Mat4(1.0f);
+                d.bonePalette = skinned->Palette().data();
+                d.boneCount = skinned->BoneCount();
+            }
             if (r->HasAnyOverrides()) {
                 frameBlocks.push_back(r->EffectiveOverrides(s));
                 d.overrides = &frameBlocks.back();
@@ -367,8 +376,9 @@ void Renderer::RenderCamera(Camera& camera, const DirectionalLight* light) {
             const Frustum lightFrustum(vs.lightViewProjection);
             std::vector<DrawItem> inLight;
             for (auto& c : casters) {
+                // Skinned casters are kept: their mesh bounds say nothing about their pose.
                 Bounds b = c.mesh->GetBounds().Transformed(c.model);
-                if (lightFrustum.Visible(b)) inLight.push_back(c);
+                if (c.bonePalette || lightFrustum.Visible(b)) inLight.push_back(c);
             }
             backend->RenderShadowMap(res, vs.lightViewProjection, inLight);
             for (auto& c : inLight) {
