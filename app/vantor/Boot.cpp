@@ -71,6 +71,10 @@ bool Boot::OpenDisplay(const AppOptions& options, const std::string& title, Disp
     if (options.headless) return true;
     WindowConfig cfg;
     cfg.title = title;
+    if (options.windowWidth > 0 && options.windowHeight > 0) {
+        cfg.width = options.windowWidth;
+        cfg.height = options.windowHeight;
+    }
     cfg.vsync = options.screenshot.empty() && options.benchFrames == 0;
     std::string why;
     display.window = Window::Create(cfg, &why);

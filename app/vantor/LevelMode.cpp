@@ -5,6 +5,7 @@
 #include "app/vantor/FrameBench.h"
 #include "app/vantor/KeyPilot.h"
 #include "app/vantor/RunTape.h"
+#include "content/builders/ui/PlayScreens.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -56,8 +57,9 @@ class KeyboardDriver : public Component {
 public:
     Ref<Velk_CarController> car;
     std::function<void()> onReset;  // R: back to the start platform
+    bool quitOnEscape = true;        // with the HUD, Esc pauses instead
     void OnFrame() override {
-        if (Input::GetKeyDown(Key::Escape)) GetEngine().RequestQuit();
+        if (quitOnEscape && Input::GetKeyDown(Key::Escape)) GetEngine().RequestQuit();
         if (Input::GetKeyDown(Key::R) && onReset) onReset();
         Velk_CarController* c = car.Get();
         if (!c) return;
@@ -135,12 +137,26 @@ int RunLevelMode(const AppOptions& options) {
             chase->Blend(run.car->GetTransform().Forward());
         }
     };
+    // Played in a window, the car is driven through the on-screen controls (which also take
+    // the keys and game pads) under the HUD. Recorded and replayed drives keep the plain keys,
+    // so that a record replays the same with or without a window.
+    std::unique_ptr<PlayScreens> play;
+    if (window && !o.autopilot && o.screenshot.empty() && o.benchFrames == 0 && !tape.Recording() && !tape.Replaying()) {
+        play = std::make_unique<PlayScreens>(engine, run, o.level, [&] {
+            restart();
+            if (play) play->OnRestarted();
+        });
+    }
     // The keys drive unless the autopilot does (or drives through them).
     const bool keysDrive = !o.autopilot || keyPilot;
     auto* keys = engine.CreateObject("Keyboard")->AddComponent<KeyboardDriver>();
+    keys->quitOnEscape = !play;
     if (keysDrive) {
-        keys->car = run.controller;
-        keys->onReset = restart;
+        if (!play) keys->car = run.controller;
+        keys->onReset = [&] {
+            restart();
+            if (play) play->OnRestarted();
+        };
     }
     if (keyPilot && run.autopilot) {
         run.autopilot->drivesCar = false;
@@ -202,6 +218,8 @@ int RunLevelMode(const AppOptions& options) {
         }
         const LevelRunState was = run.State();
         LevelRunState st = run.Update();
+        if (play) play->Update(st);
+        if (st == LevelRunState::Driving) endedAt = -1.0;
         if (tape.LiveQuit()) engine.RequestQuit();
         // The finish celebration, where someone watches: confetti and the win shot.
         if (window && was == LevelRunState::Driving && st == LevelRunState::Finished) run.PlayFinishCelebration();
@@ -221,9 +239,12 @@ int RunLevelMode(const AppOptions& options) {
                 if (st == LevelRunState::Finished) std::printf("Finished in %.2f s\n", run.FinishTime());
                 else std::printf("The car %s: back to the start\n", LevelRunStateName(st));
                 std::fflush(stdout);
+            } else if (play && play->HoldsFinish()) {
+                // The result screen's buttons restart.
             } else if (now - endedAt > (st == LevelRunState::Finished ? 3.0 : 1.5)) {
                 endedAt = -1.0;
                 restart();
+                if (play) play->OnRestarted();
             }
         }
     };

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "engine/core/ContentDir.h"
 
@@ -51,6 +52,11 @@ void PrintUsage(std::FILE* to) {
                  "                        triangles per frame (on a track with --autopilot)\n"
                  "  --trace               with --level: print the car's position and speed each second\n"
                  "                        of game time\n"
+                 "  --window WxH          the window's size in pixels (default 1280x720), any mode\n"
+                 "  --ui-gallery          the interface screens with sample values; PageUp and\n"
+                 "                        PageDown switch screens\n"
+                 "    --screen NAME       the screen to show first (--list prints the names)\n"
+                 "    --list              print the screen names, one a line\n"
                  "  --record FILE         write every input of the drive to FILE (JSON lines); the run\n"
                  "                        ends at the finish; with --autopilot it drives by keys\n"
                  "  --replay FILE         drive with the input recorded in FILE (its track and car),\n"
@@ -65,7 +71,7 @@ void PrintUsage(std::FILE* to) {
                  "  --content-dir DIR     read levels, cars and shaders from DIR (default: content/\n"
                  "                        next to the program, or PREFIX/share/vantor/content)\n"
                  "  --help                show this text\n"
-                 "keys: arrows or WASD drive, space handbrake, R reset, F11 fullscreen, Esc quit\n");
+                 "keys: arrows or WASD drive, space handbrake, R reset, F11 fullscreen, Esc pause\n");
 }
 
 int ParseAppOptions(int argc, char** argv, AppOptions& o) {
@@ -116,6 +122,23 @@ int ParseAppOptions(int argc, char** argv, AppOptions& o) {
         } else if (a == "--screenshot") {
             if (!value || !*value) return Bad("%s needs a file name", a.c_str());
             o.screenshot = take();
+        } else if (a == "--ui-gallery") {
+            o.uiGallery = true;
+        } else if (a == "--list") {
+            o.listScreens = true;
+        } else if (a == "--screen") {
+            if (!value || !*value) return Bad("%s needs a screen name", a.c_str());
+            o.screen = take();
+        } else if (a == "--window") {
+            long w = 0, h = 0;
+            std::string v = value ? value : "";
+            size_t x = v.find('x');
+            if (x == std::string::npos || !ParseLong(v.substr(0, x).c_str(), 64, 16384, w) ||
+                !ParseLong(v.substr(x + 1).c_str(), 64, 16384, h))
+                return Bad("%s needs a size such as 1280x720", a.c_str());
+            take();
+            o.windowWidth = int(w);
+            o.windowHeight = int(h);
         } else if (a == "--record" || a == "--replay") {
             if (!value || !*value) return Bad("%s needs a file name", a.c_str());
             (a == "--record" ? o.record : o.replay) = take();
@@ -129,6 +152,7 @@ int ParseAppOptions(int argc, char** argv, AppOptions& o) {
             return Bad("unknown option %s", a.c_str());
         }
     }
+    if ((o.listScreens || !o.screen.empty()) && !o.uiGallery) return Bad("%s need --ui-gallery", "--list and --screen");
     if (o.screenshotFrame > 0 && o.screenshot.empty()) return Bad("%s needs --screenshot FILE", "--screenshot-frame");
     if (o.screenshotFrame > 0 && o.frames >= 0 && o.screenshotFrame > o.frames)
         return Bad("%s is after the last frame", "--screenshot-frame");

@@ -27,6 +27,11 @@ struct AppOptions {
     bool characters = false;  // the eight characters dancing on the show platform
     bool onFoot = false;      // the on-foot test ground
     std::string character;    // with --on-foot: the character id (default the first)
+    int windowWidth = 0, windowHeight = 0;  // --window WxH; 0: the default size
+
+    bool uiGallery = false;  // --ui-gallery
+    bool listScreens = false;  // with --ui-gallery: print the screen names
+    std::string screen;      // with --ui-gallery: the screen to show
     std::string record;  // --record FILE: write the run's input to FILE
     std::string replay;  // --replay FILE: play the input of FILE
 };

@@ -9,6 +9,7 @@
 #include "app/vantor/Lineup.h"
 #include "app/vantor/Options.h"
 #include "app/vantor/Sandbox.h"
+#include "app/vantor/UIGallery.h"
 #include "engine/time/Engine.h"
 
 int main(int argc, char** argv) {
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     if (options.lineup) return RunLineup(options);
     if (options.characters) return RunCharactersShow(options);
     if (options.onFoot) return RunOnFoot(options);
+    if (options.uiGallery) return RunUIGallery(options);
     if (options.level > 0 || !options.replay.empty()) return RunLevelMode(options);
     if (options.sandbox) return RunSandbox(options);
     if (!options.headless) {

@@ -1,11 +1,21 @@
 #include "engine/input/Input.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace vantor {
 namespace {
 
 constexpr size_t KeyCount = size_t(Key::Count);
+constexpr size_t PadButtons = size_t(GamepadButton::Count);
+constexpr size_t PadAxes = size_t(GamepadAxis::Count);
+
+struct Pad {
+    int id = 0;
+    std::array<bool, PadButtons> down{}, pressed{}, released{};
+    std::array<float, PadAxes> axis{};
+};
 
 struct State {
     std::vector<Touch> touches;
@@ -15,6 +25,9 @@ struct State {
     float horizontal = 0.0f, vertical = 0.0f;
     std::function<bool(int)> overUI;
     Input::FrameFilter filter;
+    std::vector<Pad> pads;
+    Vec2 mouse{0.0f};
+    bool mouseSeen = false;
 };
 
 State& S() {
@@ -36,7 +49,66 @@ float Ease(float value, float target, float dt) {
     return Math::MoveTowards(value, target, rate * dt);
 }
 
+Pad* FindPad(int id) {
+    for (Pad& p : S().pads)
+        if (p.id == id) return &p;
+    return nullptr;
+}
+
+Pad& EnsurePad(int id) {
+    if (Pad* p = FindPad(id)) return *p;
+    S().pads.push_back({});
+    S().pads.back().id = id;
+    return S().pads.back();
+}
+
+float DeadZone(float v, bool stick) {
+    if (!stick) return std::clamp(v, 0.0f, 1.0f);
+    v = std::clamp(v, -1.0f, 1.0f);
+    float a = std::abs(v);
+    if (a <= Input::gamepadDeadZone) return 0.0f;
+    return Math::Sign(v) * (a - Input::gamepadDeadZone) / (1.0f - Input::gamepadDeadZone);
+}
+
 }  // namespace
+
+int Input::GamepadCount() { return int(S().pads.size()); }
+
+bool Input::GetGamepadButton(GamepadButton b) {
+    if (b >= GamepadButton::Count) return false;
+    for (const Pad& p : S().pads)
+        if (p.down[size_t(b)]) return true;
+    return false;
+}
+bool Input::GetGamepadButtonDown(GamepadButton b) {
+    if (b >= GamepadButton::Count) return false;
+    for (const Pad& p : S().pads)
+        if (p.pressed[size_t(b)]) return true;
+    return false;
+}
+bool Input::GetGamepadButtonUp(GamepadButton b) {
+    if (b >= GamepadButton::Count) return false;
+    for (const Pad& p : S().pads)
+        if (p.released[size_t(b)]) return true;
+    return false;
+}
+
+float Input::GetGamepadAxis(GamepadAxis a) {
+    if (a >= GamepadAxis::Count) return 0.0f;
+    const bool stick = a != GamepadAxis::TriggerLeft && a != GamepadAxis::TriggerRight;
+    float best = 0.0f;
+    for (const Pad& p : S().pads) {
+        float v = DeadZone(p.axis[size_t(a)], stick);
+        if (std::abs(v) > std::abs(best)) best = v;
+    }
+    return best;
+}
+
+bool Input::MousePosition(Vec2& position) {
+    if (!S().mouseSeen) return false;
+    position = S().mouse;
+    return true;
+}
 
 int Input::TouchCount() { return int(S().touches.size()); }
 
@@ -103,6 +175,10 @@ void Input::BeginFrame(float dt) {
     }
     s.pressed.fill(false);
     s.released.fill(false);
+    for (Pad& p : s.pads) {
+        p.pressed.fill(false);
+        p.released.fill(false);
+    }
     s.pauseChanges.clear();
     for (const InputEvent& e : events) {
         switch (e.kind) {
@@ -124,8 +200,37 @@ void Input::BeginFrame(float dt) {
                     s.touches.clear();
                     s.down.fill(false);
                     s.horizontal = s.vertical = 0.0f;
+                    // Pads stay plugged in (SDL does not announce them again), with nothing held.
+                    for (Pad& p : s.pads) {
+                        p.down.fill(false);
+                        p.axis.fill(0.0f);
+                    }
                 }
                 s.pauseChanges.push_back(e.state != 0);
+                break;
+            case InputEventKind::PadConnect:
+                if (e.state != 0)
+                    EnsurePad(e.code);
+                else
+                    std::erase_if(s.pads, [&](const Pad& p) { return p.id == e.code; });
+                break;
+            case InputEventKind::PadButton: {
+                if (e.control < 0 || size_t(e.control) >= PadButtons) break;
+                Pad& p = EnsurePad(e.code);
+                const size_t i = size_t(e.control);
+                const bool d = e.state != 0;
+                if (d && !p.down[i]) p.pressed[i] = true;
+                if (!d && p.down[i]) p.released[i] = true;
+                p.down[i] = d;
+                break;
+            }
+            case InputEventKind::PadAxis:
+                if (e.control < 0 || size_t(e.control) >= PadAxes || !std::isfinite(e.position.x)) break;
+                EnsurePad(e.code).axis[size_t(e.control)] = e.position.x;
+                break;
+            case InputEventKind::Mouse:
+                s.mouse = e.position;
+                s.mouseSeen = e.state != 0;
                 break;
         }
     }
@@ -133,12 +238,16 @@ void Input::BeginFrame(float dt) {
     s.vertical = Ease(s.vertical, RawVertical(), dt);
 }
 
-void Input::Reset() {
+void Input::Reset(bool forgetGamepads) {
     auto overUI = std::move(S().overUI);
     auto filter = std::move(S().filter);
+    std::vector<Pad> pads;
+    if (!forgetGamepads)
+        for (const Pad& p : S().pads) pads.push_back(Pad{p.id, {}, {}, {}, {}});
     S() = State{};
     S().overUI = std::move(overUI);
     S().filter = std::move(filter);
+    S().pads = std::move(pads);
 }
 
 void InputSystem::OnInput(float unscaledDt) {

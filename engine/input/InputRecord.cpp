@@ -14,8 +14,22 @@ using json = nlohmann::json;
 
 // Every key has its name here: a key added to the enum must be added here too.
 constexpr std::array<const char*, size_t(Key::Count)> kKeyNames = {
-    "Left", "Right", "Up", "Down", "W", "A", "S", "D", "Space", "R", "Escape", "F11", "Return", "Shift"};
+    "Left", "Right", "Up", "Down", "W", "A", "S", "D", "Space", "R", "Escape", "F11", "Return", "Tab", "Shift",
+    "PageUp", "PageDown"};
 static_assert(kKeyNames.back() != nullptr, "a key without a name in the record format");
+constexpr std::array<const char*, size_t(GamepadButton::Count)> kPadButtonNames = {
+    "A", "B", "X", "Y", "Back", "Start", "LeftStick", "RightStick", "LeftShoulder", "RightShoulder",
+    "DPadUp", "DPadDown", "DPadLeft", "DPadRight"};
+constexpr std::array<const char*, size_t(GamepadAxis::Count)> kPadAxisNames = {"LeftX", "LeftY", "RightX", "RightY",
+                                                                               "TriggerLeft", "TriggerRight"};
+
+template <size_t N>
+int IndexOfName(const std::array<const char*, N>& names, const nlohmann::json& v) {
+    if (!v.is_string()) return -1;
+    for (size_t i = 0; i < N; ++i)
+        if (v.get<std::string>() == names[i]) return int(i);
+    return -1;
+}
 constexpr std::array<const char*, 5> kPhaseNames = {"began", "moved", "stationary", "ended", "canceled"};
 
 // Limits for outside files: far above any real run, low enough that a hostile file cannot
@@ -47,6 +61,17 @@ json InputEventToJson(const InputEvent& e) {
                     {"x", double(e.position.x)},
                     {"y", double(e.position.y)}};
         case InputEventKind::Pause: return {{"pause", e.state != 0}};
+        case InputEventKind::PadConnect: return {{"pad", e.code}, {"connected", e.state != 0}};
+        case InputEventKind::PadButton:
+            return {{"pad", e.code},
+                    {"button", e.control >= 0 && e.control < int(GamepadButton::Count) ? kPadButtonNames[size_t(e.control)] : "?"},
+                    {"down", e.state != 0}};
+        case InputEventKind::PadAxis:
+            return {{"pad", e.code},
+                    {"axis", e.control >= 0 && e.control < int(GamepadAxis::Count) ? kPadAxisNames[size_t(e.control)] : "?"},
+                    {"value", double(e.position.x)}};
+        case InputEventKind::Mouse:
+            return {{"mouse", e.state != 0}, {"x", double(e.position.x)}, {"y", double(e.position.y)}};
     }
     return json::object();
 }
@@ -102,6 +127,61 @@ bool InputEventFromJson(const json& v, InputEvent& e, std::string& why) {
             return false;
         }
         e = InputEvent::PauseEvent(v["pause"].get<bool>());
+        return true;
+    }
+    if (v.contains("pad")) {
+        const json& id = v["pad"];
+        if (!IsInteger(id) || id.get<long long>() < -1 || id.get<long long>() > 1000000) {
+            why = "a pad event needs the pad's id";
+            return false;
+        }
+        const int pad = int(id.get<long long>());
+        if (v.contains("connected")) {
+            if (!v["connected"].is_boolean()) {
+                why = "\"connected\" must be true or false";
+                return false;
+            }
+            e = InputEvent::PadConnectEvent(pad, v["connected"].get<bool>());
+            return true;
+        }
+        if (v.contains("button")) {
+            int b = IndexOfName(kPadButtonNames, v["button"]);
+            if (b < 0) {
+                why = "unknown pad button " + v["button"].dump();
+                return false;
+            }
+            if (!v.contains("down") || !v["down"].is_boolean()) {
+                why = "a pad button needs \"down\": true or false";
+                return false;
+            }
+            e = InputEvent::PadButtonEvent(pad, GamepadButton(b), v["down"].get<bool>());
+            return true;
+        }
+        if (v.contains("axis")) {
+            int a = IndexOfName(kPadAxisNames, v["axis"]);
+            double value = 0;
+            if (a < 0) {
+                why = "unknown pad axis " + v["axis"].dump();
+                return false;
+            }
+            if (!v.contains("value") || !FiniteNumber(v["value"], -1.0, 1.0, value)) {
+                why = "a pad axis needs a \"value\" from -1 to 1";
+                return false;
+            }
+            e = InputEvent::PadAxisEvent(pad, GamepadAxis(a), float(value));
+            return true;
+        }
+        why = "a pad event needs \"connected\", \"button\" or \"axis\"";
+        return false;
+    }
+    if (v.contains("mouse")) {
+        double x = 0, y = 0;
+        if (!v["mouse"].is_boolean() || !v.contains("x") || !v.contains("y") || !FiniteNumber(v["x"], -1e6, 1e6, x) ||
+            !FiniteNumber(v["y"], -1e6, 1e6, y)) {
+            why = "a mouse event needs \"mouse\": true or false and a position \"x\" and \"y\"";
+            return false;
+        }
+        e = InputEvent::MouseEvent(Vec2(float(x), float(y)), v["mouse"].get<bool>());
         return true;
     }
     why = "unknown kind of event " + v.dump();

@@ -5,7 +5,9 @@
 //   {"f":12,"dt":0.016666668,"e":[{"key":"W","down":true}]}        a frame and its events
 //   {"f":13,"dt":0.016666668,"n":40}                               frames 13..52, no events
 //   {"end":{...the game's own fields...}}                           last line
-// Events: {"key":NAME,"down":BOOL}, {"touch":ID,"phase":NAME,"x":X,"y":Y}, {"pause":BOOL}.
+// Events: {"key":NAME,"down":BOOL}, {"touch":ID,"phase":NAME,"x":X,"y":Y}, {"pause":BOOL},
+// {"pad":ID,"connected":BOOL}, {"pad":ID,"button":NAME,"down":BOOL},
+// {"pad":ID,"axis":NAME,"value":V}, {"mouse":BOOL,"x":X,"y":Y}.
 // Readers refuse what they do not know, naming the line and the problem; a newer kind of
 // event comes with a new name here, a change of meaning with a new format number.
 #include <cstdint>

@@ -6,6 +6,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
+#include "engine/input/SdlInput.h"
 #include "engine/render/Renderer.h"
 
 namespace vantor {
@@ -26,8 +27,12 @@ bool KeyFromSdl(SDL_Keycode k, Key& out) {
         case SDLK_ESCAPE: out = Key::Escape; return true;
         case SDLK_F11: out = Key::F11; return true;
         case SDLK_RETURN: out = Key::Return; return true;
+        case SDLK_KP_ENTER: out = Key::Return; return true;
+        case SDLK_TAB: out = Key::Tab; return true;
         case SDLK_LSHIFT:
         case SDLK_RSHIFT: out = Key::Shift; return true;
+        case SDLK_PAGEUP: out = Key::PageUp; return true;
+        case SDLK_PAGEDOWN: out = Key::PageDown; return true;
         default: return false;
     }
 }
@@ -79,12 +84,14 @@ std::unique_ptr<Window> Window::Create(const WindowConfig& cfg, std::string* err
     if (!w->context) return fail(std::string("GL context: ") + SDL_GetError());
     SDL_GL_MakeCurrent(w->window, w->context);
     SDL_GL_SetSwapInterval(cfg.vsync ? 1 : 0);
+    SdlInput::Init();
     w->fullscreen = cfg.fullscreen;
     w->f11 = cfg.f11TogglesFullscreen;
     return w;
 }
 
 Window::~Window() {
+    SdlInput::Shutdown();
     if (context) SDL_GL_DeleteContext(context);
     if (window) SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -123,6 +130,7 @@ void Window::PumpEvents(Engine& engine) {
     const float h = float(Height());
     auto pos = [&](float x, float y) { return Vec2(x, h - y); };
     while (SDL_PollEvent(&e)) {
+        if (SdlInput::Handle(e, h)) continue;
         switch (e.type) {
             case SDL_QUIT:
             case SDL_APP_TERMINATING:

@@ -77,7 +77,10 @@ public:
         for (auto& [_, m] : meshes) FreeMesh(m);
         for (auto& [_, t] : textures) glDeleteTextures(1, &t.id);
         for (auto& [_, t] : targets) FreeTarget(t);
-        for (Program* p : {&lit, &particle, &lines, &shadow, &sky, &blit, &litSkinned, &shadowSkinned})
+        if (uiVao) glDeleteVertexArrays(1, &uiVao);
+        if (uiVbo) glDeleteBuffers(1, &uiVbo);
+        if (uiEbo) glDeleteBuffers(1, &uiEbo);
+        for (Program* p : {&lit, &particle, &lines, &shadow, &sky, &blit, &litSkinned, &shadowSkinned, &ui})
             if (p->id) glDeleteProgram(p->id);
         for (auto& [_, p] : customPrograms)
             if (p && p->id) glDeleteProgram(p->id);
@@ -98,6 +101,7 @@ public:
         const std::string skinnedShadow = shaders::SkinnedVertex(shaders::ShadowVertex);
         if (!Link(litSkinned, skinnedLit.c_str(), shaders::LitFragment, error)) return false;
         if (!Link(shadowSkinned, skinnedShadow.c_str(), shaders::ShadowFragment, error)) return false;
+        if (!Link(ui, shaders::UIVertex, shaders::UIFragment, error)) return false;
         glGenVertexArrays(1, &emptyVao);
         glGenTextures(1, &white);
         glBindTexture(GL_TEXTURE_2D, white);
@@ -316,6 +320,63 @@ public:
         const size_t row = size_t(w) * 4;
         for (int y = 0; y < h; ++y) std::memcpy(&rgba[size_t(y) * row], &raw[size_t(h - 1 - y) * row], row);
         return true;
+    }
+
+    void DrawUI(const UIDrawList& list, int w, int h) override {
+        if (list.vertices.empty() || list.indices.empty()) return;
+        if (!uiVao) {
+            glGenVertexArrays(1, &uiVao);
+            glGenBuffers(1, &uiVbo);
+            glGenBuffers(1, &uiEbo);
+            glBindVertexArray(uiVao);
+            glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiEbo);
+            const GLsizei stride = sizeof(UIVertex);
+            glEnableVertexAttribArray(0);
+            glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UIVertex, position)));
+            glEnableVertexAttribArray(1);
+            glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(UIVertex, uv)));
+            glEnableVertexAttribArray(2);
+            glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(UIVertex, color)));
+        }
+        glBindVertexArray(uiVao);
+        glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(list.vertices.size() * sizeof(UIVertex)), list.vertices.data(), GL_STREAM_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiEbo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(list.indices.size() * sizeof(uint32_t)), list.indices.data(), GL_STREAM_DRAW);
+        BindTarget(nullptr, w, h);
+        glUseProgram(ui.id);
+        currentProgram = nullptr;
+        glUniform2f(ui.Loc("uScreen"), float(w), float(h));
+        glUniform1i(ui.Loc("uAtlas"), 0);
+        glUniform1i(ui.Loc("uEffectTex"), 1);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glDepthMask(GL_FALSE);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        for (const UIDrawCommand& c : list.commands) {
+            if (!c.indexCount) continue;
+            if (c.clip) {
+                glEnable(GL_SCISSOR_TEST);
+                glScissor(c.clipX, c.clipY, std::max(0, c.clipW), std::max(0, c.clipH));
+            } else {
+                glDisable(GL_SCISSOR_TEST);
+            }
+            glActiveTexture(GL_TEXTURE1);
+            glBindTexture(GL_TEXTURE_2D, c.effectTexture ? TextureId(*c.effectTexture) : white);
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, c.texture ? TextureId(*c.texture) : white);
+            glUniform1i(ui.Loc("uEffect"), int(c.effect));
+            glUniform4fv(ui.Loc("uParam0"), 1, &c.params[0].x);
+            glUniform4fv(ui.Loc("uParam1"), 1, &c.params[1].x);
+            glDrawElements(GL_TRIANGLES, GLsizei(c.indexCount), GL_UNSIGNED_INT,
+                           reinterpret_cast<void*>(size_t(c.firstIndex) * sizeof(uint32_t)));
+        }
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_BLEND);
+        glEnable(GL_DEPTH_TEST);
+        glDepthMask(GL_TRUE);
     }
 
     void Finish() override { glFinish(); }
@@ -595,7 +656,8 @@ private:
     void SetColor3(Program& p, const char* n, const Color& c) { glUniform3f(p.Loc(n), c.r, c.g, c.b); }
 
     bool gles;
-    Program lit, particle, lines, shadow, sky, blit, litSkinned, shadowSkinned;
+    Program lit, particle, lines, shadow, sky, blit, litSkinned, shadowSkinned, ui;
+    GLuint uiVao = 0, uiVbo = 0, uiEbo = 0;
     std::unordered_map<std::string, std::unique_ptr<Program>> customPrograms;
     uint64_t customVersion = 0;
     Program* currentProgram = nullptr;

@@ -214,6 +214,15 @@ void Renderer::OnRender() {
     stats.cameras = int(cameras.size());
     std::erase_if(lines, [&](const Line_& l) { return l.until <= now; });
 
+    if (uiSource) {
+        const UIDrawList& ui = uiSource->BuildUI(screenWidth, screenHeight);
+        if (!ui.commands.empty()) backend->DrawUI(ui, screenWidth, screenHeight);
+        stats.uiDrawCalls = int(ui.commands.size());
+        stats.uiVertices = int(ui.vertices.size());
+        stats.drawCalls += stats.uiDrawCalls;
+        stats.triangles += int(ui.indices.size() / 3);
+    }
+
     if (!screenshotPath.empty()) {
         std::string path;
         path.swap(screenshotPath);

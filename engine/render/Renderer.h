@@ -21,6 +21,8 @@ struct RenderStats {
     int culledRenderers = 0;
     int staticBatches = 0;
     int cameras = 0;
+    int uiDrawCalls = 0;  // of the draw calls, those of the interface
+    int uiVertices = 0;
 };
 
 // Renders every enabled camera in OnRender through one backend: frustum and per-layer
@@ -56,6 +58,10 @@ public:
     // A screen-sized scratch target, reused between frames.
     RenderTarget& TemporaryTarget(int index, int width, int height);
 
+    // The interface drawn over the cameras every frame (null: none). Not owned.
+    void SetUIDrawSource(UIDrawSource* source) { uiSource = source; }
+    UIDrawSource* GetUIDrawSource() const { return uiSource; }
+
     // Writes the screen of the next rendered frame as PNG to path.
     void RequestScreenshot(std::string path);
     bool ScreenshotPending() const { return !screenshotPath.empty(); }
@@ -88,6 +94,7 @@ private:
 
     Engine& engine;
     std::unique_ptr<RenderBackend> backend;
+    UIDrawSource* uiSource = nullptr;
     int screenWidth = 1280, screenHeight = 720;
     RenderStats stats;
     std::string screenshotPath;

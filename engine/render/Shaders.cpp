@@ -213,5 +213,48 @@ mat3x4 SkinMatrix() {
     return s;
 }
 
+// The interface: pixel positions, one atlas, vertex colours; effects of private materials.
+const char* UIVertex = R"(
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aUV;
+layout(location = 2) in vec4 aColor;
+uniform vec2 uScreen;
+out vec2 vUV;
+out vec4 vColor;
+out vec2 vLocal;
+void main() {
+    vUV = aUV;
+    vColor = aColor;
+    vLocal = aPosition / uScreen;
+    gl_Position = vec4(aPosition / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* UIFragment = R"(
+in vec2 vUV;
+in vec4 vColor;
+in vec2 vLocal;
+uniform sampler2D uAtlas;
+uniform sampler2D uEffectTex;
+uniform int uEffect;
+uniform vec4 uParam0;
+uniform vec4 uParam1;
+out vec4 fragColor;
+void main() {
+    vec4 c = texture(uAtlas, vUV) * vColor;
+    if (uEffect == 1) {
+        vec3 tex = texture(uEffectTex, vLocal * uParam0.xy + uParam0.zw).rgb;
+        c.rgb *= tex;
+    } else if (uEffect == 2) {
+        // A band along a rotated axis of the screen, moved by the offset.
+        vec2 p = vLocal * uParam1.xy + uParam1.zw;
+        float u = p.x * uParam0.y + p.y * uParam0.z;
+        float band = 1.0 - smoothstep(0.0, 0.08, abs(fract(u) - 0.5));
+        c.rgb += vec3(band * uParam0.x * 0.6) * c.a;
+    }
+    fragColor = c;
+}
+)";
+
 }  // namespace shaders
 }  // namespace vantor

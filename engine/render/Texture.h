@@ -25,6 +25,8 @@ public:
     void SetPixel(int x, int y, const Color& c);
     Color GetPixel(int x, int y) const;
     const std::vector<uint8_t>& Pixels() const { return pixels; }
+    // Direct RGBA writes for generated images; call MarkChanged when done.
+    uint8_t* MutablePixels() { return pixels.data(); }
     void MarkChanged() { ++version; }
 
     TextureFilter filter = TextureFilter::Mipmapped;

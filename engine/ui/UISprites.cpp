@@ -1,0 +1,287 @@
+#include "engine/ui/UISprites.h"
+
+#include <functional>
+#include <vector>
+
+#include "engine/ui/UIAtlas.h"
+
+namespace vantor {
+namespace {
+
+using Dist = std::function<float(Vec2)>;  // signed distance in icon units (-1..1 across), negative inside
+
+float Circle(Vec2 p, Vec2 c, float r) { return glm::length(p - c) - r; }
+
+float Box(Vec2 p, Vec2 c, Vec2 half, float r = 0.0f) {
+    Vec2 q = glm::abs(p - c) - half + Vec2(r);
+    return glm::length(glm::max(q, Vec2(0.0f))) + std::min(std::max(q.x, q.y), 0.0f) - r;
+}
+
+float Segment(Vec2 p, Vec2 a, Vec2 b, float r) {
+    Vec2 pa = p - a, ba = b - a;
+    float h = std::clamp(glm::dot(pa, ba) / std::max(1e-6f, glm::dot(ba, ba)), 0.0f, 1.0f);
+    return glm::length(pa - ba * h) - r;
+}
+
+float Polygon(Vec2 p, const std::vector<Vec2>& v) {
+    float d = glm::dot(p - v[0], p - v[0]);
+    float s = 1.0f;
+    for (size_t i = 0, j = v.size() - 1; i < v.size(); j = i, ++i) {
+        Vec2 e = v[j] - v[i], w = p - v[i];
+        Vec2 b = w - e * std::clamp(glm::dot(w, e) / glm::dot(e, e), 0.0f, 1.0f);
+        d = std::min(d, glm::dot(b, b));
+        bool c1 = p.y >= v[i].y, c2 = p.y < v[j].y, c3 = e.x * w.y > e.y * w.x;
+        if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) s = -s;
+    }
+    return s * std::sqrt(d);
+}
+
+// A ring arc between two angles (degrees, counter-clockwise from +x).
+float Arc(Vec2 p, Vec2 c, float r, float w, float a0, float a1) {
+    Vec2 q = p - c;
+    float a = glm::degrees(std::atan2(q.y, q.x));
+    auto inside = [&](float x) {
+        while (x < a0) x += 360.0f;
+        return x <= a1;
+    };
+    if (inside(a)) return std::abs(glm::length(q) - r) - w;
+    Vec2 e0 = c + r * Vec2(std::cos(glm::radians(a0)), std::sin(glm::radians(a0)));
+    Vec2 e1 = c + r * Vec2(std::cos(glm::radians(a1)), std::sin(glm::radians(a1)));
+    return std::min(glm::length(p - e0), glm::length(p - e1)) - w;
+}
+
+float Union(float a, float b) { return std::min(a, b); }
+float Sub(float a, float b) { return std::max(a, -b); }
+
+std::vector<Vec2> Star(float ro, float ri, int points = 5) {
+    std::vector<Vec2> v;
+    for (int i = 0; i < points * 2; ++i) {
+        float a = glm::radians(90.0f + 180.0f * float(i) / float(points));
+        float r = (i % 2) ? ri : ro;
+        v.emplace_back(std::cos(a) * r, std::sin(a) * r);
+    }
+    return v;
+}
+
+Vec2 Rot(Vec2 p, float deg) {
+    float a = glm::radians(deg), c = std::cos(a), s = std::sin(a);
+    return {c * p.x - s * p.y, s * p.x + c * p.y};
+}
+
+struct Layer {
+    Dist d;
+    Color c;
+};
+
+void AddIcon(const char* name, std::vector<Layer> layers, int n = 128) {
+    const float px = 2.0f / float(n);
+    UIAtlas::Instance().AddSprite(name, n, n, [&](float x, float y) {
+        Vec2 p(x / float(n) * 2.0f - 1.0f, y / float(n) * 2.0f - 1.0f);
+        Color out(1, 1, 1, 0);
+        for (const Layer& l : layers) {
+            float cov = std::clamp(0.5f - l.d(p) / px, 0.0f, 1.0f) * l.c.a;
+            if (cov <= 0.0f) continue;
+            float a = cov + out.a * (1.0f - cov);
+            auto mix = [&](float s, float d) { return a > 0 ? (s * cov + d * out.a * (1.0f - cov)) / a : s; };
+            out = Color(mix(l.c.r, out.r), mix(l.c.g, out.g), mix(l.c.b, out.b), a);
+        }
+        return out;
+    });
+}
+
+void AddWhite(const char* name, Dist d) { AddIcon(name, {{std::move(d), Color::White()}}); }
+
+Dist Chevron(float deg) {
+    return [deg](Vec2 p) {
+        Vec2 q = Rot(p, -deg);
+        return Union(Segment(q, {-0.2f, 0.55f}, {0.3f, 0.0f}, 0.14f), Segment(q, {0.3f, 0.0f}, {-0.2f, -0.55f}, 0.14f));
+    };
+}
+
+const char* const kIcons[] = {"play", "pause", "home", "retry", "gear", "car", "lock", "coin", "diamond", "video",
+                              "arrow_left", "arrow_right", "arrow_up", "arrow_down", "check", "close", "star",
+                              "music", "sound", "flag", "person", "sprint", "eject", "pedal_gas", "pedal_brake",
+                              "steer_left", "steer_right", "skip", "plus"};
+
+}  // namespace
+
+const char* const* UISprites::IconNames(int& count) {
+    count = int(sizeof kIcons / sizeof kIcons[0]);
+    return kIcons;
+}
+
+void UISprites::EnsureBuiltIn() {
+    UIAtlas& atlas = UIAtlas::Instance();
+    if (atlas.Find("rounded")) return;
+
+    // Panels and buttons: nine-slice, corner radius 40 texels.
+    const int n = 96;
+    const float R = 40.0f;
+    auto roundedDist = [=](float x, float y, float inset) {
+        Vec2 c(n * 0.5f), half(n * 0.5f - inset);
+        Vec2 q = glm::abs(Vec2(x, y) - c) - half + Vec2(R - inset);
+        return glm::length(glm::max(q, Vec2(0.0f))) + std::min(std::max(q.x, q.y), 0.0f) - (R - inset);
+    };
+    const Vec4 border(44.0f);
+    atlas.AddSprite("rounded", n, n, [&](float x, float y) {
+        return Color(1, 1, 1, std::clamp(0.5f - roundedDist(x, y, 1.0f), 0.0f, 1.0f));
+    }, border);
+    // A raised button: light top, a darker lip at the bottom.
+    atlas.AddSprite("button", n, n, [&](float x, float y) {
+        float outer = std::clamp(0.5f - roundedDist(x, y, 1.0f), 0.0f, 1.0f);
+        float lip = y < 14.0f ? 0.72f : 1.0f;
+        float shade = 0.86f + 0.14f * (y / float(n));
+        float v = std::min(lip, shade);
+        return Color(v, v, v, outer);
+    }, border);
+    atlas.AddSprite("rounded_outline", n, n, [&](float x, float y) {
+        float d = roundedDist(x, y, 1.0f);
+        return Color(1, 1, 1, std::clamp(0.5f - (std::abs(d + 4.0f) - 4.0f), 0.0f, 1.0f));
+    }, border);
+    atlas.AddSprite("focus_ring", n, n, [&](float x, float y) {
+        float d = roundedDist(x, y, 1.0f);
+        return Color(1, 1, 1, std::clamp(0.5f - (std::abs(d + 5.0f) - 5.0f), 0.0f, 1.0f));
+    }, border);
+    atlas.AddSprite("soft_shadow", n, n, [&](float x, float y) {
+        float d = roundedDist(x, y, 16.0f);
+        float a = 1.0f - std::clamp((d + 4.0f) / 18.0f, 0.0f, 1.0f);
+        return Color(0, 0, 0, a * a * 0.55f);
+    }, border);
+
+    const int c = 128;
+    atlas.AddSprite("circle", c, c, [&](float x, float y) {
+        float d = glm::length(Vec2(x, y) - Vec2(c * 0.5f)) - (c * 0.5f - 1.0f);
+        return Color(1, 1, 1, std::clamp(0.5f - d, 0.0f, 1.0f));
+    });
+    atlas.AddSprite("ring", c, c, [&](float x, float y) {
+        float d = glm::length(Vec2(x, y) - Vec2(c * 0.5f)) - (c * 0.5f - 6.0f);
+        return Color(1, 1, 1, std::clamp(0.5f - (std::abs(d) - 5.0f), 0.0f, 1.0f));
+    });
+    atlas.AddSprite("glow", c, c, [&](float x, float y) {
+        float r = glm::length(Vec2(x, y) - Vec2(c * 0.5f)) / (c * 0.5f);
+        float a = std::clamp(1.0f - r, 0.0f, 1.0f);
+        return Color(1, 1, 1, a * a);
+    });
+    atlas.AddSprite("gradient_v", 8, 256, [&](float, float y) { return Color(1, 1, 1, y / 256.0f); });
+
+    // Icons: white unless they are a currency.
+    AddWhite("play", [](Vec2 p) { return Polygon(p, {{-0.4f, -0.6f}, {0.62f, 0.0f}, {-0.4f, 0.6f}}) - 0.06f; });
+    AddWhite("pause", [](Vec2 p) {
+        return Union(Box(p, {-0.28f, 0}, {0.15f, 0.58f}, 0.08f), Box(p, {0.28f, 0}, {0.15f, 0.58f}, 0.08f));
+    });
+    AddWhite("home", [](Vec2 p) {
+        float roof = Polygon(p, {{-0.82f, 0.02f}, {0.0f, 0.78f}, {0.82f, 0.02f}}) - 0.04f;
+        float body = Box(p, {0, -0.36f}, {0.56f, 0.42f}, 0.06f);
+        float door = Box(p, {0, -0.52f}, {0.15f, 0.28f}, 0.05f);
+        return Sub(Union(roof, body), door);
+    });
+    AddWhite("retry", [](Vec2 p) {
+        float arc = Arc(p, {0, 0}, 0.55f, 0.12f, 70.0f, 380.0f);
+        Vec2 at(std::cos(glm::radians(70.0f)) * 0.55f, std::sin(glm::radians(70.0f)) * 0.55f);
+        Vec2 radial = glm::normalize(at), tangent(radial.y, -radial.x);
+        // The head points along the arrow's way round (clockwise from the top).
+        float head = Polygon(p, {at + radial * 0.3f, at - radial * 0.3f, at - tangent * 0.36f});
+        return Union(arc, head);
+    });
+    AddWhite("gear", [](Vec2 p) {
+        float a = std::atan2(p.y, p.x);
+        float teeth = std::clamp(std::cos(a * 8.0f) * 2.5f, -1.0f, 1.0f);
+        float outer = glm::length(p) - (0.64f + 0.14f * teeth);
+        return Sub(outer * 0.8f, Circle(p, {0, 0}, 0.26f));
+    });
+    AddWhite("car", [](Vec2 p) {
+        float body = Box(p, {0, -0.12f}, {0.84f, 0.22f}, 0.14f);
+        float cabin = Polygon(p, {{-0.5f, 0.06f}, {-0.28f, 0.46f}, {0.3f, 0.46f}, {0.55f, 0.06f}}) - 0.04f;
+        float shape = Union(body, cabin);
+        float w1 = Circle(p, {-0.46f, -0.36f}, 0.27f), w2 = Circle(p, {0.46f, -0.36f}, 0.27f);
+        shape = Sub(shape, Union(w1, w2));
+        float win1 = Polygon(p, {{-0.36f, 0.12f}, {-0.22f, 0.37f}, {0.01f, 0.37f}, {0.01f, 0.12f}});
+        float win2 = Polygon(p, {{0.08f, 0.12f}, {0.08f, 0.37f}, {0.26f, 0.37f}, {0.41f, 0.12f}});
+        shape = Sub(shape, Union(win1, win2));
+        return Union(shape, Union(Circle(p, {-0.46f, -0.36f}, 0.19f), Circle(p, {0.46f, -0.36f}, 0.19f)));
+    });
+    AddWhite("lock", [](Vec2 p) {
+        float body = Box(p, {0, -0.3f}, {0.52f, 0.4f}, 0.1f);
+        float shackle = Union(Arc(p, {0, 0.16f}, 0.32f, 0.09f, 0.0f, 180.0f),
+                              Union(Segment(p, {-0.32f, 0.16f}, {-0.32f, -0.05f}, 0.09f), Segment(p, {0.32f, 0.16f}, {0.32f, -0.05f}, 0.09f)));
+        float hole = Union(Circle(p, {0, -0.22f}, 0.11f), Box(p, {0, -0.4f}, {0.045f, 0.13f}));
+        return Sub(Union(body, shackle), hole);
+    });
+    AddIcon("coin", {
+        {[](Vec2 p) { return Circle(p, {0, -0.04f}, 0.9f); }, Color(0.80f, 0.46f, 0.02f, 1)},
+        {[](Vec2 p) { return Circle(p, {0, 0.04f}, 0.88f); }, Color(1.0f, 0.74f, 0.10f, 1)},
+        {[](Vec2 p) { return Circle(p, {0, 0.04f}, 0.66f); }, Color(0.93f, 0.60f, 0.05f, 1)},
+        {[](Vec2 p) { return Circle(p, {0, 0.06f}, 0.62f); }, Color(1.0f, 0.80f, 0.18f, 1)},
+        {[](Vec2 p) { return Polygon(p - Vec2(0, 0.04f), Star(0.44f, 0.19f)) - 0.02f; }, Color(1.0f, 0.95f, 0.62f, 1)},
+    });
+    AddIcon("diamond", {
+        {[](Vec2 p) { return Polygon(p, {{-0.5f, 0.5f}, {0.5f, 0.5f}, {0.9f, 0.12f}, {0.0f, -0.86f}, {-0.9f, 0.12f}}); },
+         Color(0.10f, 0.42f, 0.92f, 1)},
+        {[](Vec2 p) { return Polygon(p, {{-0.5f, 0.5f}, {0.5f, 0.5f}, {0.9f, 0.12f}, {-0.9f, 0.12f}}); }, Color(0.55f, 0.90f, 1.0f, 1)},
+        {[](Vec2 p) { return Polygon(p, {{-0.9f, 0.12f}, {0.0f, 0.12f}, {0.0f, -0.86f}}); }, Color(0.25f, 0.66f, 1.0f, 1)},
+        {[](Vec2 p) { return Polygon(p, {{-0.22f, 0.5f}, {0.22f, 0.5f}, {0.0f, 0.12f}}); }, Color(0.85f, 0.98f, 1.0f, 1)},
+        {[](Vec2 p) { return Polygon(p, {{-0.5f, 0.5f}, {-0.3f, 0.5f}, {-0.62f, 0.12f}, {-0.9f, 0.12f}}); }, Color(0.78f, 0.97f, 1.0f, 1)},
+    });
+    AddWhite("video", [](Vec2 p) {
+        return Union(Box(p, {-0.16f, 0}, {0.5f, 0.38f}, 0.12f), Polygon(p, {{0.3f, 0.0f}, {0.86f, 0.38f}, {0.86f, -0.38f}}) - 0.03f);
+    });
+    AddWhite("arrow_right", Chevron(0));
+    AddWhite("arrow_up", Chevron(90));
+    AddWhite("arrow_left", Chevron(180));
+    AddWhite("arrow_down", Chevron(270));
+    AddWhite("check", [](Vec2 p) {
+        return Union(Segment(p, {-0.58f, 0.02f}, {-0.16f, -0.4f}, 0.14f), Segment(p, {-0.16f, -0.4f}, {0.6f, 0.46f}, 0.14f));
+    });
+    AddWhite("close", [](Vec2 p) {
+        return Union(Segment(p, {-0.5f, -0.5f}, {0.5f, 0.5f}, 0.14f), Segment(p, {-0.5f, 0.5f}, {0.5f, -0.5f}, 0.14f));
+    });
+    AddWhite("star", [](Vec2 p) { return Polygon(p - Vec2(0, -0.06f), Star(0.9f, 0.4f)) - 0.04f; });
+    AddWhite("music", [](Vec2 p) {
+        float a = Union(Circle(p, {-0.32f, -0.48f}, 0.22f), Circle(p, {0.42f, -0.34f}, 0.22f));
+        float stems = Union(Segment(p, {-0.12f, -0.48f}, {-0.12f, 0.56f}, 0.07f), Segment(p, {0.62f, -0.34f}, {0.62f, 0.7f}, 0.07f));
+        float beam = Polygon(p, {{-0.19f, 0.46f}, {0.69f, 0.6f}, {0.69f, 0.82f}, {-0.19f, 0.68f}});
+        return Union(a, Union(stems, beam));
+    });
+    AddWhite("sound", [](Vec2 p) {
+        float spk = Polygon(p, {{-0.78f, -0.24f}, {-0.42f, -0.24f}, {-0.02f, -0.62f}, {-0.02f, 0.62f}, {-0.42f, 0.24f}, {-0.78f, 0.24f}}) - 0.03f;
+        float w1 = Arc(p, {-0.02f, 0}, 0.36f, 0.07f, -50.0f, 50.0f), w2 = Arc(p, {-0.02f, 0}, 0.68f, 0.07f, -50.0f, 50.0f);
+        return Union(spk, Union(w1, w2));
+    });
+    AddWhite("flag", [](Vec2 p) {
+        float pole = Segment(p, {-0.52f, -0.82f}, {-0.52f, 0.74f}, 0.07f);
+        float cloth = Polygon(p, {{-0.46f, 0.78f}, {0.7f, 0.78f}, {0.44f, 0.44f}, {0.7f, 0.1f}, {-0.46f, 0.1f}});
+        return Union(pole, cloth);
+    });
+    AddWhite("person", [](Vec2 p) {
+        float head = Circle(p, {0, 0.46f}, 0.26f);
+        float body = Sub(Box(p, {0, -0.42f}, {0.5f, 0.44f}, 0.4f), Box(p, {0, -0.95f}, {1.0f, 0.1f}));
+        return Union(head, body);
+    });
+    AddWhite("sprint", [](Vec2 p) {
+        auto tri = [&](float x) { return Polygon(p, {{x - 0.38f, -0.55f}, {x + 0.34f, 0.0f}, {x - 0.38f, 0.55f}}) - 0.05f; };
+        return Union(tri(-0.22f), tri(0.42f));
+    });
+    AddWhite("eject", [](Vec2 p) {
+        return Union(Polygon(p, {{-0.62f, -0.04f}, {0.0f, 0.66f}, {0.62f, -0.04f}}) - 0.05f, Box(p, {0, -0.42f}, {0.62f, 0.12f}, 0.06f));
+    });
+    AddWhite("pedal_gas", [](Vec2 p) {
+        float pad = Box(p, {0, 0}, {0.44f, 0.8f}, 0.2f);
+        float grooves = 1e9f;
+        for (float y : {0.45f, 0.15f, -0.15f, -0.45f}) grooves = Union(grooves, Box(p, {0, y}, {0.27f, 0.045f}, 0.04f));
+        return Sub(pad, grooves);
+    });
+    AddWhite("pedal_brake", [](Vec2 p) {
+        float pad = Box(p, {0, 0}, {0.74f, 0.5f}, 0.22f);
+        float grooves = Union(Box(p, {0, 0.17f}, {0.52f, 0.05f}, 0.04f), Box(p, {0, -0.17f}, {0.52f, 0.05f}, 0.04f));
+        return Sub(pad, grooves);
+    });
+    AddWhite("steer_left", [](Vec2 p) { return Polygon(p, {{-0.68f, 0.0f}, {0.46f, 0.7f}, {0.46f, -0.7f}}) - 0.1f; });
+    AddWhite("steer_right", [](Vec2 p) { return Polygon(p, {{0.68f, 0.0f}, {-0.46f, 0.7f}, {-0.46f, -0.7f}}) - 0.1f; });
+    AddWhite("skip", [](Vec2 p) {
+        auto tri = [&](float x) { return Polygon(p, {{x - 0.34f, -0.5f}, {x + 0.26f, 0.0f}, {x - 0.34f, 0.5f}}) - 0.04f; };
+        return Union(Union(tri(-0.3f), tri(0.25f)), Box(p, {0.62f, 0}, {0.07f, 0.5f}, 0.04f));
+    });
+    AddWhite("plus", [](Vec2 p) { return Union(Box(p, {0, 0}, {0.62f, 0.14f}, 0.08f), Box(p, {0, 0}, {0.14f, 0.62f}, 0.08f)); });
+}
+
+}  // namespace vantor

@@ -1,0 +1,14 @@
+#pragma once
+// The interface's sprites, painted in code from signed distances and packed into the atlas:
+// rounded panels and buttons (nine-slice), circles, rings, gradients and the icon set.
+namespace vantor {
+
+class UISprites {
+public:
+    // Paints every built-in sprite into the atlas once.
+    static void EnsureBuiltIn();
+    // The icon names, for galleries and checks.
+    static const char* const* IconNames(int& count);
+};
+
+}  // namespace vantor
