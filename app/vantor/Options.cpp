@@ -34,7 +34,12 @@ void PrintUsage(std::FILE* to) {
                  "usage: vantor [options]              play (track 1 with the keyboard)\n"
                  "       vantor drive <scenario> ...   headless car tests (vantor drive --help)\n"
                  "options:\n"
-                 "  --level N             play track N\n"
+                 "  --level N             play track N: the whole session (intro, characters, cars,\n"
+                 "                        checkpoints, respawns, result screens)\n"
+                 "  --autoplay            with --level: a bot plays the session through the controls;\n"
+                 "                        exits 0 after the win (printing the time and the rewards)\n"
+                 "                        and 1 on the fail screen\n"
+                 "  --lose                with --autoplay: the bot drives off the track every time\n"
                  "  --sandbox             keyboard driving; without --level, the test ground with a\n"
                  "                        ramp, a banked curve, a loop and a wall\n"
                  "  --lineup              every car of the catalogue side by side, in its own paint,\n"
@@ -91,6 +96,10 @@ int ParseAppOptions(int argc, char** argv, AppOptions& o) {
             o.lineup = true;
         } else if (a == "--autopilot") {
             o.autopilot = true;
+        } else if (a == "--autoplay") {
+            o.autoplay = true;
+        } else if (a == "--lose") {
+            o.lose = true;
         } else if (a == "--intro") {
             o.intro = true;
         } else if (a == "--characters") {
@@ -170,6 +179,10 @@ int ParseAppOptions(int argc, char** argv, AppOptions& o) {
     if (o.onFoot && (o.level > 0 || o.sandbox || !o.replay.empty() || !o.record.empty())) return Bad("%s: choose one mode", "--on-foot");
     if (!o.character.empty() && !o.onFoot) return Bad("%s needs --on-foot", "--character");
     if (o.autopilot && o.sandbox) return Bad("%s: choose one driver", "--autopilot with --sandbox");
+    if (o.lose && !o.autoplay) return Bad("%s needs --autoplay", "--lose");
+    if (o.autoplay && o.level == 0) return Bad("%s needs --level N", "--autoplay");
+    if (o.autoplay && (o.autopilot || o.sandbox || !o.record.empty() || !o.replay.empty() || o.benchFrames > 0))
+        return Bad("%s: choose one mode", "--autoplay with --autopilot, --sandbox, --record, --replay or --bench-frames");
     if (o.benchFrames > 0 && o.level > 0 && !o.autopilot)
         return Bad("%s on a track needs --autopilot, so every run drives the same line", "--bench-frames");
     return -1;

@@ -9,6 +9,7 @@
 #include "app/vantor/Lineup.h"
 #include "app/vantor/Options.h"
 #include "app/vantor/Sandbox.h"
+#include "app/vantor/SessionMode.h"
 #include "app/vantor/UIGallery.h"
 #include "engine/time/Engine.h"
 
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
     if (options.characters) return RunCharactersShow(options);
     if (options.onFoot) return RunOnFoot(options);
     if (options.uiGallery) return RunUIGallery(options);
+    if (UsesSession(options)) return RunSessionMode(options);
     if (options.level > 0 || !options.replay.empty()) return RunLevelMode(options);
     if (options.sandbox) return RunSandbox(options);
     if (!options.headless) {
