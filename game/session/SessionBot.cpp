@@ -100,8 +100,11 @@ void SessionBot::OnFrame() {
             Velk_CarController* car = s->NearestCar(p);
             if (!car) break;
             auto* it = car->Owner().GetComponent<CarInteractable>();
-            const Vec3 goal = it && it->interactTransformation ? it->interactTransformation->GetTransform().Position()
+            // A step out from the driver's door, so that the straight walk there passes beside
+            // the car rather than into its tail.
+            const Vec3 door = it && it->interactTransformation ? it->interactTransformation->GetTransform().Position()
                                                                : car->GetTransform().Position();
+            const Vec3 goal = door - car->GetTransform().Right() * 1.2f;
             // The stick walks relative to the view: the on-foot camera's lens.
             Vec3 fwd(0, 0, 1), right(1, 0, 0);
             if (SceneObject* lens = s->tpsCamera ? s->tpsCamera->cameraTransform.Get() : nullptr) {
@@ -134,9 +137,19 @@ void SessionBot::OnFrame() {
             break;
         }
         case SessionState::Driving:
-            if (plan == Plan::Lose && s->ui.velk) {
+            if (plan == Plan::Lose && s->ui.velk && s->currentCarController) {
+                // Straight off the side of the start platform: the gas held, steering by
+                // the buttons towards a point far out to the car's right.
+                Velk_CarController* car = s->currentCarController.Get();
+                const Transform& t = car->GetTransform();
+                if (waited <= GetEngine().GetTime().unscaledDeltaTime * 1.5f) offTrackGoal = t.Position() + t.Right() * 120.0f;
+                Vec3 to = offTrackGoal - t.Position();
+                to.y = 0.0f;
+                const float side = Math::Dot(to, t.Right()), ahead = Math::Dot(to, t.Forward());
+                const bool turn = side > 0.15f * std::abs(ahead) || ahead < 0.0f;
                 s->ui.velk->PressGas(true);
-                s->ui.velk->PressRight(true);
+                s->ui.velk->PressRight(turn && side >= 0.0f);
+                s->ui.velk->PressLeft(turn && side < 0.0f);
             }
             break;
         default: break;

@@ -28,6 +28,7 @@ private:
     int lastState = -1;
     bool stickDown = false;
     Vec2 stickCentre{0.0f};
+    Vec3 offTrackGoal{0.0f};
     bool tapPending = false, releasedThisFrame = false;
     int stickFrames = 0;
     Vec2 tapAt{0.0f};

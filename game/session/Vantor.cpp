@@ -582,6 +582,7 @@ void Vantor::ShowDrivingControls(Velk_CarController* car) {
     };
     // With the autopilot at the wheel the on-screen pedals show but do not write into the car.
     ui.velk->SetVelkCarController(autopilotCars ? nullptr : car, link);
+    ui.velk->ResetInput();
 }
 
 void Vantor::OnInteractorEnterCar(Velk_CarController* car) {
