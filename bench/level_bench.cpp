@@ -1,6 +1,8 @@
 // Level figures: building each level from its file (target under 100 ms), and what one
 // frame of driving it asks of the renderer (triangles and draw calls, scene side, null
 // backend).
+#include <chrono>
+
 #include <benchmark/benchmark.h>
 
 #include "content/builders/LevelRun.h"
@@ -48,7 +50,7 @@ void BM_LevelBuildFromFile(benchmark::State& state) {
     }
     state.counters["track_triangles"] = static_cast<double>(triangles);
 }
-BENCHMARK(BM_LevelBuildFromFile)->DenseRange(1, 6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelBuildFromFile)->DenseRange(1, 14)->Unit(benchmark::kMillisecond);
 
 class BodyTarget : public Component, public CameraTargetSource {
 public:
@@ -101,6 +103,45 @@ void BM_LevelDrivingFrame(benchmark::State& state) {
     state.counters["draw_calls_per_frame"] = drawCalls / std::max(1.0, frames);
     state.counters["triangles_per_frame"] = triangles / std::max(1.0, frames);
 }
-BENCHMARK(BM_LevelDrivingFrame)->DenseRange(1, 6)->Iterations(1200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelDrivingFrame)->DenseRange(1, 14)->Iterations(1200)->Unit(benchmark::kMillisecond);
+
+// Game logic and physics of one 60 Hz frame, headless (no renderer): the autopilot drives
+// the whole track, devices and dressing included, and starts again at the finish. The
+// budget is 1 ms a frame; frame_cpu_ms is the mean, budget_share the mean over 1 ms.
+void BM_LevelFrameCpu(benchmark::State& state) {
+    Log::SetQuiet(true);
+    const int n = static_cast<int>(state.range(0));
+    TrackDataManager tracks = TrackDataManager::LoadFolder(TrackDataManager::DefaultFolder());
+    const LevelData* data = tracks.Track(n);
+    if (!data) {
+        state.SkipWithError("no such track");
+        return;
+    }
+    Engine engine;
+    engine.AddSystem<PhysicsWorld>()->SetGravity(Vec3(0, -9.8f, 0));
+    std::string error;
+    LevelRun run(engine, *data, "car_1", true, error);
+    if (!run.Ok()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    double frames = 0, restarts = 0, seconds = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        engine.RunFrames(1);
+        const LevelRunState st = run.Update();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (st != LevelRunState::Driving) {
+            state.PauseTiming();
+            run.Restart();
+            restarts += 1;
+            state.ResumeTiming();
+        }
+        frames += 1;
+    }
+    state.counters["frame_cpu_ms"] = seconds * 1e3 / std::max(1.0, frames);
+    state.counters["restarts"] = restarts;
+}
+BENCHMARK(BM_LevelFrameCpu)->DenseRange(7, 14)->Iterations(4800)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -60,8 +60,9 @@ public:
     bool quitOnEscape = true;        // with the HUD, Esc pauses instead
     void OnFrame() override {
         if (quitOnEscape && Input::GetKeyDown(Key::Escape)) GetEngine().RequestQuit();
-        if (Input::GetKeyDown(Key::R) && onReset) onReset();
         Velk_CarController* c = car.Get();
+        // No respawn while a launcher spins the car: it is taken to its landing.
+        if (Input::GetKeyDown(Key::R) && onReset && !(c && c->isSpinning)) onReset();
         if (!c) return;
         const float v = Input::GetAxis("Vertical");
         c->GasInput(std::max(0.0f, v));

@@ -175,8 +175,8 @@ int ParseAppOptions(int argc, char** argv, AppOptions& o) {
         return Bad("%s records a drive of a track: add --level N", "--record");
     if ((!o.record.empty() || !o.replay.empty()) && o.benchFrames > 0)
         return Bad("%s: a timing run records nothing", "--bench-frames");
-    if (o.characters && (o.onFoot || o.level > 0 || o.sandbox || !o.replay.empty() || !o.record.empty())) return Bad("%s: choose one mode", "--characters");
-    if (o.onFoot && (o.level > 0 || o.sandbox || !o.replay.empty() || !o.record.empty())) return Bad("%s: choose one mode", "--on-foot");
+    if (o.characters && (o.onFoot || o.lineup || o.level > 0 || o.sandbox || !o.replay.empty() || !o.record.empty())) return Bad("%s: choose one mode", "--characters");
+    if (o.onFoot && (o.lineup || o.level > 0 || o.sandbox || !o.replay.empty() || !o.record.empty())) return Bad("%s: choose one mode", "--on-foot");
     if (!o.character.empty() && !o.onFoot) return Bad("%s needs --on-foot", "--character");
     if (o.autopilot && o.sandbox) return Bad("%s: choose one driver", "--autopilot with --sandbox");
     if (o.lose && !o.autoplay) return Bad("%s needs --autoplay", "--lose");

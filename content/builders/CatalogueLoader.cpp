@@ -1,5 +1,7 @@
 #include "content/builders/CatalogueLoader.h"
 
+#include "content/builders/CharacterAssembly.h"
+
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -264,8 +266,18 @@ bool ParseArchiveAssetCollection(const std::string& text, const std::string& fil
         if (!SafeRelativePath(e.definition))
             f.Fail("definition", "must be a .json path inside the content folder (is \"" + e.definition + "\")");
         std::error_code ec;
-        if (!std::filesystem::is_regular_file(std::filesystem::path(contentDir) / e.definition, ec))
-            f.Fail("definition", "no file \"" + e.definition + "\"");
+        const std::string path = (std::filesystem::path(contentDir) / e.definition).string();
+        if (!std::filesystem::is_regular_file(path, ec)) f.Fail("definition", "no file \"" + e.definition + "\"");
+        // The character file is checked by its own loader, which names its field and problem.
+        CharacterDefinition def;
+        std::string error;
+        if (!LoadCharacterDefinition(path, def, error)) f.Fail("definition", error);
+        if (def.id != e.id) f.Fail("definition", "the file " + e.definition + " is for \"" + def.id + "\"");
+        std::vector<CharacterDefinition> one{def};
+        auto assets = std::make_shared<CharacterAssets>();
+        if (!LoadCharacterAssets(one, *assets, error, std::filesystem::path(path).parent_path().string()))
+            f.Fail("definition", error);
+        e.build = [def, assets](SceneObject& root) { BuildCharacterModelInto(root, def, *assets); };
     });
 
     // Cars last: their records are checked against the lists above.

@@ -182,6 +182,13 @@ RagdollTemplate RagdollTemplateFor(const CharacterDefinition& def, const Ragdoll
 
 SceneObject* BuildCharacterModel(Engine& engine, const CharacterDefinition& def, const CharacterAssets& assets) {
     SceneObject* root = engine.CreateObject(def.name);
+    BuildCharacterModelInto(*root, def, assets);
+    return root;
+}
+
+void BuildCharacterModelInto(SceneObject& rootObject, const CharacterDefinition& def, const CharacterAssets& assets) {
+    Engine& engine = rootObject.GetEngine();
+    SceneObject* root = &rootObject;
     const bool wasActive = root->ActiveSelf();
     root->SetActive(false);
     auto* config = root->AddComponent<TPSConfig>();
@@ -214,7 +221,6 @@ SceneObject* BuildCharacterModel(Engine& engine, const CharacterDefinition& def,
     config->collisonRadius = 0.12f + 0.08f * def.build.belly;
     config->cameraLookTarget = look;
     if (wasActive) root->SetActive(true);
-    return root;
 }
 
 void RegisterCharacterTemplates(Engine& engine, const std::vector<CharacterDefinition>& defs, const CharacterAssets& assets) {

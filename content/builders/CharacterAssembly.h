@@ -48,6 +48,8 @@ void RegisterCharacterTemplates(Engine& engine, const std::vector<CharacterDefin
 // The model: root named after the character, with TPSConfig; "Model" (Skeleton, Animator,
 // IK proxy) holding the bones and the skinned "Body"; "CameraLookTarget" at chest height.
 SceneObject* BuildCharacterModel(Engine& engine, const CharacterDefinition& def, const CharacterAssets& assets);
+// The same into a given (fresh) root, e.g. one a template or the catalogue made.
+void BuildCharacterModelInto(SceneObject& root, const CharacterDefinition& def, const CharacterAssets& assets);
 
 struct OnFootCharacter {
     SceneObject* root = nullptr;

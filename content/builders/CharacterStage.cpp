@@ -231,6 +231,20 @@ bool BuildOnFootGround(Engine& engine, OnFootGround& out, std::string& error, co
         plat.Box(Vec3(half - 0.15f, 0.03f, t), Vec3(0.3f, 0.06f, 2 * half / 14), c);
         plat.Box(Vec3(-half + 0.15f, 0.03f, t), Vec3(0.3f, 0.06f, 2 * half / 14), c);
     }
+    // Yellow chevrons pointing at the four edges: this way to the drop.
+    for (int dir = 0; dir < 4; ++dir) {
+        const Quat turn = Math::Euler(0.0f, 90.0f * float(dir), 0.0f);
+        for (int k = 0; k < 2; ++k) {
+            const float tip = half - 1.4f + 1.1f * float(k);
+            for (int side = -1; side <= 1; side += 2) {
+                // Each arm runs back from the tip at 45 degrees.
+                const float len = 1.3f, a = 45.0f * Math::Deg2Rad;
+                Vec3 c = turn * Vec3(side * std::sin(a) * len * 0.5f, 0.02f, tip - std::cos(a) * len * 0.5f);
+                Quat r = turn * Math::Euler(0.0f, side * -45.0f, 0.0f);
+                plat.Box(c, Vec3(0.32f, 0.05f, len), Color(1.0f, 0.8f, 0.05f, 1), r);
+            }
+        }
+    }
     SceneObject* p = Static(engine, "Platform", plat.data, Flat("Platform", 0.3f), track, Vec3(0, top, 0), false);
     auto* pc = p->AddComponent<BoxCollider>();
     pc->center = Vec3(0, -0.2f, 0);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <map>
 
+#include "content/builders/LevelDevicesBuilder.h"
 #include "content/builders/TrackSampleMeshes.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsTypes.h"
@@ -758,6 +759,7 @@ BuiltLevel BuildLevel(Engine& engine, const LevelData& data) {
         o->GetTransform().SetPosition(s.position);
         o->GetTransform().SetRotation(Math::LookRotation(s.lookAt - s.position));
     }
+    BuildLevelDevices(engine, data, *root);
     for (SplineMesh* m : out.sweeps) {
         out.vertexCount += m->VertexCount();
         out.triangleCount += MeshOps::TriangleCount(m->mesh);

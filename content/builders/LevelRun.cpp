@@ -162,9 +162,14 @@ void LevelRun::Restart() {
         c->autoSteerInput = 0.0f;
         c->gasInput = c->brakeInput = c->handbrakeInput = 0.0f;
         c->speed = 0.0f;
+        // A launcher that still holds the car lets go when it sees the car out of its spin.
+        c->isSpinning = false;
     }
     if (LandingPlatform* platform = Finish()) platform->StopVFX();
-    if (autopilot) autopilot->SetEnabled(true);
+    if (autopilot) {
+        autopilot->SetEnabled(true);
+        autopilot->Reset();
+    }
     if (winCamera) winCamera->SetActive(false);
     if (chase) chase->Owner().SetActive(true);
     *finishFlag = false;

@@ -548,6 +548,13 @@ void BuildVelkCar(SceneObject& root, const VelkCarDefinition& s) {
     auto* box = bodyObj->AddComponent<BoxCollider>();
     box->center = s.colliderCenter;
     box->size = s.colliderSize;
+    // The rotation triggers turn bodies by the tag "Player": a small core inside the body
+    // box carries it, too small to change how the car weighs or collides.
+    SceneObject* core = engine.CreateObject("Core", &root.GetTransform());
+    core->tag = "Player";
+    auto* coreShape = core->AddComponent<SphereCollider>();
+    coreShape->center = s.colliderCenter;
+    coreShape->radius = 0.1f;
 
     SceneObject* com = engine.CreateObject("COM", &root.GetTransform());
     com->GetTransform().SetLocalPosition(s.com);

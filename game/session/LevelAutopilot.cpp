@@ -101,6 +101,19 @@ void LevelAutopilot::OnFrame() {
 
     Command cmd;
     cmd.followingPath = c->isFollowingPath;
+    if (c->isSpinning) {
+        // Hands off while a launcher spins the car: it flies the car to its landing.
+        Apply(*c, cmd);
+        return;
+    }
+    if (!c->isGrounded && !c->isFollowingPath) {
+        // In the air (a jump, a rotator's roll) steering does nothing and the brake pedal
+        // would only slow the flight short of the landing: wheels straight, the throttle
+        // where it was.
+        cmd.gas = command.gas;
+        Apply(*c, cmd);
+        return;
+    }
     if (!c->isFollowingPath) {
         const float look = Math::Clamp(speed / 3.6f * lookAheadTime, minLookAhead, maxLookAhead);
         const Vec3 aim = PointAhead(seg, p, look);
@@ -119,13 +132,17 @@ void LevelAutopilot::OnFrame() {
     } else {
         cmd.gas = 0.1f;
     }
+    Apply(*c, cmd);
+}
+
+void LevelAutopilot::Apply(Velk_CarController& c, const Command& cmd) {
     command = cmd;
     if (!drivesCar) return;
     // While the car keeps itself on a track line (loops, tubes) only the speed is held.
-    c->inputSteerBlend = cmd.followingPath ? 1.0f : 0.0f;
-    c->handSteerInput = cmd.steer;
-    c->GasInput(cmd.gas);
-    c->BrakeInput(cmd.brake);
+    c.inputSteerBlend = cmd.followingPath ? 1.0f : 0.0f;
+    c.handSteerInput = cmd.steer;
+    c.GasInput(cmd.gas);
+    c.BrakeInput(cmd.brake);
 }
 
 }  // namespace vantor

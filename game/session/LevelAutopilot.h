@@ -39,10 +39,13 @@ public:
     // brakeLookAhead metres.
     float TargetSpeed(int seg, const Vec3& p) const;
     int CurrentSegment() const { return segment; }
+    // Back to the start of the line (the car was put back on the start platform).
+    void Reset() { segment = 0; }
     // Line progress 0..1 (by distance).
     float Progress() const;
 
 private:
+    void Apply(Velk_CarController& c, const Command& cmd);
     int segment = 0;
     float progressDistance = 0.0f;
     float totalLength = 0.0f;

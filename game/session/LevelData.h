@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/math/Math.h"
+#include "game/session/LevelDevices.h"
 
 namespace vantor {
 
@@ -164,6 +165,7 @@ struct LevelData {
     std::vector<CameraVolumeData> cameraVolumes;
     std::vector<IntroShot> introShots;
     std::vector<DrivingPoint> drivingLine;
+    LevelDevices devices;  // boosters, rotators, launchers, moving decoration
 };
 
 }  // namespace vantor

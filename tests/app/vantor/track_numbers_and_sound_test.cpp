@@ -58,7 +58,7 @@ TEST_F(GameFolder, ABrokenOrMissingLevelKeepsTheOthersNumbers) {
     r = Play(2);
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("there is no track 2"), std::string::npos) << r.err;
-    r = Play(7);
+    r = Play(15);  // past the last track
     EXPECT_EQ(r.status, 2);
 }
 

@@ -16,6 +16,8 @@
 #include "game/character/BehaviourFallLite.h"
 #include "game/character/CarInteractable.h"
 #include "game/character/CarInteractor.h"
+#include "game/character/TPSConfig.h"
+#include "game/frontend/ArchiveAssetCollection.h"
 #include "game/character/ParachuteController.h"
 #include "game/character/TPSController.h"
 #include "game/character/TPSInput.h"
@@ -246,6 +248,29 @@ TEST(PersonController, ReportsLongFallsMovesAtFourAndOpensTheParachute) {
     EXPECT_TRUE(person->Enabled());
     person->OpenParachute();
     EXPECT_TRUE(person->parachute->Owner().ActiveSelf());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CatalogueHeroes, EightHeroesPointAtTheirCharacterFilesAndBuildThem) {
+    ArchiveAssetCollection& c = ArchiveAssetCollection::Instance();
+    ASSERT_EQ(c.heros.size(), 8u);
+    for (const auto& e : c.LoadErrors()) EXPECT_EQ(e.find("heroes"), std::string::npos) << e;
+    const ArchiveHeroTemplate* bruno = c.GetHeros("character_4");
+    ASSERT_TRUE(bruno);
+    EXPECT_EQ(bruno->name, "Bruno");
+    EXPECT_EQ(bruno->definition, "characters/character_4.json");
+    ASSERT_TRUE(bruno->build);
+    Engine engine;
+    SceneObject* root = engine.CreateObject("Hero");
+    bruno->build(*root);
+    auto* animator = root->GetComponentInChildren<Animator>();
+    ASSERT_TRUE(animator);
+    EXPECT_TRUE(animator->GetComponent<Skeleton>()->IsBuilt());
+    EXPECT_TRUE(root->GetComponent<TPSConfig>());
+    EXPECT_EQ(root->GetComponent<TPSConfig>()->ragdollPrefab, "ragdoll_character_4");
 }
 
 }  // namespace

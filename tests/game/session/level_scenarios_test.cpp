@@ -1,5 +1,8 @@
 // Headless proof that each level can be finished: the autopilot drives the driving line
 // from the start platform into the finish platform's volume within the level's par time.
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "content/builders/LevelRun.h"
@@ -7,32 +10,54 @@
 #include "engine/physics/RigidBody.h"
 #include "engine/time/Engine.h"
 #include "game/session/TrackDataManager.h"
+#include "game/vehicle/Velk_CarController.h"
 
 using namespace vantor;
 
-class LevelScenario : public ::testing::TestWithParam<int> {};
+struct ScenarioCase {
+    int level;
+    const char* car;
+};
+
+class LevelScenario : public ::testing::TestWithParam<ScenarioCase> {};
 
 TEST_P(LevelScenario, AutopilotFinishesWithinPar) {
-    const int n = GetParam();
+    const int n = GetParam().level;
+    const std::string car = GetParam().car;
     TrackDataManager tracks = TrackDataManager::LoadFolder(TrackDataManager::DefaultFolder());
     const LevelData* data = tracks.Track(n);
     ASSERT_NE(data, nullptr);
     Engine engine;
     engine.AddSystem<PhysicsWorld>()->SetGravity(Vec3(0, -9.8f, 0));
     std::string error;
-    LevelRun run(engine, *data, "car_1", true, error);
+    LevelRun run(engine, *data, car, true, error);
     ASSERT_TRUE(run.Ok()) << error;
     const int maxFrames = static_cast<int>(data->parTime * 2.0f * 60.0f) + 120;
     for (int f = 0; f < maxFrames && run.Update() == LevelRunState::Driving; ++f) engine.RunFrames(1);
     ASSERT_EQ(run.State(), LevelRunState::Finished)
-        << data->name << ": " << LevelRunStateName(run.State()) << " after " << run.Elapsed() << " s at "
-        << run.Progress() * 100.0f << "% of the line";
-    EXPECT_LE(run.FinishTime(), data->parTime) << data->name;
-    // A real course: at least 40 s for the autopilot's careful line.
-    EXPECT_GE(run.FinishTime(), 40.0) << data->name;
+        << data->name << " with " << car << ": " << LevelRunStateName(run.State()) << " after " << run.Elapsed()
+        << " s at " << run.Progress() * 100.0f << "% of the line";
+    EXPECT_LE(run.FinishTime(), data->parTime) << data->name << " with " << car;
+    // A real course: at least 40 s for the autopilot's careful line in the first car.
+    if (car == "car_1") {
+        EXPECT_GE(run.FinishTime(), 40.0) << data->name;
+    }
+    // No launcher may keep the car in its spin after the finish.
+    EXPECT_FALSE(run.controller->isSpinning) << data->name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Tracks, LevelScenario, ::testing::Range(1, 7));
+std::vector<ScenarioCase> AllTracksAndCars() {
+    // Four cars of different classes: hatchback, pickup, rally car, coupe.
+    std::vector<ScenarioCase> cases;
+    for (const char* car : {"car_1", "car_2", "car_3", "car_4"})
+        for (int n = 1; n <= 14; ++n) cases.push_back({n, car});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Tracks, LevelScenario, ::testing::ValuesIn(AllTracksAndCars()),
+                         [](const ::testing::TestParamInfo<ScenarioCase>& info) {
+                             return "track_" + std::to_string(info.param.level) + "_" + info.param.car;
+                         });
 
 TEST(LevelRunOutcome, CarDrivenOffTheTrackSinks) {
     TrackDataManager tracks = TrackDataManager::LoadFolder(TrackDataManager::DefaultFolder());
@@ -96,4 +121,23 @@ TEST(LevelRunOutcome, CarWithNoInputStandsStillOnEveryStartPlatform) {
         EXPECT_LT(std::sqrt(d.x * d.x + d.z * d.z), 0.05f) << "track " << c.track << " " << c.car;
         EXPECT_LT(Math::Magnitude(body->Velocity()) * 3.6f, 0.1f) << "track " << c.track << " " << c.car;
     }
+}
+
+// In the sky world a car that leaves the track falls into a fall-out plane: the attempt is
+// lost as a fall, not as sinking.
+TEST(LevelRunOutcome, SkyTrackCarOffTheEdgeFallsOut) {
+    TrackDataManager tracks = TrackDataManager::LoadFolder(TrackDataManager::DefaultFolder());
+    const LevelData* data = tracks.Track(13);
+    ASSERT_NE(data, nullptr);
+    ASSERT_TRUE(data->environment.sky);
+    Engine engine;
+    engine.AddSystem<PhysicsWorld>()->SetGravity(Vec3(0, -9.8f, 0));
+    std::string error;
+    LevelRun run(engine, *data, "car_1", false, error);
+    ASSERT_TRUE(run.Ok()) << error;
+    engine.RunFrames(10);
+    run.car->GetTransform().SetPosition(run.car->GetTransform().Position() + Vec3(60, 0, 80));
+    for (int f = 0; f < 600 && run.Update() == LevelRunState::Driving; ++f) engine.RunFrames(1);
+    EXPECT_EQ(run.State(), LevelRunState::FellOut);
+    EXPECT_LT(run.Elapsed(), 4.0);  // the plane close under the track ends it quickly
 }

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -15,16 +16,20 @@
 #include "game/session/TrackCommonData.h"
 #include "game/session/TrackDataManager.h"
 #include "game/session/TrackLevel.h"
+#include "game/trackdevices/AmbientMovers.h"
+#include "game/trackdevices/CarBoosterPlantform.h"
+#include "game/trackdevices/RotateTrigger.h"
+#include "game/trackdevices/SpinningLauncher.h"
 
 using namespace vantor;
 
-TEST(GameLevels, AllSixLoadWithoutErrors) {
+TEST(GameLevels, AllFourteenLoadWithoutErrors) {
     std::vector<std::string> errors;
     TrackDataManager m = TrackDataManager::LoadFolder(TrackDataManager::DefaultFolder(), &errors);
     for (const auto& e : errors) ADD_FAILURE() << e;
-    ASSERT_EQ(m.Count(), 6);
+    ASSERT_EQ(m.Count(), 14);
     // Difficulty grows: respawns and diamonds never fall from one level to the next.
-    for (int n = 2; n <= 6; ++n) {
+    for (int n = 2; n <= 14; ++n) {
         EXPECT_GE(m.Track(n)->resetCount, m.Track(n - 1)->resetCount) << n;
         EXPECT_GT(m.Track(n)->rewardDiamond, m.Track(n - 1)->rewardDiamond) << n;
     }
@@ -78,7 +83,72 @@ TEST_P(LevelBuild, BuildsTrackWithCollidersPlatformsAndVolumes) {
     EXPECT_TRUE(PhysicsWorld::Get()->Raycast(probe + Vec3(0, 5, 0), Vector3::down, hit, 10.0f, 1u << track));
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, LevelBuild, ::testing::Range(1, 7));
+// Every device a file names is laid, with its authored values and a trigger to enter it;
+// a launcher's landing area lies on the piece it names.
+TEST_P(LevelBuild, LaysTheDevicesOfItsFile) {
+    TrackDataManager m = TrackDataManager::LoadFolder(TrackDataManager::DefaultFolder());
+    const LevelData* data = m.Track(GetParam());
+    ASSERT_NE(data, nullptr);
+    Engine engine;
+    engine.AddSystem<PhysicsWorld>();
+    BuiltLevel b = BuildLevel(engine, *data);
+    const LevelDevices& d = data->devices;
+    auto boosters = b.root->GetComponentsInChildren<CarBoosterPlantform>();
+    ASSERT_EQ(boosters.size(), d.boosters.size());
+    for (size_t i = 0; i < boosters.size(); ++i) {
+        EXPECT_FLOAT_EQ(boosters[i]->velocityMul, d.boosters[i].velocityMul);
+        EXPECT_TRUE(boosters[i]->audioSource);
+        auto* box = boosters[i]->GetComponent<BoxCollider>();
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->isTrigger);
+    }
+    auto rotators = b.root->GetComponentsInChildren<RotateTrigger>();
+    ASSERT_EQ(rotators.size(), d.rotators.size());
+    for (size_t i = 0; i < rotators.size(); ++i) {
+        EXPECT_EQ(dynamic_cast<RotateTriggerRoll*>(rotators[i]) != nullptr, d.rotators[i].roll);
+        EXPECT_FLOAT_EQ(rotators[i]->totalAngleRotate, d.rotators[i].totalAngleRotate);
+        EXPECT_TRUE(rotators[i]->targetDirectionTransform);
+    }
+    auto launchers = b.root->GetComponentsInChildren<SpinningController>();
+    ASSERT_EQ(launchers.size(), d.launchers.size());
+    for (size_t i = 0; i < launchers.size(); ++i) {
+        EXPECT_EQ(static_cast<int>(launchers[i]->spinType), d.launchers[i].spinType);
+        ASSERT_TRUE(launchers[i]->dropPlane);
+        EXPECT_EQ(static_cast<bool>(launchers[i]->dropPlane->againstCollider), !d.launchers[i].dropPlane.againstPiece.empty());
+        EXPECT_TRUE(launchers[i]->dropPlane->CheckDropPoint(d.launchers[i].dropPlane.position));
+    }
+    EXPECT_EQ(b.root->GetComponentsInChildren<SpinningTrigger>().size(), d.launchers.size());
+    size_t turbines = 0;
+    for (const auto& deco : d.decorations) turbines += deco.kind == "wind_turbine";
+    EXPECT_EQ(b.root->GetComponentsInChildren<WindTurbine>().size(), turbines);
+    // The new tracks each carry their devices and some moving dressing.
+    if (GetParam() >= 7) {
+        EXPECT_FALSE(d.boosters.empty() && d.rotators.empty() && d.launchers.empty()) << data->name;
+        EXPECT_FALSE(d.decorations.empty()) << data->name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, LevelBuild, ::testing::Range(1, 15));
+
+// The launcher's three modes, both rotators and the sky world all appear in the new tracks.
+TEST(GameLevels, NewTracksCoverEveryDeviceAndASkyWorld) {
+    TrackDataManager m = TrackDataManager::LoadFolder(TrackDataManager::DefaultFolder());
+    std::set<int> spinTypes;
+    bool roll = false, yaw = false, booster = false, sky = false;
+    for (int n = 7; n <= 14; ++n) {
+        const LevelData* d = m.Track(n);
+        ASSERT_NE(d, nullptr);
+        for (const auto& l : d->devices.launchers) spinTypes.insert(l.spinType);
+        for (const auto& r : d->devices.rotators) (r.roll ? roll : yaw) = true;
+        booster |= !d->devices.boosters.empty();
+        if (d->environment.sky) {
+            sky = true;
+            EXPECT_GE(d->falloutPlanes.size(), 1u);
+        }
+    }
+    EXPECT_EQ(spinTypes, (std::set<int>{1, 2, 3}));
+    EXPECT_TRUE(roll && yaw && booster && sky);
+}
 
 TEST(LoopShape, EllipseRunsStraightInAndOutWithNormalsToTheInside) {
     LoopShape loop;
