@@ -155,6 +155,8 @@ int RunLevelMode(const AppOptions& options) {
     if (keysDrive) {
         if (!play) keys->car = run.controller;
         keys->onReset = [&] {
+            // No respawn while a launcher spins the car: it is taken to its landing.
+            if (play && run.controller && run.controller->isSpinning) return;
             restart();
             if (play) play->OnRestarted();
         };

@@ -51,6 +51,38 @@ void Close(SDL_JoystickID id) {
         }
 }
 
+bool KeyFromSdl(SDL_Keycode k, Key& out) {
+    switch (k) {
+        case SDLK_LEFT: out = Key::Left; return true;
+        case SDLK_RIGHT: out = Key::Right; return true;
+        case SDLK_UP: out = Key::Up; return true;
+        case SDLK_DOWN: out = Key::Down; return true;
+        case SDLK_w: out = Key::W; return true;
+        case SDLK_a: out = Key::A; return true;
+        case SDLK_s: out = Key::S; return true;
+        case SDLK_d: out = Key::D; return true;
+        case SDLK_SPACE: out = Key::Space; return true;
+        case SDLK_r: out = Key::R; return true;
+        case SDLK_ESCAPE: out = Key::Escape; return true;
+        case SDLK_F11: out = Key::F11; return true;
+        case SDLK_RETURN: out = Key::Return; return true;
+        case SDLK_KP_ENTER: out = Key::Return; return true;
+        case SDLK_TAB: out = Key::Tab; return true;
+        case SDLK_LSHIFT:
+        case SDLK_RSHIFT: out = Key::Shift; return true;
+        case SDLK_PAGEUP: out = Key::PageUp; return true;
+        case SDLK_PAGEDOWN: out = Key::PageDown; return true;
+        default: return false;
+    }
+}
+
+// SDL finger ids are large and reused; the game's are small, 0 being the mouse.
+std::vector<std::pair<SDL_FingerID, int>>& FingerIds() {
+    static std::vector<std::pair<SDL_FingerID, int>> ids;
+    return ids;
+}
+int nextFinger = 1;
+
 bool ButtonFromSdl(Uint8 b, GamepadButton& out) {
     switch (b) {
         case SDL_CONTROLLER_BUTTON_A: out = GamepadButton::A; return true;
@@ -107,8 +139,46 @@ void SdlInput::Shutdown() {
     initialised = false;
 }
 
-bool SdlInput::Handle(const SDL_Event& e, float screenHeight) {
+bool SdlInput::Handle(const SDL_Event& e, float screenWidth, float screenHeight) {
+    auto pos = [&](float x, float y) { return Vec2(x, screenHeight - y); };
     switch (e.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            if (e.key.repeat) return true;
+            Key k;
+            if (KeyFromSdl(e.key.keysym.sym, k)) Input::FeedKey(k, e.type == SDL_KEYDOWN);
+            return true;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+                Input::FeedTouch(0, TouchPhase::Began, pos(float(e.button.x), float(e.button.y)));
+            return true;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID) return true;
+            if (e.motion.state & SDL_BUTTON_LMASK) Input::FeedTouch(0, TouchPhase::Moved, pos(float(e.motion.x), float(e.motion.y)));
+            Input::FeedMousePosition(pos(float(e.motion.x), float(e.motion.y)));
+            return true;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+                Input::FeedTouch(0, TouchPhase::Ended, pos(float(e.button.x), float(e.button.y)));
+            return true;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            auto& ids = FingerIds();
+            int id = -1;
+            for (auto& [f, i] : ids)
+                if (f == e.tfinger.fingerId) id = i;
+            if (id < 0) {
+                id = nextFinger++;
+                ids.emplace_back(e.tfinger.fingerId, id);
+            }
+            Vec2 p(e.tfinger.x * screenWidth, screenHeight - e.tfinger.y * screenHeight);
+            TouchPhase ph = e.type == SDL_FINGERDOWN ? TouchPhase::Began : e.type == SDL_FINGERUP ? TouchPhase::Ended : TouchPhase::Moved;
+            Input::FeedTouch(id, ph, p);
+            if (ph == TouchPhase::Ended) std::erase_if(ids, [&](auto& x) { return x.first == e.tfinger.fingerId; });
+            return true;
+        }
         case SDL_CONTROLLERDEVICEADDED: Open(e.cdevice.which); return true;
         case SDL_CONTROLLERDEVICEREMOVED: Close(SDL_JoystickID(e.cdevice.which)); return true;
         case SDL_CONTROLLERBUTTONDOWN:
@@ -128,13 +198,9 @@ bool SdlInput::Handle(const SDL_Event& e, float screenHeight) {
             }
             return true;
         }
-        case SDL_MOUSEMOTION:
-            if (e.motion.which == SDL_TOUCH_MOUSEID) return false;
-            Input::FeedMousePosition(Vec2(float(e.motion.x), screenHeight - float(e.motion.y)));
-            return false;  // the window also turns a held button's motion into a touch
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_LEAVE) Input::FeedMousePosition(Vec2(0.0f), false);
-            return false;
+            return false;  // focus and minimising are the window's
         default: return false;
     }
 }

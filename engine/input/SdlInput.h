@@ -1,6 +1,7 @@
 #pragma once
-// Game controllers and the free mouse pointer from SDL events, turned into Input's feed.
-// The window hands every event it does not use itself to Handle.
+// SDL's input events turned into Input's feed: keys, the mouse (as finger 0 while its left
+// button is held, and as a free pointer), touches (as small finger ids from 1) and game
+// controllers. The window hands every event to Handle first.
 union SDL_Event;
 
 namespace vantor {
@@ -11,9 +12,9 @@ public:
     // when the subsystem is unavailable (the game plays on without pads).
     static bool Init();
     static void Shutdown();
-    // True when the event was an input event consumed here. screenHeight turns SDL's
-    // top-left pixel positions into the bottom-left ones Input uses.
-    static bool Handle(const SDL_Event& event, float screenHeight);
+    // True when the event was an input event consumed here. The screen's size turns SDL's
+    // top-left positions into the bottom-left pixels Input uses.
+    static bool Handle(const SDL_Event& event, float screenWidth, float screenHeight);
 };
 
 }  // namespace vantor

@@ -12,31 +12,6 @@
 namespace vantor {
 namespace {
 
-bool KeyFromSdl(SDL_Keycode k, Key& out) {
-    switch (k) {
-        case SDLK_LEFT: out = Key::Left; return true;
-        case SDLK_RIGHT: out = Key::Right; return true;
-        case SDLK_UP: out = Key::Up; return true;
-        case SDLK_DOWN: out = Key::Down; return true;
-        case SDLK_w: out = Key::W; return true;
-        case SDLK_a: out = Key::A; return true;
-        case SDLK_s: out = Key::S; return true;
-        case SDLK_d: out = Key::D; return true;
-        case SDLK_SPACE: out = Key::Space; return true;
-        case SDLK_r: out = Key::R; return true;
-        case SDLK_ESCAPE: out = Key::Escape; return true;
-        case SDLK_F11: out = Key::F11; return true;
-        case SDLK_RETURN: out = Key::Return; return true;
-        case SDLK_KP_ENTER: out = Key::Return; return true;
-        case SDLK_TAB: out = Key::Tab; return true;
-        case SDLK_LSHIFT:
-        case SDLK_RSHIFT: out = Key::Shift; return true;
-        case SDLK_PAGEUP: out = Key::PageUp; return true;
-        case SDLK_PAGEDOWN: out = Key::PageDown; return true;
-        default: return false;
-    }
-}
-
 bool InitVideo(bool& offscreen) {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     const char* display = std::getenv("DISPLAY");
@@ -127,10 +102,11 @@ void Window::SetPaused(Engine& /*engine*/, bool value) {
 
 void Window::PumpEvents(Engine& engine) {
     SDL_Event e;
-    const float h = float(Height());
-    auto pos = [&](float x, float y) { return Vec2(x, h - y); };
+    const float w = float(Width()), h = float(Height());
     while (SDL_PollEvent(&e)) {
-        if (SdlInput::Handle(e, h)) continue;
+        if (f11 && e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.sym == SDLK_F11) ToggleFullscreen();
+        // Keys, the mouse, touches and pads: the input layer's.
+        if (SdlInput::Handle(e, w, h)) continue;
         switch (e.type) {
             case SDL_QUIT:
             case SDL_APP_TERMINATING:
@@ -144,44 +120,6 @@ void Window::PumpEvents(Engine& engine) {
                 else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_RESTORED)
                     SetPaused(engine, false);
                 break;
-            case SDL_KEYDOWN:
-            case SDL_KEYUP: {
-                if (e.key.repeat) break;
-                Key k;
-                if (KeyFromSdl(e.key.keysym.sym, k)) Input::FeedKey(k, e.type == SDL_KEYDOWN);
-                if (f11 && e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F11) ToggleFullscreen();
-                break;
-            }
-            case SDL_MOUSEBUTTONDOWN:
-                if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
-                    Input::FeedTouch(0, TouchPhase::Began, pos(float(e.button.x), float(e.button.y)));
-                break;
-            case SDL_MOUSEMOTION:
-                if (e.motion.which != SDL_TOUCH_MOUSEID && (e.motion.state & SDL_BUTTON_LMASK))
-                    Input::FeedTouch(0, TouchPhase::Moved, pos(float(e.motion.x), float(e.motion.y)));
-                break;
-            case SDL_MOUSEBUTTONUP:
-                if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
-                    Input::FeedTouch(0, TouchPhase::Ended, pos(float(e.button.x), float(e.button.y)));
-                break;
-            case SDL_FINGERDOWN:
-            case SDL_FINGERMOTION:
-            case SDL_FINGERUP: {
-                // SDL finger ids are large and reused; keep small ids, 0 being the mouse.
-                static std::vector<std::pair<SDL_FingerID, int>> ids;
-                int id = -1;
-                for (auto& [f, i] : ids)
-                    if (f == e.tfinger.fingerId) id = i;
-                if (id < 0) {
-                    id = nextFinger++;
-                    ids.emplace_back(e.tfinger.fingerId, id);
-                }
-                Vec2 p(e.tfinger.x * float(Width()), h - e.tfinger.y * h);
-                TouchPhase ph = e.type == SDL_FINGERDOWN ? TouchPhase::Began : e.type == SDL_FINGERUP ? TouchPhase::Ended : TouchPhase::Moved;
-                Input::FeedTouch(id, ph, p);
-                if (ph == TouchPhase::Ended) std::erase_if(ids, [&](auto& x) { return x.first == e.tfinger.fingerId; });
-                break;
-            }
             default: break;
         }
     }

@@ -57,7 +57,6 @@ private:
     bool gles = false;
     bool paused = false;
     bool f11 = true;
-    int nextFinger = 1;
 };
 
 struct MainLoopOptions {

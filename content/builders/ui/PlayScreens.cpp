@@ -31,7 +31,8 @@ PlayScreens::PlayScreens(Engine& e, LevelRun& r, int levelNumber, std::function<
     screens.velk->SetVelkCarController(run.controller, link);
     screens.play->OnPause = [this] { Pause(); };
     screens.play->OnReplay = [this] {
-        if (respawns <= 0) return;
+        // Nothing while a launcher spins the car, nor without respawns left.
+        if (respawns <= 0 || (run.controller && run.controller->isSpinning)) return;
         --respawns;
         restart();
     };
