@@ -7,11 +7,13 @@
 #include <string>
 
 #include "app/vantor/Boot.h"
+#include "content/builders/CarPark.h"
 #include "content/builders/CharacterStage.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
 #include "engine/time/Engine.h"
+#include "game/vehicle/Velk_CarController.h"
 
 namespace vantor {
 namespace {
@@ -86,8 +88,17 @@ int RunCharactersShow(const AppOptions& o) {
 
 int RunOnFoot(const AppOptions& o) {
     OnFootGround ground;
+    CarPark park;
     return RunScene(o, "Vantor on foot", [&](Engine& engine, std::string& error) {
-        return BuildOnFootGround(engine, ground, error, o.character);
+        if (!BuildOnFootGround(engine, ground, error, o.character) || !BuildCarPark(engine, ground, park, error)) return false;
+        if (o.enterCar && !park.cars.empty()) {
+            // Beside the first car's right flank, facing it: the walk goes round the front.
+            const Transform& car = park.cars.front()->GetTransform();
+            ground.character->GetTransform().SetPosition(car.Position() + car.Right() * 3.0f + Vec3(0.0f, ground.platformTop - car.Position().y, 0.0f));
+            engine.RunFrames(2);
+            park.keys->enterPressed = true;
+        }
+        return true;
     });
 }
 

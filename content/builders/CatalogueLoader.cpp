@@ -1,6 +1,7 @@
 #include "content/builders/CatalogueLoader.h"
 
 #include "content/builders/CharacterAssembly.h"
+#include "content/builders/CarEntryPoints.h"
 
 #include <filesystem>
 #include <fstream>
@@ -187,6 +188,7 @@ void BuildCatalogueCar(SceneObject& root, const VelkCarDefinition& def, std::sha
     SceneObject* door = engine.CreateObject("Door Hinge", &root.GetTransform());
     door->GetTransform().SetLocalPosition(visuals->doorHinge);
     visuals->door = door;
+    AttachCarEntryPoints(root, *visuals);
 
     auto* customize = root.AddComponent<CarCustomizeKeeper>();
     customize->property = property ? std::move(property) : std::make_shared<CarCustomizeProperty>(def.customize);

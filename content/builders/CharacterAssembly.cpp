@@ -20,6 +20,7 @@
 #include "game/cameras/TPSCamera.h"
 #include "game/character/BehaviourFallLite.h"
 #include "game/character/CarInteractor.h"
+#include "game/character/TPSStaticSkinnedRenderer.h"
 #include "game/character/IKDriver.h"
 #include "game/character/ParachuteController.h"
 #include "engine/render/MeshBuilder.h"
@@ -289,6 +290,13 @@ OnFootCharacter AssembleOnFoot(Engine& engine, SceneObject& model, TPSCamera* ca
         out.ikDriver = driver;
     }
     auto* interactor = model.AddComponent<CarInteractor>();
+    if (animator) {
+        // The seated body is shown as a baked copy of the skinned meshes.
+        SceneObject* node = engine.CreateObject("StaticSkinnedRenderer", &animator->GetTransform());
+        auto* seated = node->AddComponent<TPSStaticSkinnedRenderer>();
+        if (config) seated->Initialize(config->skinnedMeshRenderers);
+        interactor->staticSkinnedRenderer = seated;
+    }
     interactor->animator = animator;
     interactor->ikDriver = out.ikDriver;
     interactor->characterController = capsule;

@@ -370,6 +370,102 @@ Pose Cheering(float t) {
     return p;
 }
 
+// Getting into a car. The character stands behind the driver's door facing the car: the
+// left hand takes the handle and swings the door out (the door follows the hand), the legs
+// fold into the sitting pose while the hips are drawn into the seat by the limb IK, the left
+// hand pulls the door shut, and both hands settle on the steering wheel. The IK weights
+// come with the clip as curves; the events are the door and the hand-over to the car.
+Pose Seated() {
+    Pose p;
+    Knee(p.lThigh, p.lShin, 80, 75, -6);
+    Knee(p.rThigh, p.rShin, 80, 75, 6);
+    p.spine.x = 12.0f;
+    p.chest.x = 6.0f;
+    p.head.x = -12.0f;
+    p.lUpperArm = Arm(-1, -35, 70);
+    p.rUpperArm = Arm(1, -35, 70);
+    p.lLowerArm = Arm(-1, -20, 85);
+    p.rLowerArm = Arm(1, -20, 85);
+    return p;
+}
+
+Pose EnterCarPose(float t) {
+    const Pose stand = Relaxed();
+    Pose reach = Relaxed();
+    reach.lUpperArm = Arm(-1, -25, 55);
+    reach.lLowerArm = Arm(-1, -20, 75);
+    reach.spine.x = 8.0f;
+    Pose pull = Relaxed();
+    pull.lUpperArm = Arm(-1, -20, -25);
+    pull.lLowerArm = Arm(-1, -15, -10);
+    pull.spine.y = -25.0f;
+    pull.chest.y = -15.0f;
+    pull.hips.y = -10.0f;
+    Knee(pull.lThigh, pull.lShin, 10, 15, -8);
+    const Pose sit = Seated();
+    Pose shut = sit;
+    shut.lUpperArm = Arm(-1, -10, 20);
+    shut.lLowerArm = Arm(-1, -5, 30);
+    shut.chest.y = -20.0f;
+    if (t < 0.35f) return MixPose(stand, reach, Smooth(t / 0.35f));
+    if (t < 1.0f) return MixPose(reach, pull, Smooth((t - 0.35f) / 0.65f));
+    if (t < 1.9f) return MixPose(pull, sit, Smooth((t - 1.0f) / 0.9f));
+    if (t < 2.2f) return MixPose(sit, shut, Smooth((t - 1.9f) / 0.3f));
+    if (t < 2.7f) return MixPose(shut, sit, Smooth((t - 2.2f) / 0.5f));
+    return sit;
+}
+
+Pose ExitCarPose(float t) { return MixPose(Seated(), Relaxed(), Smooth((t - 0.2f) / 1.1f)); }
+
+void AddCurve(AnimationClip& clip, const char* field, std::initializer_list<std::pair<float, float>> keys) {
+    FloatCurveBinding b;
+    b.component = "IKDriverAnimateProxy";
+    b.field = field;
+    std::vector<Keyframe> k;
+    for (auto [time, value] : keys) k.push_back({time, value, 0.0f, 0.0f});
+    b.curve = Curve(std::move(k));
+    clip.curves.push_back(std::move(b));
+}
+
+void AddEvent(AnimationClip& clip, float time, const char* function, int value = 0) {
+    AnimationEvent e;
+    e.time = time;
+    e.function = function;
+    e.intParameter = value;
+    clip.events.push_back(e);
+}
+
+AnimationClipPtr EnterCarClip() {
+    auto base = Sample("EnterCar", 3.2f, false, EnterCarPose);
+    auto clip = std::make_shared<AnimationClip>(*base);
+    AddCurve(*clip, "weight", {{0.0f, 1.0f}, {3.2f, 1.0f}});
+    AddCurve(*clip, "weightDriveHips", {{0.0f, 0.0f}, {0.95f, 0.0f}, {1.9f, 1.0f}, {3.2f, 1.0f}});
+    AddCurve(*clip, "weightDoorSpine", {{0.0f, 0.0f}, {1.9f, 0.0f}, {2.15f, 0.45f}, {2.45f, 0.45f}, {2.7f, 0.0f}, {3.2f, 0.0f}});
+    AddCurve(*clip, "weightDoorLeftArm", {{0.0f, 0.0f}, {1.9f, 0.0f}, {2.15f, 1.0f}, {2.45f, 1.0f}, {2.7f, 0.0f}, {3.2f, 0.0f}});
+    AddCurve(*clip, "weightDriveRightArm", {{0.0f, 0.0f}, {1.8f, 0.0f}, {2.3f, 1.0f}, {3.2f, 1.0f}});
+    AddCurve(*clip, "weightDriveLeftArm", {{0.0f, 0.0f}, {2.5f, 0.0f}, {2.9f, 1.0f}, {3.2f, 1.0f}});
+    AddEvent(*clip, 0.35f, "AnimationEvent_OpenDoor", 0);
+    AddEvent(*clip, 1.0f, "AnimationEvent_OpenDoor", 1);
+    AddEvent(*clip, 2.2f, "AnimationEvent_CloseDoor");
+    AddEvent(*clip, 3.05f, "AnimationEvent_OnEnterCarDone");
+    clip->SortEvents();
+    return clip;
+}
+
+AnimationClipPtr ExitCarClip() {
+    auto base = Sample("ExitCar", 1.6f, false, ExitCarPose);
+    auto clip = std::make_shared<AnimationClip>(*base);
+    AddCurve(*clip, "weight", {{0.0f, 1.0f}, {1.6f, 1.0f}});
+    AddCurve(*clip, "weightDriveHips", {{0.0f, 1.0f}, {0.2f, 1.0f}, {1.2f, 0.0f}, {1.6f, 0.0f}});
+    AddCurve(*clip, "weightDriveLeftArm", {{0.0f, 1.0f}, {0.3f, 0.0f}, {1.6f, 0.0f}});
+    AddCurve(*clip, "weightDriveRightArm", {{0.0f, 1.0f}, {0.3f, 0.0f}, {1.6f, 0.0f}});
+    AddCurve(*clip, "weightDoorSpine", {{0.0f, 0.0f}, {1.6f, 0.0f}});
+    AddCurve(*clip, "weightDoorLeftArm", {{0.0f, 0.0f}, {1.6f, 0.0f}});
+    AddEvent(*clip, 1.5f, "AnimationEvent_OnExitCarDone");
+    clip->SortEvents();
+    return clip;
+}
+
 std::map<std::string, AnimationClipPtr, std::less<>> Build() {
     std::map<std::string, AnimationClipPtr, std::less<>> m;
     auto add = [&](AnimationClipPtr c) { m[c->name] = std::move(c); };
@@ -392,6 +488,8 @@ std::map<std::string, AnimationClipPtr, std::less<>> Build() {
     add(Sample("Excited", 4.0f, true, Excited));
     add(Sample("Clapping", 4.0f, true, Clapping));
     add(Sample("Cheering", 4.0f, true, Cheering));
+    add(EnterCarClip());
+    add(ExitCarClip());
     // The parachute's own clip: the canopy unfolds.
     auto open = std::make_shared<AnimationClip>();
     open->name = "Open";

@@ -72,6 +72,7 @@ bool KeyFromSdl(SDL_Keycode k, Key& out) {
         case SDLK_RSHIFT: out = Key::Shift; return true;
         case SDLK_PAGEUP: out = Key::PageUp; return true;
         case SDLK_PAGEDOWN: out = Key::PageDown; return true;
+        case SDLK_e: out = Key::E; return true;
         default: return false;
     }
 }
