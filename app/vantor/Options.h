@@ -36,8 +36,6 @@ struct AppOptions {
     bool uiGallery = false;  // --ui-gallery
     bool listScreens = false;  // with --ui-gallery: print the screen names
     std::string screen;      // with --ui-gallery: the screen to show
-    std::string record;  // --record FILE: write the run's input to FILE
-    std::string replay;  // --replay FILE: play the input of FILE
     bool enterCar = false;    // with --on-foot: the character starts by the first car and gets in
 };
 

@@ -5,6 +5,7 @@
 #include "engine/ui/RectTransform.h"
 #include "game/cameras/TPSCamera.h"
 #include "game/character/CarInteractable.h"
+#include "game/character/CarInteractor.h"
 #include "game/character/TPSConfig.h"
 #include "game/session/Vantor.h"
 #include "game/ui/ControlsUIControllers.h"
@@ -87,6 +88,11 @@ void SessionBot::OnFrame() {
         case SessionState::OnFoot: {
             TPSConfig* who = s->currentTPSController.Get();
             if (!who || !s->ui.tps) break;
+            // Walking round to the door and climbing in: hands off.
+            if (CarInteractor* in = s->currentCharacter.interactor; in && (in->isEnteringVehicle || in->isAttachedToCar)) {
+                ReleaseStick();
+                break;
+            }
             if (s->CarInReach()) {
                 ReleaseStick();
                 if (s->ui.tps->enterCarButton && s->ui.tps->enterCarButton->ActiveSelf() && waited > 0.2f) {

@@ -25,6 +25,7 @@
 #include "game/character/TPSController.h"
 #include "game/character/TPSInput.h"
 #include "game/core/CameraHandleManager.h"
+#include "game/core/GameUtility.h"
 #include "game/core/ListExtension.h"
 #include "game/core/TrackLevelGlobalEvent.h"
 #include "game/core/UserData.h"
@@ -244,7 +245,10 @@ void Vantor::LoadLevel() {
         carControllers.push_back(car);
         loadedCarIds.push_back(id);
         // The enter volume by the driver's door, and the door point the walk ends at.
-        auto* interactable = obj->GetComponent<CarInteractable>();
+        // Catalogue cars carry their door, seat and standing point; a car without them gets
+        // a standing point by the driver's door (it is then entered without the climb-in).
+        CarInteractable* interactable = GameUtility::GetCarInteractable(car);
+        if (!interactable) interactable = obj->GetComponent<CarInteractable>();
         if (!interactable) interactable = obj->AddComponent<CarInteractable>();
         if (!interactable->interactTransformation) {
             SceneObject* door = engine.CreateObject("DoorPoint", &obj->GetTransform());
@@ -504,6 +508,19 @@ void Vantor::ChooseCharacter(int index) {
             auto* s = self.Get();
             return s && s->CarInReach() ? 1 : 0;
         };
+        if (CarInteractor* in = currentCharacter.interactor) {
+            Ref<CarInteractor> inRef(in);
+            link.CarsInReach = [inRef] { return inRef ? int(inRef->carInteractables.size()) : 0; };
+            link.SetOnTriggerEnterCar = [inRef](std::function<void(bool)> f) {
+                if (inRef) inRef->OnTriggerEnterCar = std::move(f);
+            };
+            in->OnEnterCar = [self](CarInteractor*, Velk_CarController* car) {
+                if (auto* s = self.Get(); s && car) s->OnInteractorEnterCar(car);
+            };
+            in->OnExitCar = [self](CarInteractor*, Velk_CarController*) {
+                if (auto* s = self.Get()) s->OnInteractorExitCar();
+            };
+        }
         ui.tps->SetTPSController(currentCharacter.controller, currentCharacter.input, link);
         ui.tps->Show();
         ui.tps->ActiveEnterCar(false);
@@ -535,6 +552,13 @@ Velk_CarController* Vantor::CarInReach() const {
     if (state != SessionState::OnFoot || !currentTPSController) return nullptr;
     const Vec3 p = currentTPSController->Owner().GetTransform().Position();
     if (currentCharacter.ragdoll && currentCharacter.ragdoll->Owner().ActiveSelf()) return nullptr;
+    if (CarInteractor* in = currentCharacter.interactor) {
+        if (in->isEnteringVehicle) return nullptr;
+        if (CarInteractable* it = in->FirstInteractable()) {
+            const Transform* parent = it->GetTransform().Parent();
+            if (auto* car = parent ? parent->Owner().GetComponent<Velk_CarController>() : nullptr) return car;
+        }
+    }
     for (const auto& c : carControllers) {
         Velk_CarController* car = c.Get();
         if (!car) continue;
@@ -551,7 +575,13 @@ Velk_CarController* Vantor::CarInReach() const {
 void Vantor::EnterCarInReach() {
     Velk_CarController* car = CarInReach();
     if (!car) return;
-    // The character climbs in: it rides hidden in the driver's seat.
+    // The walk round to the door and the climb-in; the interactor reports the arrival.
+    CarInteractor* in = currentCharacter.interactor;
+    if (in && in->FirstInteractable() && CarInReach() == car && GameUtility::GetCarInteractable(car)) {
+        in->EnterCar();
+        return;
+    }
+    // A car without its door points: the character is simply put in the seat.
     if (currentCharacter.input) currentCharacter.input->move = Vec2(0.0f);
     if (currentTPSController) currentTPSController->Owner().SetActive(false);
     Velk_CarBuilder::EnableBuiltCar(car);
@@ -561,6 +591,12 @@ void Vantor::EnterCarInReach() {
 void Vantor::ExitCurrentCar() {
     Velk_CarController* car = currentCarController.Get();
     if (!car || !currentTPSController) return;
+    if (CarInteractor* in = currentCharacter.interactor; in && in->isAttachedToCar) {
+        // Fast: thrown out as a ragdoll; slow: the door opens and the character climbs out.
+        if (car->speed > CarInteractor::exitCarSpeedThreshold) in->ExitCar();
+        else if (car->speed < CarInteractor::leaveCarSpeedThreshold) in->LeaveCar();
+        return;
+    }
     auto* it = car->Owner().GetComponent<CarInteractable>();
     SceneObject* door = it ? it->interactTransformation.Get() : nullptr;
     const Vec3 at = door ? door->GetTransform().Position() : car->GetTransform().Position() + Vec3(0, 0, 0);
@@ -697,6 +733,12 @@ void Vantor::Respawn() {
             autopilot->line = data->drivingLine;
             autopilot->SetEnabled(true);
         }
+        // A character that fell out goes back into the seat.
+        if (RagdollController* r = currentCharacter.ragdoll; r && r->Owner().ActiveSelf()) {
+            SetCameraActive(tpsCamera, false);
+            r->SetActive(false);
+        }
+        if (CarInteractor* in = currentCharacter.interactor; in && in->carController.Get() == car) in->RestoreEnterCarState();
         state = SessionState::Driving;
         if (touchSequence) StopSequence(touchSequence);
         touchSequence = StartSequence(WaitTouchToEnableCurrentCar());
