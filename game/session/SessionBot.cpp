@@ -39,6 +39,7 @@ void SessionBot::Tap(const char* node) {
     if (std::string_view(node) == "Skip" && s->ui.intro) screen = &s->ui.intro->Owner();
     if (std::string_view(node) == "Choose" && s->ui.scr) screen = &s->ui.scr->Owner();
     if (std::string_view(node) == "EnterCar" && s->ui.tps) screen = &s->ui.tps->Owner();
+    if (std::string_view(node) == "Respawn" && s->ui.play) screen = &s->ui.play->Owner();
     SceneObject* button = FindNode(screen, node);
     if (!button) return;
     // Down now, up on the next frame, as a finger does.
@@ -143,6 +144,19 @@ void SessionBot::OnFrame() {
             break;
         }
         case SessionState::Driving:
+            // A car that has stood still for a while is stuck: the HUD's respawn button.
+            if (Velk_CarController* car = s->currentCarController.Get(); car && plan == Plan::Win) {
+                const Vec3 p = car->GetTransform().Position();
+                if (Math::Distance(p, stuckAt) > 1.0f || waited < 0.1f) {
+                    stuckAt = p;
+                    stuckFor = 0.0f;
+                } else if ((stuckFor += GetEngine().GetTime().unscaledDeltaTime) > 6.0f && s->ui.play && s->ui.play->backButton &&
+                           s->ui.play->backButton->ActiveInHierarchy()) {
+                    Tap("Respawn");
+                    ++respawns;
+                    stuckFor = 0.0f;
+                }
+            }
             if (plan == Plan::Lose && s->ui.velk && s->currentCarController) {
                 // Straight off the side of the start platform: the gas held, steering by
                 // the buttons towards a point far out to the car's right.

@@ -17,7 +17,7 @@ public:
     Ref<Vantor> session;
     Plan plan = Plan::Win;
     // Steps taken (what the loss test follows).
-    int chooses = 0, enters = 0;
+    int chooses = 0, enters = 0, respawns = 0;
 
     void OnFrame() override;
 
@@ -29,6 +29,8 @@ private:
     bool stickDown = false;
     Vec2 stickCentre{0.0f};
     Vec3 offTrackGoal{0.0f};
+    Vec3 stuckAt{0.0f};
+    float stuckFor = 0.0f;
     bool tapPending = false, releasedThisFrame = false;
     int stickFrames = 0;
     Vec2 tapAt{0.0f};

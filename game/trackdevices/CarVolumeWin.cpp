@@ -61,7 +61,10 @@ bool CarVolumeWin::PredictDropPosition(RigidBody& body, Vec3& outPosition, float
         if (below) {
             RaycastHit hit;
             const float len = Math::Magnitude(step);
-            if (surface && len > 0.0f && surface->Raycast(Ray(p, step), len, hit)) {
+            // Each segment is cast from a hand's breadth behind its start: the physics' ray
+            // against a box misses a surface the ray starts within the shape's margin of.
+            const Vec3 dir = len > 0.0f ? step / len : Vec3(0.0f);
+            if (surface && len > 0.0f && surface->Raycast(Ray(p - dir * 0.1f, step), len + 0.1f, hit)) {
                 outPosition = hit.point;
                 return true;
             }

@@ -211,8 +211,10 @@ TEST(VantorSession, TheThrownOutCharactersHipsWinOnTheFinishPlatform) {
     hips->SetVelocity(Vec3(2, -4, 0));
     rig.engine->RunFrames(1);
     ASSERT_LT(Math::Distance(hips->Position(), platform->GetTransform().Position()), 6.0f);
+    // Coming down onto the platform as it enters the volume.
+    hips->SetVelocity(Vec3(2, -4, 0));
     win->OnTriggerEnter(*hipsCollider);
-    EXPECT_TRUE(TrackLevelGlobalEvent::win);
+    EXPECT_TRUE(TrackLevelGlobalEvent::win) << "the hips coming down on the platform win";
     EXPECT_EQ(rig.s->state, SessionState::Won);
     EXPECT_EQ(platform->contactRigidbody.Get(), hips);
     EXPECT_GT(win->contactTime, 0.0f);
