@@ -120,8 +120,20 @@ int RunSessionMode(const AppOptions& o) {
         MainLoopOptions lo;
         lo.maxFrames = limit;
         lo.afterFrame = after;
+        // A picture of the session (with --autoplay, after the given frames).
+        const long shotFrame = o.screenshotFrame > 0 ? o.screenshotFrame : limit;
+        if (!o.screenshot.empty()) {
+            lo.fixedFrameTime = 1.0f / 60.0f;
+            lo.beforeFrame = [&](long f) {
+                if (f + 1 == shotFrame) renderer->RequestScreenshot(o.screenshot);
+            };
+        }
         lo.shouldStop = [] { return Boot::StopRequested(); };
         RunMainLoop(engine, *window, lo);
+        if (!o.screenshot.empty() && !renderer->LastScreenshotWritten()) {
+            std::fprintf(stderr, "vantor: the screenshot %s was not written\n", o.screenshot.c_str());
+            rc = 1;
+        }
     } else {
         long frame = 0;
         while (!engine.QuitRequested() && !Boot::StopRequested() && (limit < 0 || frame < limit)) {
