@@ -97,6 +97,7 @@ int RunOnFoot(const AppOptions& o) {
             ground.character->GetTransform().SetPosition(car.Position() + car.Right() * 3.0f + Vec3(0.0f, ground.platformTop - car.Position().y, 0.0f));
             engine.RunFrames(2);
             park.keys->enterPressed = true;
+            if (o.windowView) AddWindowView(engine, park);
         }
         return true;
     });

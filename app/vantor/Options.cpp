@@ -72,6 +72,7 @@ void PrintUsage(std::FILE* to) {
                  "                        arrows, Shift runs, mouse drag turns the view, R respawns)\n"
                  "  --character ID        with --on-foot: which character (character_1..character_8)\n"
                  "  --enter-car           with --on-foot: start beside the first parked car and get in\n"
+                 "  --window-view         with --enter-car: once seated, look in through the side window\n"
                  "  --data-dir DIR        keep saves in DIR (default $XDG_DATA_HOME/vantor or\n"
                  "                        ~/.local/share/vantor)\n"
                  "  --content-dir DIR     read levels, cars and shaders from DIR (default: content/\n"
@@ -95,6 +96,8 @@ int ParseAppOptions(int argc, char** argv, AppOptions& o) {
             o.sandbox = true;
         } else if (a == "--enter-car") {
             o.enterCar = true;
+        } else if (a == "--window-view") {
+            o.windowView = true;
         } else if (a == "--lineup") {
             o.lineup = true;
         } else if (a == "--autopilot") {
@@ -182,6 +185,7 @@ int ParseAppOptions(int argc, char** argv, AppOptions& o) {
     if (o.onFoot && (o.lineup || o.level > 0 || o.sandbox || !o.replay.empty() || !o.record.empty())) return Bad("%s: choose one mode", "--on-foot");
     if (!o.character.empty() && !o.onFoot) return Bad("%s needs --on-foot", "--character");
     if (o.enterCar && !o.onFoot) return Bad("%s needs --on-foot", "--enter-car");
+    if (o.windowView && !o.enterCar) return Bad("%s needs --enter-car", "--window-view");
     if (o.autopilot && o.sandbox) return Bad("%s: choose one driver", "--autopilot with --sandbox");
     if (o.lose && !o.autoplay) return Bad("%s needs --autoplay", "--lose");
     if (o.autoplay && o.level == 0) return Bad("%s needs --level N", "--autoplay");

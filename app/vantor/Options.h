@@ -26,17 +26,18 @@ struct AppOptions {
     std::string screenshot;
     long screenshotFrame = -1;  // 1-based; -1 = the last frame
     long benchFrames = 0;
-    std::string record;  // --record FILE: write the run's input to FILE
-    std::string replay;  // --replay FILE: play the input of FILE
-    bool characters = false;  // the eight characters dancing on the show platform
-    bool onFoot = false;      // the on-foot test ground
-    std::string character;    // with --on-foot: the character id (default the first)
     int windowWidth = 0, windowHeight = 0;  // --window WxH; 0: the default size
 
     bool uiGallery = false;  // --ui-gallery
     bool listScreens = false;  // with --ui-gallery: print the screen names
     std::string screen;      // with --ui-gallery: the screen to show
+    std::string record;  // --record FILE: write the run's input to FILE
+    std::string replay;  // --replay FILE: play the input of FILE
+    bool characters = false;  // the eight characters dancing on the show platform
+    bool onFoot = false;      // the on-foot test ground
+    std::string character;    // with --on-foot: the character id (default the first)
     bool enterCar = false;    // with --on-foot: the character starts by the first car and gets in
+    bool windowView = false;  // with --enter-car: once seated, look at the driver through the side window
 };
 
 void PrintUsage(std::FILE* to);

@@ -20,10 +20,10 @@ int main(int argc, char** argv) {
     if (int rc = ParseAppOptions(argc, argv, options); rc >= 0) return rc;
     if (int rc = UseContentDir(options.contentDir, "vantor"); rc >= 0) return rc;
 
-    if (options.lineup) return RunLineup(options);
+    if (options.uiGallery) return RunUIGallery(options);
     if (options.characters) return RunCharactersShow(options);
     if (options.onFoot) return RunOnFoot(options);
-    if (options.uiGallery) return RunUIGallery(options);
+    if (options.lineup) return RunLineup(options);
     if (UsesSession(options)) return RunSessionMode(options);
     if (options.level > 0 || !options.replay.empty()) return RunLevelMode(options);
     if (options.sandbox) return RunSandbox(options);

@@ -15,6 +15,7 @@
 #include "engine/scene/Layers.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/time/Engine.h"
+#include "engine/render/Camera.h"
 #include "game/cameras/TPSCamera.h"
 #include "game/cameras/VelkCamera.h"
 #include "game/character/CarInteractable.h"
@@ -126,6 +127,38 @@ void CarParkKeys::OnFrame() {
         car->handSteerInput = Input::GetAxis("Horizontal");
         car->handbrakeInput = Input::GetKey(Key::Space) ? 1.0f : 0.0f;
     }
+}
+
+void WindowViewCamera::OnAfterFrame() {
+    CarInteractor* in = interactor.Get();
+    Velk_CarController* car = in ? in->carController.Get() : nullptr;
+    auto* look = car ? car->GetComponent<CarVisualKeeper>() : nullptr;
+    Camera* camera = GetComponent<Camera>();
+    if (!camera) return;
+    const bool show = in && in->IsSeated() && look;
+    camera->SetEnabled(show);
+    if (!show) return;
+    if (VelkCamera* c = chase.Get()) c->Owner().SetActive(false);
+    // A step out from the door, a little ahead of the seat and just over the belt line,
+    // looking back in at the driver's face.
+    const Transform& ct = car->GetTransform();
+    const Vec3 head = look->seatPoint + Vec3(0.0f, 0.5f, 0.05f);
+    const Vec3 eye(look->doorHinge.x - 2.7f, look->doorHinge.y + 0.3f, look->seatPoint.z + 0.8f);
+    GetTransform().SetPosition(ct.TransformPoint(eye));
+    GetTransform().LookAt(ct.TransformPoint(head));
+}
+
+WindowViewCamera* AddWindowView(Engine& engine, CarPark& park) {
+    SceneObject* o = engine.CreateObject("Window View Camera");
+    auto* camera = o->AddComponent<Camera>();
+    camera->fieldOfView = 45.0f;
+    camera->nearClipPlane = 0.1f;
+    camera->depth = 5;
+    camera->SetEnabled(false);
+    auto* view = o->AddComponent<WindowViewCamera>();
+    view->interactor = park.keys ? park.keys->interactor : Ref<CarInteractor>();
+    view->chase = park.chase;
+    return view;
 }
 
 bool BuildCarPark(Engine& engine, OnFootGround& ground, CarPark& out, std::string& error, const std::vector<std::string>& carIds) {

@@ -47,6 +47,17 @@ struct CarPark {
     Collider* deck = nullptr;
 };
 
+// A look at the driver through the side window: once the character is seated, this camera
+// stands outside the driver's door at head height and the chase camera is switched off.
+class WindowViewCamera : public Component {
+public:
+    Ref<CarInteractor> interactor;
+    Ref<VelkCamera> chase;
+    void OnAfterFrame() override;
+};
+// Adds the window view to a built car park (the camera starts switched off).
+WindowViewCamera* AddWindowView(Engine& engine, CarPark& park);
+
 // The on-foot ground with a wide deck at the platform's height and cars parked on it.
 bool BuildCarPark(Engine& engine, OnFootGround& ground, CarPark& out, std::string& error,
                   const std::vector<std::string>& carIds = {"car_1", "car_8", "car_4"});

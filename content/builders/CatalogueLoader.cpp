@@ -1,7 +1,7 @@
 #include "content/builders/CatalogueLoader.h"
 
-#include "content/builders/CharacterAssembly.h"
 #include "content/builders/CarEntryPoints.h"
+#include "content/builders/CharacterAssembly.h"
 
 #include <filesystem>
 #include <fstream>
@@ -185,6 +185,8 @@ void BuildCatalogueCar(SceneObject& root, const VelkCarDefinition& def, std::sha
     visuals->rightHandTarget = in.rightHandTarget + toCar + wheelShift;
     visuals->leftFootTarget = in.leftFootTarget + toCar + seatShift;
     visuals->rightFootTarget = in.rightFootTarget + toCar + seatShift;
+    visuals->roofInside = in.roofInside + toCar.y;
+    visuals->hasRoof = in.hasRoof;
     SceneObject* door = engine.CreateObject("Door Hinge", &root.GetTransform());
     door->GetTransform().SetLocalPosition(visuals->doorHinge);
     visuals->door = door;

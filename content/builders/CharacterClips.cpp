@@ -377,8 +377,9 @@ Pose Cheering(float t) {
 // come with the clip as curves; the events are the door and the hand-over to the car.
 Pose Seated() {
     Pose p;
-    Knee(p.lThigh, p.lShin, 80, 75, -6);
-    Knee(p.rThigh, p.rShin, 80, 75, 6);
+    // Legs stretched out to the pedals: the low cars put the hips near the floor.
+    Knee(p.lThigh, p.lShin, 85, 40, -6);
+    Knee(p.rThigh, p.rShin, 85, 40, 6);
     p.spine.x = 12.0f;
     p.chest.x = 6.0f;
     p.head.x = -12.0f;

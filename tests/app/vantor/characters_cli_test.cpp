@@ -39,6 +39,8 @@ TEST(CharactersCommandLine, ModesRunHeadlessAndRefuseBadCombinations) {
     EXPECT_EQ(RunGame({"--characters", "--on-foot"}), 2);
     EXPECT_EQ(RunGame({"--characters", "--level", "1"}), 2);
     EXPECT_EQ(RunGame({"--character", "character_2"}), 2);
+    EXPECT_EQ(RunGame({"--on-foot", "--enter-car", "--window-view", "--headless", "--frames", "5"}), 0);
+    EXPECT_EQ(RunGame({"--on-foot", "--window-view"}), 2);
 }
 
 TEST(CharactersCommandLine, ShowScreenshotOffscreen) {

@@ -11,14 +11,18 @@
 #include "engine/anim/Animator.h"
 #include "engine/anim/Skeleton.h"
 #include "engine/physics/RigidBody.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/ragdoll/Muscle.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/time/Engine.h"
 #include "game/character/CarInteractable.h"
 #include "game/character/CarInteractor.h"
 #include "game/character/RagdollController.h"
+#include "game/character/TPSStaticSkinnedRenderer.h"
 #include "game/core/GameUtility.h"
 #include "game/frontend/ArchiveAssetCollection.h"
+#include "game/vehicle/CarKeepers.h"
 #include "game/vehicle/Velk_CarController.h"
 
 using namespace vantor;
@@ -36,8 +40,8 @@ struct Scene {
     OnFootGround ground;
     CarPark park;
     std::string error;
-    bool Build(const std::string& car) {
-        if (!BuildOnFootGround(engine, ground, error)) return false;
+    bool Build(const std::string& car, const std::string& character = "") {
+        if (!BuildOnFootGround(engine, ground, error, character)) return false;
         ground.keyboard->scripted = true;
         if (!BuildCarPark(engine, ground, park, error, {car})) return false;
         park.keys->scripted = true;
@@ -49,6 +53,23 @@ struct Scene {
     Transform* Bone(HumanBone b) {
         Skeleton* s = ground.parts.animator->GetComponent<Skeleton>();
         return s ? s->Bone(b) : nullptr;
+    }
+    // The top of the seated body (the baked copy) in the car's frame, and where it is.
+    Vec3 SeatedTop() {
+        Vec3 top(0.0f, -1e9f, 0.0f);
+        TPSStaticSkinnedRenderer* baked = Interactor()->staticSkinnedRenderer.Get();
+        if (!baked) return top;
+        const Transform& car = Car()->GetTransform();
+        for (auto& r : baked->meshFilters) {
+            MeshRenderer* m = r.Get();
+            if (!m || !m->mesh || !m->IsActiveAndEnabled()) continue;
+            const Mat4& world = m->GetTransform().LocalToWorld();
+            for (const Vec3& p : m->mesh->Data().positions) {
+                Vec3 q = car.InverseTransformPoint(Vec3(world * Vec4(p, 1.0f)));
+                if (q.y > top.y) top = q;
+            }
+        }
+        return top;
     }
     // Runs until seated or the time is up; returns the seconds it took (-1: never).
     float EnterFrom(const Vec3& start, float& widestDoor) {
@@ -103,11 +124,43 @@ TEST(CarEntry, EveryCarIsEnteredFromThreeSidesWithTheHandsOnTheWheel) {
             EXPECT_LT(right, 0.03f);
             const float hips = Math::Distance(s.Bone(HumanBone::Hips)->Position(), ik->hip_Target->GetTransform().Position());
             EXPECT_LT(hips, 0.03f);
+            // Inside the cabin: the top of the head under the roof, and over the seat.
+            const CarVisualKeeper* look = car->GetComponent<CarVisualKeeper>();
+            ASSERT_NE(look, nullptr);
+            const Vec3 top = s.SeatedTop();
+            const Vec3 head = ct.InverseTransformPoint(s.Bone(HumanBone::Head)->Position());
+            std::printf("  top of the head %.3f m, roof inside %.3f m\n", top.y, look->roofInside);
+            if (look->hasRoof) {
+                EXPECT_LT(head.y, look->roofInside);
+                EXPECT_LT(top.y, look->roofInside) << "the head goes through the roof";
+            } else {
+                EXPECT_GT(top.y, look->roofInside) << "an open car shows its driver's head";
+            }
+            EXPECT_NEAR(top.x, look->seatPoint.x, 0.25f) << "the head is not over the seat";
             // A moment later the door is shut again.
             s.engine.RunFrames(30);
             EXPECT_NEAR(ci->DoorAngle(), 0.0f, 1.0f);
             EXPECT_EQ(ci->closeSounds, 1);
         }
+    }
+}
+
+// Every build, the tallest and the biggest heads, in the lowest car with a roof.
+TEST(CarEntry, EveryCharacterSitsUnderTheLowestRoof) {
+    for (const char* character : {"character_1", "character_2", "character_3", "character_4", "character_5", "character_6",
+                                  "character_7", "character_8"}) {
+        SCOPED_TRACE(character);
+        Scene s;
+        ASSERT_TRUE(s.Build("car_14", character)) << s.error;
+        const Transform& ct = s.Car()->GetTransform();
+        Vec3 start = ct.Position() - ct.Forward() * 8.0f;
+        start.y = s.ground.platformTop;
+        float door = 0.0f;
+        ASSERT_GE(s.EnterFrom(start, door), 0.0f);
+        const CarVisualKeeper* look = s.Car()->GetComponent<CarVisualKeeper>();
+        const Vec3 top = s.SeatedTop();
+        std::printf("%s: top of the head %.3f m, roof inside %.3f m\n", character, top.y, look->roofInside);
+        EXPECT_LT(top.y, look->roofInside);
     }
 }
 
