@@ -6,6 +6,7 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/core/Log.h"
+#include "engine/input/Input.h"
 #include "engine/physics/CharacterCapsule.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -385,6 +386,7 @@ void Vantor::PauseGame() {
 void Vantor::Continue() {
     if (!paused) return;
     paused = false;
+    resumedFrame = GetEngine().GetTime().frameCount;
     SetShown(ui.pause, false);
     SetShown(ui.play, true);
     if (currentCarController) SetShown(ui.velk, true);
@@ -943,6 +945,12 @@ void Vantor::WatchFalls() {
 }
 
 void Vantor::OnFrame() {
+    // Esc (or the pad's Start) opens the pause screen while the HUD is up; the pause screen
+    // takes the same keys to continue.
+    const bool pauseKey = Input::GetKeyDown(Key::Escape) || Input::GetGamepadButtonDown(GamepadButton::Start);
+    if (pauseKey && !paused && ui.play && ui.play->IsActive() && GetEngine().GetTime().frameCount != resumedFrame &&
+        (state == SessionState::OnFoot || state == SessionState::Driving))
+        PauseGame();
     WatchFalls();
     if (state == SessionState::OnFoot && ui.tps) ui.tps->ActiveEnterCar(CarInReach() != nullptr);
 }

@@ -155,6 +155,7 @@ private:
     SequenceId winSequence = 0, loseSequence = 0, touchSequence = 0;
     uint64_t winListener = 0, loseListener = 0;
     bool paused = false;
+    int64_t resumedFrame = -1;  // the key that closed the pause screen does not reopen it
     bool wastedEffect = false;
     std::vector<SequenceId> delayed;
 };

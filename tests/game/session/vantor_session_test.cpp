@@ -317,3 +317,24 @@ TEST(VantorSession, HundredReplaysLeaveObjectsAndMemoryFlat) {
     EXPECT_EQ(rig.s->loadCount, 106);
     EXPECT_EQ(rig.s->carControllers.size(), 4u);
 }
+
+// Pause stops the game and mutes the effects; continue brings back the control set in use.
+TEST(VantorSession, PauseThenContinueRestoresTheDrivingControlsAndTheEffects) {
+    SessionRig rig(0, SessionBot::Plan::Win, true);
+    ASSERT_TRUE(rig.ReachDriving());
+    rig.engine->RunFrames(150);  // the driving controls come 2 s after the entry
+    ASSERT_TRUE(rig.s->ui.velk->IsActive());
+    rig.s->PauseGame();
+    EXPECT_TRUE(rig.s->ui.pause->IsActive());
+    EXPECT_FALSE(rig.s->ui.velk->IsActive());
+    EXPECT_FALSE(rig.s->ui.play->IsActive());
+    EXPECT_EQ(Time::TimeScale(), 0.0f);
+    EXPECT_FALSE(AudioMaster::GetInstance().IsEnabled(AudioGroup::Effect));
+    rig.s->Continue();
+    EXPECT_FALSE(rig.s->ui.pause->IsActive());
+    EXPECT_TRUE(rig.s->ui.velk->IsActive());
+    EXPECT_FALSE(rig.s->ui.tps->IsActive());
+    EXPECT_TRUE(rig.s->ui.play->IsActive());
+    EXPECT_EQ(Time::TimeScale(), 1.0f);
+    EXPECT_TRUE(AudioMaster::GetInstance().IsEnabled(AudioGroup::Effect));
+}
