@@ -31,7 +31,7 @@ int Bad(const char* fmt, const char* arg) {
 
 void PrintUsage(std::FILE* to) {
     std::fprintf(to,
-                 "usage: vantor [options]              play (track 1 with the keyboard)\n"
+                 "usage: vantor [options]              play: the level session on the save's newest track\n"
                  "       vantor drive <scenario> ...   headless car tests (vantor drive --help)\n"
                  "options:\n"
                  "  --level N             play track N: the whole session (intro, characters, cars,\n"

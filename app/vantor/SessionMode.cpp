@@ -1,5 +1,6 @@
 #include "app/vantor/SessionMode.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -30,17 +31,19 @@ bool UsesSession(const AppOptions& o) {
            o.benchFrames == 0 && o.screenshot.empty();
 }
 
-int RunSessionMode(const AppOptions& o) {
+int RunSessionMode(const AppOptions& options) {
+    AppOptions o = options;
     auto tracks = std::make_shared<TrackDataManager>(TrackDataManager::LoadFolder(TrackDataManager::DefaultFolder()));
-    const LevelData* data = tracks->Track(o.level);
-    if (!data) {
+    // No track asked for: the save's newest one, once the save is read.
+    const LevelData* data = o.level > 0 ? tracks->Track(o.level) : nullptr;
+    if (o.level > 0 && !data) {
         const bool bad = tracks->rejected.count(o.level) > 0;
         std::fprintf(stderr, "vantor: track %d cannot be played: %s\n", o.level, tracks->Problem(o.level).c_str());
         return bad ? 1 : 2;
     }
     std::string error;
     Display display;
-    if (!Boot::OpenDisplay(o, "Vantor - " + data->name, display, &error)) {
+    if (!Boot::OpenDisplay(o, data ? "Vantor - " + data->name : std::string("Vantor"), display, &error)) {
         std::fprintf(stderr, "vantor: %s\n", error.c_str());
         return 1;
     }
@@ -49,6 +52,16 @@ int RunSessionMode(const AppOptions& o) {
     if (!Boot::Start(engine, o, &error)) {
         std::fprintf(stderr, "vantor: %s\n", error.c_str());
         return 1;
+    }
+    if (!data) {
+        const int newest = UserData::current ? UserData::current->level : 1;
+        for (int n = std::clamp(newest, 1, std::max(1, tracks->Count())); n >= 1 && !data; --n)
+            if ((data = tracks->Track(n))) o.level = n;
+        if (!data) {
+            std::fprintf(stderr, "vantor: no track can be played\n");
+            Boot::Shutdown(engine);
+            return 1;
+        }
     }
     if (!o.headless) Boot::StartTrackMusic(engine);
     engine.AddSystem<PhysicsWorld>()->SetGravity(Vec3(0, -9.8f, 0));

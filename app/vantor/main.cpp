@@ -28,10 +28,8 @@ int main(int argc, char** argv) {
     if (options.level > 0 || !options.replay.empty()) return RunLevelMode(options);
     if (options.sandbox) return RunSandbox(options);
     if (!options.headless) {
-        // Until the front end exists, playing starts the first track with the keyboard.
-        options.level = 1;
-        options.sandbox = true;
-        return RunLevelMode(options);
+        // Until the home scene exists, playing starts the session on the save's newest track.
+        return RunSessionMode(options);
     }
 
     // Headless with nothing to play: the start scene alone (it loads and saves progress).
