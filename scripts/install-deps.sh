@@ -8,6 +8,7 @@ PACKAGES=(
   libsdl2-dev libepoxy-dev libbullet-dev libglm-dev libopenal-dev libsqlite3-dev sqlite3
   nlohmann-json3-dev libstb-dev libimgui-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
   xvfb xauth mesa-utils libgl1-mesa-dri libegl1 libegl-mesa0 fonts-dejavu-core
 )
 

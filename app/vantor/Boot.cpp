@@ -1,6 +1,7 @@
 #include "app/vantor/Boot.h"
 
 #include <csignal>
+#include <cstdio>
 
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
@@ -21,6 +22,8 @@
 namespace vantor {
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
+// Held from start to shut-down: one game per data directory.
+std::unique_ptr<DataDirectoryLock> g_lock;
 void OnStopSignal(int) { g_stop = 1; }
 
 void InstallSignals() {
@@ -45,6 +48,12 @@ bool Boot::Start(Engine& engine, const AppOptions& options, std::string* error) 
     std::filesystem::path dir = DataDirectory::Resolve(options.dataDir);
     std::string why;
     if (!DataDirectory::Ensure(dir, &why)) {
+        if (error) *error = why;
+        return false;
+    }
+    // Before the store is even opened: a second game on the same directory touches nothing.
+    g_lock = DataDirectoryLock::Acquire(dir, &why);
+    if (!g_lock) {
         if (error) *error = why;
         return false;
     }
@@ -126,9 +135,16 @@ void Boot::StartTrackMusic(Engine& engine) {
     source->Play();
 }
 
-void Boot::Shutdown(Engine& engine) {
+bool Boot::Shutdown(Engine& engine) {
     engine.NotifyQuit();
+    KeyValueStore* store = KeyValueStore::Current();
+    const bool saved = !store || !store->LastFlushFailed();
+    if (!saved)
+        std::fprintf(stderr, "vantor: the last save did not reach %s (%s); progress since the last good save is lost\n",
+                     store->Path().c_str(), store->LastError().c_str());
     KeyValueStore::SetCurrent(nullptr);
+    g_lock.reset();
+    return saved;
 }
 
 }  // namespace vantor

@@ -87,6 +87,9 @@ int RunLevelMode(const AppOptions& options) {
 
     std::vector<std::string> errors;
     TrackDataManager tracks = TrackDataManager::LoadFolder(TrackDataManager::DefaultFolder(), &errors);
+    // Each bad file once: the asked-for track's below, the others here.
+    for (const auto& [number, problem] : tracks.rejected)
+        if (number != o.level) std::fprintf(stderr, "vantor: level rejected: %s\n", problem.c_str());
     const LevelData* data = tracks.Track(o.level);
     if (!data) {
         // A bad file is a fault of the content (1); a number with no file, of the command (2).
@@ -279,7 +282,7 @@ int RunLevelMode(const AppOptions& options) {
         }
     }
     if (timing) timing->Print("LevelFrame");
-    Boot::Shutdown(engine);
+    const bool saved = Boot::Shutdown(engine);
     const LevelRunState st = run.State();
     if (tape.Recording() || tape.Replaying()) {
         // What the run came to, exactly: floats as JSON numbers read back to the same bits.
@@ -308,6 +311,8 @@ int RunLevelMode(const AppOptions& options) {
             if (deciding) rc = 1;
         }
     }
+    // Headless runs are scripts and tests: one whose progress was not stored fails.
+    if (!saved && o.headless && rc == 0) rc = 3;
     return rc;
 }
 

@@ -45,6 +45,6 @@ int main(int argc, char** argv) {
         Boot::AfterFrame(engine, options);
         ++n;
     }
-    Boot::Shutdown(engine);
-    return 0;
+    // A run whose progress was not stored did not do what it was asked.
+    return Boot::Shutdown(engine) ? 0 : 3;
 }

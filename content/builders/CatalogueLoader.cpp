@@ -72,8 +72,8 @@ public:
         if (!j.contains(key)) return fallback;
         const json& v = j.at(key);
         if (!v.is_number_integer()) Fail(key, "must be a whole number");
-        long long d = v.get<long long>();
-        if (d < lo || d > hi) Fail(key, "must lie in " + std::to_string(lo) + " .. " + std::to_string(hi));
+        long long d = 0;
+        if (!JsonInteger(v, d) || d < lo || d > hi) Fail(key, "must lie in " + std::to_string(lo) + " .. " + std::to_string(hi));
         return static_cast<int>(d);
     }
     Color Colour(const std::string& key, Color fallback) const {
@@ -217,8 +217,17 @@ bool ParseArchiveAssetCollection(const std::string& text, const std::string& fil
         errors.push_back(file + ": nesting deeper than " + std::to_string(kMaxDepth) + " levels");
         return false;
     }
-    json root = json::parse(text, nullptr, false);
-    if (root.is_discarded() || !root.is_object()) {
+    // The shared strict read: a key given twice is refused, syntax errors have a place.
+    json root;
+    JsonTextError bad;
+    JsonTextOptions limits;
+    limits.maxBytes = kMaxFileBytes;
+    limits.maxDepth = kMaxDepth;
+    if (!ParseJsonText(text, root, bad, limits)) {
+        errors.push_back(file + ": " + (bad.path.empty() ? "(top level)" : bad.path) + ": " + bad.problem);
+        return false;
+    }
+    if (!root.is_object()) {
         errors.push_back(file + ": not a JSON object");
         return false;
     }
@@ -287,6 +296,8 @@ bool ParseArchiveAssetCollection(const std::string& text, const std::string& fil
     // Cars last: their records are checked against the lists above.
     ReadList(root, "cars", file, out.cars, errors, [&](const Fields& f, const json&, ArchiveCarTemplate& e) {
         f.OnlyKeys({"id"});
+        // The id names the car's file: never a path out of the cars folder.
+        if (!IsVelkCarId(e.id)) f.Fail("id", "must be \"car_\" followed by letters, digits, '_' or '-'");
         const std::string carFile = contentDir + "/cars/" + e.id + ".json";
         VelkCarDefinition def;
         std::string error;

@@ -54,9 +54,12 @@ bool ReadJsonFile(const std::string& path, nlohmann::json& out, std::string& err
         error = path + ": nested too deeply";
         return false;
     }
-    out = nlohmann::json::parse(text, nullptr, false);
-    if (out.is_discarded()) {
-        error = path + ": not valid JSON";
+    JsonTextError bad;
+    JsonTextOptions limits;
+    limits.maxBytes = kMaxFileBytes;
+    limits.maxDepth = 24;
+    if (!ParseJsonText(text, out, bad, limits)) {
+        error = path + ": " + (bad.path.empty() ? "(top level)" : bad.path) + ": " + bad.problem;
         return false;
     }
     return true;

@@ -44,8 +44,12 @@ bool ParseCharacterDefinition(const std::string& text, const std::string& path, 
         return false;
     };
     if (JsonNestingDepth(text) > 16) return fail("(file)", "nested too deeply");
-    json data = json::parse(text, nullptr, false);
-    if (data.is_discarded() || !data.is_object()) return fail("(file)", "not a JSON object");
+    json data;
+    JsonTextError bad;
+    JsonTextOptions limits;
+    limits.maxDepth = 16;
+    if (!ParseJsonText(text, data, bad, limits)) return fail(bad.path.empty() ? "(file)" : bad.path, bad.problem);
+    if (!data.is_object()) return fail("(file)", "not a JSON object");
     CharacterDefinition d;
     d.file = path;
     auto str = [&](const char* key, std::string& v, bool required) {

@@ -22,6 +22,7 @@
 #include "engine/time/Engine.h"
 #include "game/session/FalloutPlane.h"
 #include "game/session/LandingPlatform.h"
+#include "game/session/LevelLoader.h"
 #include "game/session/SpawnPosition.h"
 #include "game/session/StartLanding.h"
 #include "game/session/TrackCommonData.h"
@@ -155,7 +156,8 @@ SceneObject* TriggerBox(Ctx& c, const char* name, Transform* parent, const Vec3&
 
 int SegmentsFor(const PieceData& p, float length) {
     if (p.segments > 0) return p.segments;
-    return std::max(1, static_cast<int>(std::round(length / kSegmentLength)));
+    // The loader bounds the points' length; the curve through them may run a little longer.
+    return std::clamp(static_cast<int>(std::round(length / kSegmentLength)), 1, LevelLimits::maxSegmentsPerPiece);
 }
 
 Color C(const PieceData& p, const char* key, const Color& def) { return p.ColorValue(key, def); }
