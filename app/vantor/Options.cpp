@@ -189,8 +189,8 @@ int ParseAppOptions(int argc, char** argv, AppOptions& o) {
     if (o.autopilot && o.sandbox) return Bad("%s: choose one driver", "--autopilot with --sandbox");
     if (o.lose && !o.autoplay) return Bad("%s needs --autoplay", "--lose");
     if (o.autoplay && o.level == 0) return Bad("%s needs --level N", "--autoplay");
-    if (o.autoplay && (o.autopilot || o.sandbox || !o.record.empty() || !o.replay.empty() || o.benchFrames > 0))
-        return Bad("%s: choose one mode", "--autoplay with --autopilot, --sandbox, --record, --replay or --bench-frames");
+    if (o.autoplay && (o.autopilot || o.sandbox || !o.record.empty() || !o.replay.empty() || o.benchFrames > 0 || !o.car.empty()))
+        return Bad("%s: choose one mode", "--autoplay with --autopilot, --sandbox, --car, --record, --replay or --bench-frames");
     if (o.benchFrames > 0 && o.level > 0 && !o.autopilot)
         return Bad("%s on a track needs --autopilot, so every run drives the same line", "--bench-frames");
     return -1;

@@ -27,8 +27,9 @@ namespace vantor {
 
 bool UsesSession(const AppOptions& o) {
     if (o.autoplay) return true;
+    // A named car (--car) is a plain drive of that one car.
     return o.level > 0 && !o.autopilot && !o.sandbox && !o.intro && !o.trace && o.record.empty() && o.replay.empty() &&
-           o.benchFrames == 0 && o.screenshot.empty();
+           o.benchFrames == 0 && o.screenshot.empty() && o.car.empty();
 }
 
 int RunSessionMode(const AppOptions& options) {
