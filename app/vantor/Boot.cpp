@@ -10,6 +10,9 @@
 #include "engine/input/Input.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/ShaderLibrary.h"
+#include "engine/render/ImGuiOverlay.h"
+#include "engine/services/HouseAdView.h"
+#include "engine/services/Services.h"
 #include "engine/store/DataDirectory.h"
 #include "engine/store/KeyValueStore.h"
 #include "engine/time/Engine.h"
@@ -18,6 +21,7 @@
 #include "game/core/SceneIndex.h"
 #include "game/core/SerializeEventHandler.h"
 #include "game/core/UserData.h"
+#include "game/services/GameServices.h"
 
 namespace vantor {
 namespace {
@@ -62,9 +66,12 @@ bool Boot::Start(Engine& engine, const AppOptions& options, std::string* error) 
         if (error) *error = why;
         return false;
     }
+    const std::filesystem::path storeFile = store->Path();
     KeyValueStore::SetCurrent(std::move(store));
+    Services::Start(GameServices::LoadSettings(dir), storeFile);
 
     engine.AddSystem<InputSystem>();
+    engine.AddSystem<ServicesSystem>(engine);
     AudioSystemConfig audio;
     audio.allowHardwareDevice = !options.headless;
     engine.AddSystem<AudioSystem>(audio);
@@ -72,6 +79,7 @@ bool Boot::Start(Engine& engine, const AppOptions& options, std::string* error) 
 
     engine.RegisterScene(SceneIndex::garageSceneIndex, BuildStartScene);
     engine.LoadSceneNow(SceneIndex::garageSceneIndex);
+    GameServices::Start(engine);
     return true;
 }
 
@@ -102,9 +110,21 @@ bool Boot::OpenDisplay(const AppOptions& options, const std::string& title, Disp
     return true;
 }
 
+Display::Display() = default;
+Display::~Display() {
+    adView.reset();
+    overlay.reset();
+}
+Display::Display(Display&&) noexcept = default;
+
 Renderer* Boot::AddRenderer(Engine& engine, Display& display) {
     Renderer* renderer = engine.AddSystem<Renderer>(engine, std::move(display.backend));
-    if (display.window) renderer->SetScreenSize(display.window->Width(), display.window->Height());
+    if (display.window) {
+        renderer->SetScreenSize(display.window->Width(), display.window->Height());
+        display.overlay = std::make_unique<ImGuiOverlay>(display.window.get(), renderer);
+        if (display.overlay->Active() && Services::HouseAds())
+            display.adView = std::make_unique<HouseAdView>(*Services::HouseAds(), *display.overlay);
+    }
     return renderer;
 }
 
@@ -137,6 +157,7 @@ void Boot::StartTrackMusic(Engine& engine) {
 
 bool Boot::Shutdown(Engine& engine) {
     engine.NotifyQuit();
+    Services::Stop();
     KeyValueStore* store = KeyValueStore::Current();
     const bool saved = !store || !store->LastFlushFailed();
     if (!saved)

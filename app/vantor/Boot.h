@@ -12,11 +12,19 @@ namespace vantor {
 
 class Engine;
 class Renderer;
+class ImGuiOverlay;
+class HouseAdView;
 
 // The window and the GL renderer of a windowed run; both empty when headless.
 struct Display {
     std::unique_ptr<Window> window;
     std::unique_ptr<RenderBackend> backend;
+    // Dear ImGui over the picture (debug panel, house ads); made with the renderer.
+    std::unique_ptr<ImGuiOverlay> overlay;
+    std::unique_ptr<HouseAdView> adView;
+    Display();
+    ~Display();
+    Display(Display&&) noexcept;
 };
 
 class Boot {
@@ -26,7 +34,8 @@ public:
     // Screenshot and timing runs draw as fast as they can; play waits for the display.
     static bool OpenDisplay(const AppOptions& options, const std::string& title, Display& display,
                             std::string* error);
-    // Adds the renderer (the null one when headless) sized to the window.
+    // Adds the renderer (the null one when headless) sized to the window, and in a window the
+    // overlay with the house ads' view. Boot::Start must have run.
     static Renderer* AddRenderer(Engine& engine, Display& display);
     // Opens the store, adds the input and audio systems, registers and loads scene 0. False with a
     // message when the data directory cannot be used.

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "content/builders/DebugPanelSetup.h"
 #include "content/builders/LevelRun.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/core/Log.h"
@@ -30,7 +31,11 @@
 #include "engine/time/Engine.h"
 #include "game/cameras/CameraTarget.h"
 #include "game/cameras/VelkCamera.h"
+#include "game/core/UserData.h"
+#include "game/services/AdsUtility.h"
+#include "game/services/GameServices.h"
 #include "game/session/LevelAutopilot.h"
+#include "game/ui/DebugUIController.h"
 #include "game/session/TrackDataManager.h"
 #include "game/vehicle/Velk_CarController.h"
 #include "game/vehicle/Velk_WheelCollider.h"
@@ -134,8 +139,11 @@ int RunLevelMode(const AppOptions& options) {
     VelkCamera* chase = nullptr;
     // Back to the start platform: after R, a fall, a sinking car or a finish while the
     // player drives (the checkpoints and chances of a full session come with it later).
+    auto saveLevel = []() { return UserData::current ? UserData::current->level : 1; };
+    GameServices::LevelStarted(saveLevel());
     auto restart = [&]() {
         run.Restart();
+        GameServices::LevelStarted(saveLevel());
         if (chase) {
             chase->ResetState();
             chase->Blend(run.car->GetTransform().Forward());
@@ -151,17 +159,31 @@ int RunLevelMode(const AppOptions& options) {
             if (play) play->OnRestarted();
         });
     }
+    // The debug panel of the track: the sea, the standing scenery and the track pieces.
+    DebugUIController* debug = AddTrackDebugPanel(engine, run.built);
+    debug->OnRestart = [&]() {
+        restart();
+        if (play) play->OnRestarted();
+    };
+    debug->visible = o.debugPanel;
     // The keys drive unless the autopilot does (or drives through them).
     const bool keysDrive = !o.autopilot || keyPilot;
     auto* keys = engine.CreateObject("Keyboard")->AddComponent<KeyboardDriver>();
     keys->quitOnEscape = !play;
     if (keysDrive) {
         if (!play) keys->car = run.controller;
+        // A reset asks for an interstitial first; the run goes on when it is closed (or at once
+        // when none is shown). A recorded or replayed drive has no ads: its input must replay
+        // the same run.
         keys->onReset = [&] {
             // No respawn while a launcher spins the car: it is taken to its landing.
             if (play && run.controller && run.controller->isSpinning) return;
-            restart();
-            if (play) play->OnRestarted();
+            auto back = [&] {
+                restart();
+                if (play) play->OnRestarted();
+            };
+            if (tape.Recording() || tape.Replaying()) back();
+            else AdsUtility::ShowInterstitial("reset", back);
         };
     }
     if (keyPilot && run.autopilot) {
@@ -199,6 +221,7 @@ int RunLevelMode(const AppOptions& options) {
     long frame = 0;
     int rc = 0;
     double endedAt = -1.0;
+    bool waitingForAd = false;
     double nextTrace = 0.0;
     // A recorded or replayed run is one drive: it ends at the finish.
     const bool oneDrive = tape.Recording() || tape.Replaying();
@@ -224,6 +247,8 @@ int RunLevelMode(const AppOptions& options) {
         }
         const LevelRunState was = run.State();
         LevelRunState st = run.Update();
+        if (was == LevelRunState::Driving && st != LevelRunState::Driving)
+            GameServices::LevelFinished(saveLevel(), st == LevelRunState::Finished);
         if (play) play->Update(st);
         if (st == LevelRunState::Driving) endedAt = -1.0;
         if (tape.LiveQuit()) engine.RequestQuit();
@@ -247,10 +272,21 @@ int RunLevelMode(const AppOptions& options) {
                 std::fflush(stdout);
             } else if (play && play->HoldsFinish()) {
                 // The result screen's buttons restart.
-            } else if (now - endedAt > (st == LevelRunState::Finished ? 3.0 : 1.5)) {
-                endedAt = -1.0;
-                restart();
-                if (play) play->OnRestarted();
+            } else if (now - endedAt > (st == LevelRunState::Finished ? 3.0 : 1.5) && !waitingForAd) {
+                // After a wreck the interstitial comes first ("wasted"); the start platform after it.
+                if (st == LevelRunState::Finished || oneDrive) {
+                    endedAt = -1.0;
+                    restart();
+                    if (play) play->OnRestarted();
+                } else {
+                    waitingForAd = true;
+                    AdsUtility::ShowInterstitial("wasted", [&]() {
+                        waitingForAd = false;
+                        endedAt = -1.0;
+                        restart();
+                        if (play) play->OnRestarted();
+                    });
+                }
             }
         }
     };

@@ -77,8 +77,11 @@ void PrintUsage(std::FILE* to) {
                  "                        ~/.local/share/vantor)\n"
                  "  --content-dir DIR     read levels, cars and shaders from DIR (default: content/\n"
                  "                        next to the program, or PREFIX/share/vantor/content)\n"
+                 "  --analytics-dump      print the analytics events recorded and not yet uploaded,\n"
+                 "                        one JSON object per line, and exit\n"
+                 "  --debug-panel         open the debug panel (F1) at the start\n"
                  "  --help                show this text\n"
-                 "keys: arrows or WASD drive, space handbrake, R reset, F11 fullscreen, Esc pause\n");
+                 "keys: arrows or WASD drive, space handbrake, R reset, F1 debug panel, F11 fullscreen, Esc pause\n");
 }
 
 int ParseAppOptions(int argc, char** argv, AppOptions& o) {
@@ -117,6 +120,10 @@ int ParseAppOptions(int argc, char** argv, AppOptions& o) {
             o.character = take();
         } else if (a == "--trace") {
             o.trace = true;
+        } else if (a == "--analytics-dump") {
+            o.analyticsDump = true;
+        } else if (a == "--debug-panel") {
+            o.debugPanel = true;
         } else if (a == "--test-save-every-frame") {
             o.saveEveryFrame = true;
         } else if (a == "--frames") {

@@ -36,6 +36,8 @@ struct AppOptions {
     bool characters = false;  // the eight characters dancing on the show platform
     bool onFoot = false;      // the on-foot test ground
     std::string character;    // with --on-foot: the character id (default the first)
+    bool analyticsDump = false;  // print the recorded analytics events and exit
+    bool debugPanel = false;     // open the debug panel at the start
     bool enterCar = false;    // with --on-foot: the character starts by the first car and gets in
     bool windowView = false;  // with --enter-car: once seated, look at the driver through the side window
 };

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/vantor/AnalyticsDump.h"
 #include "app/vantor/Boot.h"
 #include "app/vantor/CharactersMode.h"
 #include "app/vantor/Drive.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
     if (int rc = ParseAppOptions(argc, argv, options); rc >= 0) return rc;
     if (int rc = UseContentDir(options.contentDir, "vantor"); rc >= 0) return rc;
 
+    if (options.analyticsDump) return RunAnalyticsDump(options);
     if (options.uiGallery) return RunUIGallery(options);
     if (options.characters) return RunCharactersShow(options);
     if (options.onFoot) return RunOnFoot(options);

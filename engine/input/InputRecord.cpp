@@ -15,7 +15,7 @@ using json = nlohmann::json;
 // Every key has its name here: a key added to the enum must be added here too.
 constexpr std::array<const char*, size_t(Key::Count)> kKeyNames = {
     "Left", "Right", "Up", "Down", "W", "A", "S", "D", "Space", "R", "Escape", "F11", "Return", "Shift", "Tab",
-    "PageUp", "PageDown", "E"};
+    "PageUp", "PageDown", "E", "F1"};
 static_assert(kKeyNames.back() != nullptr, "a key without a name in the record format");
 constexpr std::array<const char*, size_t(GamepadButton::Count)> kPadButtonNames = {
     "A", "B", "X", "Y", "Back", "Start", "LeftStick", "RightStick", "LeftShoulder", "RightShoulder",

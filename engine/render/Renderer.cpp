@@ -213,7 +213,6 @@ void Renderer::OnRender() {
     for (Camera* c : cameras) RenderCamera(*c, light);
     stats.cameras = int(cameras.size());
     std::erase_if(lines, [&](const Line_& l) { return l.until <= now; });
-
     if (uiSource) {
         const UIDrawList& ui = uiSource->BuildUI(screenWidth, screenHeight);
         if (!ui.commands.empty()) backend->DrawUI(ui, screenWidth, screenHeight);
@@ -222,6 +221,9 @@ void Renderer::OnRender() {
         stats.drawCalls += stats.uiDrawCalls;
         stats.triangles += int(ui.indices.size() / 3);
     }
+    // Over the interface: a full-screen ad covers the HUD, the debug panel sits on top.
+    for (auto& [id, draw] : overlays)
+        if (draw) draw();
 
     if (!screenshotPath.empty()) {
         std::string path;
@@ -235,6 +237,15 @@ void Renderer::OnRender() {
             Log::Warn("screenshot could not be written to " + path + " (renderer: " + backend->Name() + ")");
     }
     backend->EndFrame();
+}
+
+int Renderer::AddOverlay(std::function<void()> draw) {
+    overlays.emplace_back(nextOverlay, std::move(draw));
+    return nextOverlay++;
+}
+
+void Renderer::RemoveOverlay(int id) {
+    std::erase_if(overlays, [id](const auto& o) { return o.first == id; });
 }
 
 void Renderer::RenderCamera(Camera& camera, const DirectionalLight* light) {

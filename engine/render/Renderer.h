@@ -1,5 +1,6 @@
 #pragma once
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -61,6 +62,12 @@ public:
     // The interface drawn over the cameras every frame (null: none). Not owned.
     void SetUIDrawSource(UIDrawSource* source) { uiSource = source; }
     UIDrawSource* GetUIDrawSource() const { return uiSource; }
+    // Drawn after the cameras and the interface, before a screenshot is read (developer
+    // panels, house ads).
+    int AddOverlay(std::function<void()> draw);
+    void RemoveOverlay(int id);
+    // Expires when the renderer is destroyed (an overlay that outlives it checks this).
+    std::weak_ptr<void> Lifetime() const { return lifetime; }
 
     // Writes the screen of the next rendered frame as PNG to path.
     void RequestScreenshot(std::string path);
@@ -110,6 +117,9 @@ private:
     Material particleMaterial{ShaderKind::Particle, "Particles"};
     std::deque<MaterialPropertyBlock> frameBlocks;  // overrides of this frame's draws
     std::vector<RenderTargetPtr> temporaries;
+    std::vector<std::pair<int, std::function<void()>>> overlays;
+    int nextOverlay = 1;
+    std::shared_ptr<char> lifetime = std::make_shared<char>(0);
 };
 
 }  // namespace vantor

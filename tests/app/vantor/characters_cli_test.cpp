@@ -16,7 +16,8 @@ int RunGame(const std::vector<std::string>& args) {
         setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
         std::vector<std::string> copy = args;
         copy.push_back("--data-dir");
-        copy.push_back(::testing::TempDir() + "vantor_characters_cli");
+        // One folder per test: ctest runs the tests side by side and a data folder takes one game.
+        copy.push_back(::testing::TempDir() + "vantor_characters_cli_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::string bin = VANTOR_BINARY;
         std::vector<char*> argv{bin.data()};
         for (auto& a : copy) argv.push_back(a.data());
