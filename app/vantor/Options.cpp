@@ -31,10 +31,15 @@ int Bad(const char* fmt, const char* arg) {
 
 void PrintUsage(std::FILE* to) {
     std::fprintf(to,
-                 "usage: vantor [options]              play (track 1 with the keyboard)\n"
+                 "usage: vantor [options]              play: the level session on the save's newest track\n"
                  "       vantor drive <scenario> ...   headless car tests (vantor drive --help)\n"
                  "options:\n"
-                 "  --level N             play track N\n"
+                 "  --level N             play track N: the whole session (intro, characters, cars,\n"
+                 "                        checkpoints, respawns, result screens)\n"
+                 "  --autoplay            with --level: a bot plays the session through the controls;\n"
+                 "                        exits 0 after the win (printing the time and the rewards)\n"
+                 "                        and 1 on the fail screen\n"
+                 "  --lose                with --autoplay: the bot drives off the track every time\n"
                  "  --sandbox             keyboard driving; without --level, the test ground with a\n"
                  "                        ramp, a banked curve, a loop and a wall\n"
                  "  --lineup              every car of the catalogue side by side, in its own paint,\n"
@@ -104,6 +109,10 @@ int ParseAppOptions(int argc, char** argv, AppOptions& o) {
             o.lineup = true;
         } else if (a == "--autopilot") {
             o.autopilot = true;
+        } else if (a == "--autoplay") {
+            o.autoplay = true;
+        } else if (a == "--lose") {
+            o.lose = true;
         } else if (a == "--intro") {
             o.intro = true;
         } else if (a == "--startup-time") {
@@ -195,6 +204,10 @@ int ParseAppOptions(int argc, char** argv, AppOptions& o) {
     if (o.enterCar && !o.onFoot) return Bad("%s needs --on-foot", "--enter-car");
     if (o.windowView && !o.enterCar) return Bad("%s needs --enter-car", "--window-view");
     if (o.autopilot && o.sandbox) return Bad("%s: choose one driver", "--autopilot with --sandbox");
+    if (o.lose && !o.autoplay) return Bad("%s needs --autoplay", "--lose");
+    if (o.autoplay && o.level == 0) return Bad("%s needs --level N", "--autoplay");
+    if (o.autoplay && (o.autopilot || o.sandbox || !o.record.empty() || !o.replay.empty() || o.benchFrames > 0 || !o.car.empty()))
+        return Bad("%s: choose one mode", "--autoplay with --autopilot, --sandbox, --car, --record, --replay or --bench-frames");
     if (o.benchFrames > 0 && o.level > 0 && !o.autopilot)
         return Bad("%s on a track needs --autopilot, so every run drives the same line", "--bench-frames");
     return -1;

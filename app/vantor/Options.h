@@ -18,6 +18,8 @@ struct AppOptions {
     bool lineup = false;    // every car side by side
     int level = 0;          // 1-based track number; 0 = none asked for
     bool autopilot = false;
+    bool autoplay = false;  // --autoplay: a bot plays the whole session of --level N
+    bool lose = false;      // with --autoplay: the bot drives off the track at every attempt
     bool intro = false;
     bool trace = false;
     std::string car;        // empty: the mode's default car

@@ -10,6 +10,7 @@
 #include "app/vantor/Lineup.h"
 #include "app/vantor/Options.h"
 #include "app/vantor/Sandbox.h"
+#include "app/vantor/SessionMode.h"
 #include "app/vantor/UIGallery.h"
 #include "engine/time/Engine.h"
 
@@ -25,13 +26,12 @@ int main(int argc, char** argv) {
     if (options.characters) return RunCharactersShow(options);
     if (options.onFoot) return RunOnFoot(options);
     if (options.lineup) return RunLineup(options);
+    if (UsesSession(options)) return RunSessionMode(options);
     if (options.level > 0 || !options.replay.empty()) return RunLevelMode(options);
     if (options.sandbox) return RunSandbox(options);
     if (!options.headless) {
-        // Until the front end exists, playing starts the first track with the keyboard.
-        options.level = 1;
-        options.sandbox = true;
-        return RunLevelMode(options);
+        // Until the home scene exists, playing starts the session on the save's newest track.
+        return RunSessionMode(options);
     }
 
     // Headless with nothing to play: the start scene alone (it loads and saves progress).

@@ -1,5 +1,8 @@
 #include "content/builders/LevelBuilder.h"
 
+#include "game/trackdevices/CarVolumeCheckPoint.h"
+#include "game/trackdevices/CarVolumeWin.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -603,6 +606,8 @@ LandingPlatform* BuildFinish(Ctx& c, SceneObject& root) {
     }
     SceneObject* volumes = c.engine.CreateObject("Volumes", &plat->GetTransform());
     c.out.finishVolume = TriggerBox(c, "FinishVolume", &volumes->GetTransform(), f.position + f.volume.position, f.volume.yaw, f.volume.size);
+    // The win counts for a flight that comes down on the platform.
+    c.out.finishVolume->AddComponent<CarVolumeWin>()->predictCollider = col;
     auto* landing = plat->AddComponent<LandingPlatform>();
     // Confetti fountains at the rim, in the platform's two colours.
     for (int k = 0; k < 4; ++k) {
@@ -722,6 +727,9 @@ BuiltLevel BuildLevel(Engine& engine, const LevelData& data) {
         SceneObject* banner = engine.CreateObject("Sign", &cp->GetTransform());
         banner->AddComponent<MeshRenderer>()->mesh = std::make_shared<Mesh>(sign.data);
         banner->GetComponent<MeshRenderer>()->materials = {LitColour(Color(0.15f, 0.7f, 1.0f, 1), 0.4f)};
+        auto* volume = cp->AddComponent<CarVolumeCheckPoint>();
+        volume->ringRenderer = ring->GetComponent<MeshRenderer>();
+        volume->signRenderer = banner->GetComponent<MeshRenderer>();
         out.checkpoints.push_back(cp);
     }
 
