@@ -172,17 +172,23 @@ public:
 };
 }  // namespace
 
-void Boot::StartTrackMusic(Engine& engine) {
-    if (!UserData::current) return;
-    int& index = UserData::current->tempData.musicTrackIndex;
-    const int track = index;
-    index += 1;
+AudioSource* Boot::CreateMusicSource(Engine& engine) {
     SceneObject* music = engine.CreateObject("Music");
     auto* source = music->AddComponent<AudioSource>();
     source->loop = true;
     source->minDistance = 0.0f;  // both distances 0: a 2D source
     source->maxDistance = 0.0f;
     AudioUtility::SetAudioGroup(source, AudioGroup::Music);
+    return source;
+}
+
+void Boot::StartTrackMusic(Engine& engine) {
+    if (!UserData::current) return;
+    int& index = UserData::current->tempData.musicTrackIndex;
+    const int track = index;
+    index += 1;
+    AudioSource* source = CreateMusicSource(engine);
+    SceneObject* music = &source->Owner();
     if (auto clip = SoundBank::Instance().TryMusicTrack(track)) {
         source->clip = clip;
         source->Play();

@@ -10,6 +10,7 @@
 
 namespace vantor {
 
+class AudioSource;
 class Engine;
 class Renderer;
 class ImGuiOverlay;
@@ -50,6 +51,8 @@ public:
     static void AfterFrame(Engine& engine, const AppOptions& options);
     // Starts the next music variant on a looping 2D source (a track is loading).
     static void StartTrackMusic(Engine& engine);
+    // The looping 2D music player, playing nothing yet.
+    static AudioSource* CreateMusicSource(Engine& engine);
     // The run is over: the quit notification (which saves), then the store is closed and the
     // data directory let go. False (said on stderr) when the last save did not reach the disk.
     static bool Shutdown(Engine& engine);

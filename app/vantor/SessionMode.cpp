@@ -7,6 +7,7 @@
 
 #include "app/vantor/Boot.h"
 #include "content/builders/LevelBuilder.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/Window.h"
 #include "engine/render/Renderer.h"
@@ -64,7 +65,8 @@ int RunSessionMode(const AppOptions& options) {
             return 1;
         }
     }
-    if (!o.headless) Boot::StartTrackMusic(engine);
+    // The session plays the variants, one per level load.
+    AudioSource* music = o.headless ? nullptr : Boot::CreateMusicSource(engine);
     engine.AddSystem<PhysicsWorld>()->SetGravity(Vec3(0, -9.8f, 0));
     Renderer* renderer = Boot::AddRenderer(engine, display);
     ApplyLevelLook(*renderer, *data);
@@ -75,12 +77,17 @@ int RunSessionMode(const AppOptions& options) {
     so.levelIndex = o.level - 1;
     so.autoplay = o.autoplay;
     so.playToLose = o.lose;
+    so.frontEnd = true;
     TrackScene scene;
     if (!BuildTrackScene(engine, tracks, so, scene, error)) {
         std::fprintf(stderr, "vantor: %s\n", error.c_str());
         return 2;
     }
     Vantor* session = scene.session;
+    if (music) {
+        session->musicSource = music;
+        session->musicVolume = music->volume;
+    }
     // No home scene yet: home quits, with the save written on the way out.
     session->onBackHome = [&engine] { engine.RequestQuit(); };
     session->onLevelLoaded = [&engine, renderer, &tracks](int index) {

@@ -4,6 +4,8 @@
 #include "content/builders/CharacterDefinition.h"
 #include "content/builders/SandboxScene.h"
 #include "content/builders/VelkCarTemplates.h"
+#include "content/builders/ui/ShopScreens.h"
+#include "content/builders/ui/TrackScreens.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/render/Camera.h"
 #include "engine/render/ParticleSystem.h"
@@ -72,6 +74,11 @@ bool BuildTrackScene(Engine& engine, std::shared_ptr<const TrackDataManager> tra
     session->tpsCamera = TPSCamera::CreateRig(engine);
     session->camera = main;
     session->autopilotCars = options.autoplay && !options.playToLose;
+    if (options.frontEnd) {
+        session->loading = BuildLoadingOverlay(engine);
+        // Built when first due: the shop's screens are not part of the drive.
+        session->buildRatePopup = [&engine] { return BuildShopScreens(engine).rate; };
+    }
     Vantor::selectedLevelIndex = options.levelIndex;
     session->Setup();
     root->SetActive(true);

@@ -16,6 +16,9 @@ struct TrackSceneOptions {
     bool autoplay = false;
     bool playToLose = false;
     bool sound = false;
+    // The game's own run: the loading overlay behind replays and level changes, and the
+    // rating prompt (tests of the bare session leave them out and change levels at once).
+    bool frontEnd = false;
 };
 
 struct TrackScene {

@@ -16,7 +16,10 @@
 #include "engine/time/Engine.h"
 #include "engine/time/Time.h"
 #include "engine/tween/Tween.h"
+#include "engine/audio/AudioSource.h"
 #include "game/audio/AudioMaster.h"
+#include "game/audio/SoundBank.h"
+#include "game/cameras/CameraFXController.h"
 #include "game/cameras/TPSCamera.h"
 #include "game/cameras/VelkCamera.h"
 #include "game/character/CarInteractable.h"
@@ -31,6 +34,10 @@
 #include "game/core/TrackLevelGlobalEvent.h"
 #include "game/core/UserData.h"
 #include "game/frontend/ArchiveAssetCollection.h"
+#include "game/frontend/LoadingUIController.h"
+#include "game/services/AppEventTracker.h"
+#include "game/services/RemoteConfigControl.h"
+#include "game/services/ShopAndPopups.h"
 #include "game/session/CharacterVolumeEnterCar.h"
 #include "game/session/FalloutPlane.h"
 #include "game/session/LandingPlatform.h"
@@ -194,7 +201,8 @@ void Vantor::LoadLevel() {
         if (landingCollider->Raycast(Ray(from, Vec3(0, -1, 0)), 100.0f, hit)) landingHeight = hit.point.y;
     }
 
-    if (save) ++save->tempData.musicTrackIndex;
+    // A new variant for every load, replays included, fading in from silence.
+    if (save) PlayMusicTrack(save->tempData.musicTrackIndex++);
     SetShown(ui.tps, false);
     SetShown(ui.velk, false);
     SetShown(ui.scr, false);
@@ -308,7 +316,60 @@ void Vantor::LoadLevel() {
     resetRemainingCount = data->resetCount;
     if (ui.play) ui.play->SetResetRemainingCount(resetRemainingCount);
     timeFromLastReplay = Time::UnscaledNow();
+    AppEventTracker::PushEvent_Level(save ? save->level : 1, 0.0f, true, false);
     if (onLevelLoaded) onLevelLoaded(levelIndex);
+}
+
+void Vantor::FadeMusicIn() {
+    AudioSource* source = musicSource.Get();
+    if (!source) return;
+    source->volume = 0.0f;
+    Ref<AudioSource> ref(source);
+    musicFade.Kill();
+    musicFade = Tweens::To([ref] { return ref ? ref->volume : 0.0f; },
+               [ref](float v) {
+                   if (ref) ref->volume = v;
+               },
+               musicVolume, 5.0f)
+                     .SetEase(Ease::Linear)
+                     .SetLink(source->Owner());
+}
+
+void Vantor::PlayMusicTrack(int index) {
+    AudioSource* source = musicSource.Get();
+    if (!source) return;
+    FadeMusicIn();
+    pendingMusicTrack = -1;
+    if (auto clip = SoundBank::Instance().TryMusicTrack(index)) {
+        source->clip = clip;
+        source->Play();
+    } else {
+        pendingMusicTrack = index;  // picked up by OnFrame once it is made
+    }
+}
+
+CameraFXController* Vantor::CameraFX() const {
+    if (velkCamera && velkCamera->cameraTransform)
+        if (auto* fx = velkCamera->cameraTransform->GetComponent<CameraFXController>()) return fx;
+    return nullptr;
+}
+
+bool Vantor::InTransition() const { return loading && loading->IsRunning(); }
+
+void Vantor::BehindLoading(const std::string& placement, std::function<void()> step) {
+    LoadingUIController* l = loading.Get();
+    if (!l) {
+        step();
+        return;
+    }
+    // A second press while the screen is going dark is the same request.
+    if (l->IsRunning()) return;
+    Ref<Vantor> self(this);
+    l->PlayLoadingLevelTransition(
+        [self, step = std::move(step)] {
+            if (self) step();
+        },
+        placement);
 }
 
 void Vantor::ClearLevel() {
@@ -352,23 +413,50 @@ void Vantor::ResetTrack() {
 }
 
 void Vantor::Replay() {
+    if (InTransition()) return;
     if (TrackLevelGlobalEvent::fail) ClearWastedEffect(false);
-    ClearLevel();
-    LoadLevel();
+    BehindLoading("replay", [this] {
+        ClearLevel();
+        LoadLevel();
+    });
 }
 
 void Vantor::LoadNextLevel() {
-    const int count = trackManager ? std::max(1, trackManager->Count()) : 1;
+    if (InTransition()) return;
+    std::shared_ptr<UserData> save = UserData::current;
+    const auto& rateAt = RemoteConfigControl::rateLevels;
+    if (save && !save->rated && std::find(rateAt.begin(), rateAt.end(), save->level - 1) != rateAt.end()) {
+        if (!rateGamePopup && buildRatePopup) rateGamePopup = buildRatePopup();
+    }
+    RateGamePopup* popup = rateGamePopup.Get();
+    if (popup && save && !save->rated && std::find(rateAt.begin(), rateAt.end(), save->level - 1) != rateAt.end()) {
+        Ref<Vantor> self(this);
+        popup->CloseAction = [self] {
+            if (self) self->ContinueToNextLevel();
+        };
+        popup->Show();
+        return;
+    }
+    ContinueToNextLevel();
+}
+
+void Vantor::ContinueToNextLevel() {
     ClearWastedEffect(true);
-    levelIndex = (levelIndex + 1) % count;
-    ClearLevel();
-    LoadLevel();
+    BehindLoading("next_track", [this] {
+        const int count = trackManager ? std::max(1, trackManager->Count()) : 1;
+        levelIndex = (levelIndex + 1) % count;
+        ClearLevel();
+        LoadLevel();
+    });
 }
 
 void Vantor::BackToHome() {
+    if (InTransition()) return;
     ClearWastedEffect(true);
-    if (onBackHome) onBackHome();
-    else GetEngine().RequestQuit();
+    BehindLoading("load_garage", [this] {
+        if (onBackHome) onBackHome();
+        else GetEngine().RequestQuit();
+    });
 }
 
 void Vantor::PauseGame() {
@@ -441,9 +529,9 @@ void Vantor::StartSelectingCharacter() {
     if (ui.velk) ui.velk->ResetInput();
     SetShown(ui.tps, false);
     SetShown(ui.velk, false);
-    if (firstLoad) {
-        firstLoad = false;
-    }
+    // The level's first opening has the load's fade; every later one fades the music in again.
+    if (firstLoad) firstLoad = false;
+    else FadeMusicIn();
     SetCameraActive(velkCamera, false);
     SetCameraActive(tpsCamera, false);
     if (velkCamera) velkCamera->ResetState(velkCameraPosition.x, velkCameraPosition.y, velkCameraPosition.z);
@@ -618,8 +706,10 @@ void Vantor::ShowDrivingControls(Velk_CarController* car) {
     link.ExitCar = [self] {
         if (auto* s = self.Get()) s->ExitCurrentCar();
     };
-    // With the autopilot at the wheel the on-screen pedals show but do not write into the car.
-    ui.velk->SetVelkCarController(autopilotCars ? nullptr : car, link);
+    // With the autopilot at the wheel the on-screen pedals show the car's speed but do not
+    // write into it.
+    ui.velk->SetVelkCarController(car, link);
+    ui.velk->writesIntoCar = !autopilotCars;
     ui.velk->ResetInput();
 }
 
@@ -838,7 +928,11 @@ void Vantor::OnWin() {
     TrackLevelGlobalEvent::win = true;
     state = SessionState::Won;
     lastWinTime = GetEngine().GetTime().time - attemptStartTime;
-    if (save && levelIndex + 1 == save->level) save->level += 1;
+    AppEventTracker::PushEvent_Level(level, float(Time::UnscaledNow() - timeFromLastReplay), false, true);
+    if (save && levelIndex + 1 == save->level) {
+        save->level += 1;
+        AppEventTracker::PushEventProperty_Level(save->level);
+    }
     winSequence = StartSequence(WinCoroutine());
 }
 
@@ -886,6 +980,8 @@ void Vantor::OnLose() {
     SetShown(ui.play, false);
     state = SessionState::Wasted;
     loseSequence = StartSequence(LoseCoroutine());
+    std::shared_ptr<UserData> save = UserData::current;
+    AppEventTracker::PushEvent_Level(save ? save->level : 1, float(Time::UnscaledNow() - timeFromLastReplay), false, false);
 }
 
 Sequence Vantor::LoseCoroutine() {
@@ -897,6 +993,7 @@ Sequence Vantor::LoseCoroutine() {
     AudioMaster::GetInstance().SetEnabled(AudioGroup::Effect, false);
     Time::SetTimeScale(paused ? 0.0f : 0.2f);
     wastedEffect = true;
+    if (CameraFXController* fx = CameraFX()) fx->SetWastedEnabled(true);
     if (IsLastChance() && resetRemainingCount <= 0) {
         state = SessionState::Failed;
         SetShown(ui.fail, true);
@@ -919,6 +1016,7 @@ Sequence Vantor::LoseCoroutine() {
 
 void Vantor::ClearWastedEffect(bool resetAudio) {
     wastedEffect = false;
+    if (CameraFXController* fx = CameraFX()) fx->SetWastedEnabled(false);
     if (!paused) Time::SetTimeScale(1.0f);
     // The player comes back to sound whichever way the fail screen is left.
     (void)resetAudio;
@@ -952,6 +1050,13 @@ void Vantor::OnFrame() {
         (state == SessionState::OnFoot || state == SessionState::Driving))
         PauseGame();
     WatchFalls();
+    if (pendingMusicTrack >= 0)
+        if (AudioSource* source = musicSource.Get())
+            if (auto clip = SoundBank::Instance().TryMusicTrack(pendingMusicTrack)) {
+                source->clip = clip;
+                source->Play();
+                pendingMusicTrack = -1;
+            }
     if (state == SessionState::OnFoot && ui.tps) ui.tps->ActiveEnterCar(CarInReach() != nullptr);
 }
 

@@ -14,7 +14,11 @@
 #include "content/builders/ui/TrackScreens.h"
 #include "engine/math/Math.h"
 #include "engine/scene/Component.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/time/Sequence.h"
+#include "engine/tween/Tween.h"
+#include "game/frontend/LoadingUIController.h"
+#include "game/services/ShopAndPopups.h"
 #include "game/session/TrackDataManager.h"
 
 namespace vantor {
@@ -29,6 +33,10 @@ class TPSConfig;
 class VelkCamera;
 class Velk_CarController;
 class Collider;
+class AudioSource;
+class CameraFXController;
+class LoadingUIController;
+class RateGamePopup;
 
 // Where the session is in a level (what the HUD and the bot look at).
 enum class SessionState { Intro, Choosing, OnFoot, Driving, Won, Wasted, Failed };
@@ -61,6 +69,15 @@ public:
     // Headless runs skip nothing but the rendering; a watched run plays the sounds too.
     std::function<void()> onBackHome;  // no home scene yet: the app decides (chooser or quit)
     std::function<void(int levelIndex)> onLevelLoaded;
+    // The loading overlay that hides replays, the next level and the way home (the ad asked
+    // while the screen is dark); without one those happen at once, with no ad.
+    Ref<LoadingUIController> loading;
+    // The music player (none in a headless run) and the volume every fade-in goes back to.
+    Ref<AudioSource> musicSource;
+    float musicVolume = 1.0f;
+    // The rating prompt shown before the next level at the remote list's levels.
+    Ref<RateGamePopup> rateGamePopup;
+    std::function<RateGamePopup*()> buildRatePopup;  // makes it when first due
 
     // Run-time.
     int levelIndex = 0;
@@ -123,6 +140,9 @@ public:
     void OnLose();
     void ClearWastedEffect(bool resetAudio);
     bool Paused() const { return paused; }
+    // The image effects of the chase camera's lens (the wasted look); null without one.
+    CameraFXController* CameraFX() const;
+    bool InTransition() const;
 
     // The car (by slot) nearest a point among those still available; null when none.
     Velk_CarController* NearestCar(const Vec3& p) const;
@@ -147,7 +167,14 @@ private:
     Sequence WaitTouchToEnableCurrentCar();
     Sequence SetupRagdoll();
     Sequence Delayed(float seconds, std::function<void()> action);
-    Sequence FadeMusicIn();
+    void FadeMusicIn();
+    void PlayMusicTrack(int index);
+    // Runs step behind the loading overlay's dark screen, after the interstitial of the
+    // placement; at once without an overlay.
+    void BehindLoading(const std::string& placement, std::function<void()> step);
+    void ContinueToNextLevel();
+    int pendingMusicTrack = -1;
+    Tween musicFade;  // a variant still being synthesised
     void PlaceCharacter(TPSConfig* config, int slot);
     void SeatCar(Velk_CarController* car, const Vec3& position, const Vec3& forward, Collider* surface);
     void ShowDrivingControls(Velk_CarController* car);

@@ -45,11 +45,11 @@ void VelkUIController::PressGas(bool flag) {
 
 void VelkUIController::PressBrake(bool flag) {
     isBrakePressed = flag;
-    if (Velk_CarController* car = carController.Get()) car->brakeInput = flag ? 1.0f : 0.0f;
+    if (Velk_CarController* car = writesIntoCar ? carController.Get() : nullptr) car->brakeInput = flag ? 1.0f : 0.0f;
 }
 
 void VelkUIController::PressHandBrake(bool flag) {
-    if (Velk_CarController* car = carController.Get()) car->handbrakeInput = flag ? 1.0f : 0.0f;
+    if (Velk_CarController* car = writesIntoCar ? carController.Get() : nullptr) car->handbrakeInput = flag ? 1.0f : 0.0f;
 }
 
 void VelkUIController::PressRight(bool flag) {
@@ -111,7 +111,7 @@ void VelkUIController::Tick(float dt) {
     rightInput = std::clamp(rightInput + dt * steeringSensitivity * rightDirection, 0.0f, 1.0f);
     leftInput = std::clamp(leftInput + dt * steeringSensitivity * leftDirection, 0.0f, 1.0f);
     Velk_CarController* car = carController.Get();
-    if (car) {
+    if (car && writesIntoCar) {
         const bool padSteering = padSteer != 0.0f;
         if (car->inputSteerEnabled) car->handSteerInput = padSteering ? padSteer : rightInput - leftInput;
         car->gasInput = std::max(gasInput, padGas);

@@ -42,6 +42,9 @@ public:
     int currentCarSpeed = 0;
     float updateSpeedTime = 0.0f;
     bool isExitCarActive = true;
+    // False while something else drives the car (the autopilot): the controls still read the
+    // car for the speed and the exit button but leave its inputs alone.
+    bool writesIntoCar = true;
 
     void SetVelkCarController(Velk_CarController* car, CarInteractorLink interactor);
     void ResetInput();

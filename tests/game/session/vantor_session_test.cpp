@@ -6,6 +6,7 @@
 #include <memory>
 #include <unistd.h>
 
+#include "engine/audio/AudioSource.h"
 #include "engine/input/Input.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -14,10 +15,15 @@
 #include "engine/time/Time.h"
 #include "engine/ui/UISystem.h"
 #include "game/audio/AudioMaster.h"
+#include "game/cameras/CameraFXController.h"
 #include "game/character/RagdollController.h"
 #include "game/character/TPSConfig.h"
 #include "game/core/TrackLevelGlobalEvent.h"
 #include "game/core/UserData.h"
+#include "game/frontend/LoadingUIController.h"
+#include "game/services/AdsUtility.h"
+#include "game/services/RemoteConfigControl.h"
+#include "game/services/ShopAndPopups.h"
 #include "game/session/LandingPlatform.h"
 #include "game/session/SessionBot.h"
 #include "game/session/TrackCommonData.h"
@@ -42,7 +48,7 @@ struct SessionRig {
     Vantor* s = nullptr;
 
     explicit SessionRig(int levelIndex, SessionBot::Plan plan = SessionBot::Plan::Win, bool bot = true,
-                        std::function<void(TrackDataManager&)> edit = nullptr) {
+                        std::function<void(TrackDataManager&)> edit = nullptr, bool frontEnd = false) {
         savedUser = UserData::current;
         UserData::current = std::make_shared<UserData>();
         UserData::current->CreateDefaultData();
@@ -59,6 +65,7 @@ struct SessionRig {
         o.levelIndex = levelIndex;
         o.autoplay = bot;
         o.playToLose = plan == SessionBot::Plan::Lose;
+        o.frontEnd = frontEnd;
         std::string error;
         EXPECT_TRUE(BuildTrackScene(*engine, tracks, o, scene, error)) << error;
         s = scene.session;
@@ -337,4 +344,140 @@ TEST(VantorSession, PauseThenContinueRestoresTheDrivingControlsAndTheEffects) {
     EXPECT_TRUE(rig.s->ui.play->IsActive());
     EXPECT_EQ(Time::TimeScale(), 1.0f);
     EXPECT_TRUE(AudioMaster::GetInstance().IsEnabled(AudioGroup::Effect));
+}
+
+// The autopilot drives, yet the driving controls read the car: the speed shows, and the
+// controls leave the pedals to the autopilot.
+TEST(VantorSession, TheAutopilotsDriveShowsItsSpeedOnTheControls) {
+    SessionRig rig(0, SessionBot::Plan::Win, true);
+    ASSERT_TRUE(rig.ReachDriving());
+    VelkUIController* velk = rig.s->ui.velk;
+    ASSERT_TRUE(rig.RunUntil([&] { return velk->currentCarSpeed > 5; }, 60 * 20)) << "the speed shows";
+    ASSERT_EQ(rig.s->state, SessionState::Driving);
+    ASSERT_TRUE(velk->IsActive());
+    EXPECT_EQ(velk->carController.Get(), rig.s->currentCarController.Get());
+    EXPECT_NEAR(velk->currentCarSpeed, rig.s->currentCarController->speed, 15.0f);
+    ASSERT_TRUE(velk->textSpeed);
+    EXPECT_EQ(velk->textSpeed->text, std::to_string(velk->currentCarSpeed));
+    EXPECT_GT(rig.s->currentCarController->gasInput, 0.0f) << "the idle pedal does not zero the autopilot's gas";
+}
+
+namespace {
+// Records each interstitial and whether the loading overlay was dark when it was asked.
+struct RecordingAds : AdsProvider {
+    std::vector<std::string> placements;
+    std::vector<bool> dark;
+    void ShowInterstitial(const std::string& placement, std::function<void()> onClosed) override {
+        placements.push_back(placement);
+        LoadingUIController* l = LoadingUIController::Instance();
+        dark.push_back(l && l->canvasGroup && l->canvasGroup->alpha > 0.99f);
+        if (onClosed) onClosed();
+    }
+    void ShowRewarded(const std::string&, std::function<void(bool)> onResult) override {
+        if (onResult) onResult(false);
+    }
+    bool IsBannerVisible() const override { return false; }
+    void SetBannerVisible(bool) override {}
+};
+struct AdsGuard {
+    std::shared_ptr<RecordingAds> ads = std::make_shared<RecordingAds>();
+    AdsGuard() { AdsUtility::SetProvider(ads); }
+    ~AdsGuard() { AdsUtility::SetProvider(nullptr); }
+};
+}  // namespace
+
+// Replay, the next level and home happen behind the loading overlay, with the interstitial
+// of each asked while the screen is black; a second press meanwhile is the same request.
+TEST(VantorSession, ReplayNextLevelAndHomeGoThroughTheDarkLoadingScreen) {
+    AdsGuard guard;
+    SessionRig rig(0, SessionBot::Plan::Win, false, nullptr, true);
+    ASSERT_TRUE(rig.s->loading);
+    int homes = 0;
+    rig.s->onBackHome = [&homes] { ++homes; };
+    struct Case {
+        std::function<void()> press;
+        const char* placement;
+        int loadsAfter, levelAfter, homesAfter;
+    };
+    const std::vector<Case> cases = {
+        {[&] { rig.s->Replay(); }, "replay", 2, 0, 0},
+        {[&] { rig.s->LoadNextLevel(); }, "next_track", 3, 1, 0},
+        {[&] { rig.s->BackToHome(); }, "load_garage", 3, 1, 1},
+    };
+    for (const Case& c : cases) {
+        const int loads = rig.s->loadCount;
+        c.press();
+        c.press();
+        EXPECT_EQ(rig.s->loadCount, loads) << c.placement << ": nothing changes before the screen is dark";
+        ASSERT_TRUE(rig.RunUntil([&] { return !rig.s->loading->IsRunning(); }, 600)) << c.placement;
+        ASSERT_FALSE(guard.ads->placements.empty());
+        EXPECT_EQ(guard.ads->placements.back(), c.placement);
+        EXPECT_TRUE(guard.ads->dark.back()) << c.placement << ": the ad is asked on the black screen";
+        EXPECT_EQ(rig.s->loadCount, c.loadsAfter) << c.placement;
+        EXPECT_EQ(rig.s->levelIndex, c.levelAfter) << c.placement;
+        EXPECT_EQ(homes, c.homesAfter) << c.placement;
+    }
+    EXPECT_EQ(guard.ads->placements.size(), cases.size()) << "one ad per request";
+    EXPECT_EQ(rig.s->data->number, 2);
+}
+
+// At a level of the remote list the rating prompt comes before the next level, which follows
+// when it closes; a player who rated is not asked again.
+TEST(VantorSession, TheRatingPromptComesBeforeTheNextLevelAtTheListedLevels) {
+    AdsGuard guard;
+    SessionRig rig(0, SessionBot::Plan::Win, false, nullptr, true);
+    const std::vector<int> before = RemoteConfigControl::rateLevels;
+    RemoteConfigControl::rateLevels = {1};
+    UserData::current->level = 2;  // track 1 was just won
+    rig.s->LoadNextLevel();
+    ASSERT_TRUE(rig.s->rateGamePopup);
+    RateGamePopup* popup = rig.s->rateGamePopup.Get();
+    EXPECT_TRUE(popup->shown);
+    EXPECT_FALSE(rig.s->loading->IsRunning()) << "the level waits for the prompt";
+    popup->Submit();  // five stars: rated
+    EXPECT_FALSE(popup->shown);
+    EXPECT_TRUE(UserData::current->rated);
+    ASSERT_TRUE(rig.RunUntil([&] { return !rig.s->loading->IsRunning(); }, 600));
+    EXPECT_EQ(rig.s->levelIndex, 1);
+    rig.s->levelIndex = 0;
+    rig.s->LoadNextLevel();
+    EXPECT_FALSE(popup->shown) << "rated already";
+    ASSERT_TRUE(rig.RunUntil([&] { return !rig.s->loading->IsRunning(); }, 600));
+    EXPECT_EQ(rig.s->levelIndex, 1);
+    RemoteConfigControl::rateLevels = before;
+}
+
+// Every level load plays the next music variant, fading in from silence over 5 s.
+TEST(VantorSession, EachLoadPlaysTheNextMusicVariantFadingIn) {
+    SessionRig rig(0, SessionBot::Plan::Win, false);
+    SceneObject* player = rig.engine->CreateObject("Music");
+    auto* music = player->AddComponent<AudioSource>();
+    music->volume = 0.8f;
+    rig.s->musicSource = music;
+    rig.s->musicVolume = music->volume;
+    int& index = UserData::current->tempData.musicTrackIndex;
+    const int first = index;
+    EXPECT_EQ(first, 1) << "the first load took variant 0";
+    rig.s->Replay();
+    EXPECT_EQ(index, first + 1);
+    EXPECT_FLOAT_EQ(music->volume, 0.0f);
+    rig.engine->RunFrames(150);  // 2.5 s: half way
+    EXPECT_NEAR(music->volume, 0.4f, 0.05f);
+    rig.s->LoadNextLevel();
+    EXPECT_EQ(index, first + 2);
+    EXPECT_LT(music->volume, 0.05f) << "a new load starts the fade again";
+    rig.engine->RunFrames(330);
+    EXPECT_NEAR(music->volume, 0.8f, 1e-4f);
+}
+
+// The wasted look is on from the loss until the next attempt.
+TEST(VantorSession, TheWastedLookLastsFromTheLossToTheNextAttempt) {
+    SessionRig rig(0, SessionBot::Plan::Lose, true);
+    CameraFXController* fx = rig.s->CameraFX();
+    ASSERT_TRUE(fx);
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.s->state == SessionState::Wasted; }, 60 * 120));
+    EXPECT_FALSE(fx->isWastedEnabled) << "not before the half second";
+    ASSERT_TRUE(rig.RunUntil([&] { return fx->isWastedEnabled; }, 60));
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.s->state != SessionState::Wasted; }, 60 * 10));
+    EXPECT_FALSE(fx->isWastedEnabled);
 }
