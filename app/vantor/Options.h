@@ -31,6 +31,11 @@ struct AppOptions {
     std::string screen;      // with --ui-gallery: the screen to show
     std::string record;  // --record FILE: write the run's input to FILE
     std::string replay;  // --replay FILE: play the input of FILE
+
+    // The front end (plain `vantor`).
+    float startupHold = 6.0f;     // --startup-hold S: the start-up loading screen's dark hold
+    bool untilHome = false;       // --until-home: stop at the first interactive home frame
+    std::string frontEndScreen;   // --front-end-screen NAME: open a screen (pictures, tests)
 };
 
 void PrintUsage(std::FILE* to);

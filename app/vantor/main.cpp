@@ -4,6 +4,7 @@
 
 #include "app/vantor/Boot.h"
 #include "app/vantor/Drive.h"
+#include "app/vantor/FrontEnd.h"
 #include "app/vantor/LevelMode.h"
 #include "app/vantor/Lineup.h"
 #include "app/vantor/Options.h"
@@ -22,26 +23,6 @@ int main(int argc, char** argv) {
     if (options.lineup) return RunLineup(options);
     if (options.level > 0 || !options.replay.empty()) return RunLevelMode(options);
     if (options.sandbox) return RunSandbox(options);
-    if (!options.headless) {
-        // Until the front end exists, playing starts the first track with the keyboard.
-        options.level = 1;
-        options.sandbox = true;
-        return RunLevelMode(options);
-    }
-
-    // Headless with nothing to play: the start scene alone (it loads and saves progress).
-    Engine engine;
-    std::string error;
-    if (!Boot::Start(engine, options, &error)) {
-        std::fprintf(stderr, "vantor: %s\n", error.c_str());
-        return 1;
-    }
-    long n = 0;
-    while (!engine.QuitRequested() && !Boot::StopRequested() && (options.frames < 0 || n < options.frames)) {
-        engine.Frame(engine.Config().fixedFrameTime);
-        Boot::AfterFrame(engine, options);
-        ++n;
-    }
-    Boot::Shutdown(engine);
-    return 0;
+    // Plain `vantor` (with or without a window): the home scene and the road to the tracks.
+    return RunFrontEnd(options);
 }

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "engine/core/Log.h"
+#include "engine/time/Engine.h"
+#include "engine/ui/UISystem.h"
 #include "game/audio/OneShotUIAudioHandler.h"
 #include "game/core/UserData.h"
 #include "game/frontend/ArchiveAssetCollection.h"
@@ -88,6 +90,8 @@ void GarageUIController::SetupStrip() {
         if (f->button) f->button->onClick = [this, index] { CarFrameShown(index); };
     }
     const int n = int(std::min(carUIFrames.size(), catalogue.cars.size()));
+    // The strip's view must have its size before the frames are placed in it.
+    if (UISystem* ui = GetEngine().GetSystem<UISystem>()) ui->Layout();
     contentSizeWidth = 2.0f * P.x + float(n - 1) * frameSpacing + gradientWidth;
     scrollContent->sizeDelta.x = contentSizeWidth;
     scrollSize = scrollViewport ? scrollViewport->Rect().width : 1280.0f;
@@ -187,7 +191,8 @@ void GarageUIController::UpdateButtons() {
         if (selectedObject) selectedObject->SetActive(f->isSelected);
         show(buttonSelected, !f->isSelected);
     }
-    if (buttonCustomize) buttonCustomize->interactable = !f->isLock;
+    // Locked cars have nothing to customize; the diamond price takes that place.
+    show(buttonCustomize, !f->isLock);
 }
 
 void GarageUIController::Unlock(int currencyType) {
@@ -308,6 +313,7 @@ void GarageUIController::InternalShow() {
     Block(showBlockDuration);
     for (UIAnimationBase* a : showAnimations)
         if (a) a->PlayTween();
+    if (UISystem* ui = GetEngine().GetSystem<UISystem>()) ui->Layout();
     const int shown = UserData::current ? UserData::current->carData.currentCarShownIndex : 0;
     for (size_t i = 0; i < carUIFrames.size(); ++i) {
         CarUIFrame* f = carUIFrames[i];

@@ -50,6 +50,12 @@ void HomeMenuUIController::OnEnable() {
     }
 }
 
+void HomeMenuUIController::OnFrame() {
+    if (!buttonRowParent) return;
+    const float w = buttonRowParent->Rect().width;
+    if (w > 0.0f && std::abs(w - alignedWidth) > 0.5f) AlignButtons();
+}
+
 void HomeMenuUIController::Play() {
     Hide();
     if (OnPlay) OnPlay();
@@ -76,6 +82,7 @@ void HomeMenuUIController::AlignButtons() {
         !garageButtonRecetTransform)
         return;
     const float W = buttonRowParent->Rect().width > 0 ? buttonRowParent->Rect().width : buttonRowParent->sizeDelta.x;
+    alignedWidth = W;
     const float wr = rewardButtonRectTransform->sizeDelta.x, ws = shopButtonRectTransform->sizeDelta.x;
     const float wv = vippackButtonRectTransform->sizeDelta.x, wg = garageButtonRecetTransform->sizeDelta.x;
     const float S = wr + ws + wv + wg;
@@ -86,6 +93,7 @@ void HomeMenuUIController::AlignButtons() {
         gap = 0.0f;
     }
     const float y = rewardButtonRectTransform->anchoredPosition.y;
+    Log::Info("home menu buttons laid out across " + std::to_string(int(W)));
     const float reward = margin + wr / 2, shop = reward + wr / 2 + gap + ws / 2, vip = shop + ws / 2 + gap + wv / 2,
                 garage = vip + wv / 2 + gap + wg / 2;
     rewardButtonRectTransform->anchoredPosition = Vec2(reward, y);
@@ -115,7 +123,7 @@ void HomeSceneController::OnStart() {
         if (musicAudioSource) musicAudioSource->Play();
     } else {
         AdsUtility::ShowBanner();
-        if (playStartLoading) playStartLoading();
+        if (playStartLoading) playStartLoading(musicAudioSource);
         playSceneLoaded = true;
     }
     if (!loadRemoteConfigCachedData) {

@@ -31,6 +31,7 @@ public:
                   *shopButtonRectTransform = nullptr, *rewardButtonRectTransform = nullptr;
     RectTransform* buttonRowParent = nullptr;
     SceneObject* handObject = nullptr;  // the pointing hand over Play
+    float alignedWidth = -1.0f;
 
     void Play();
     void EnterCustomize();
@@ -39,6 +40,8 @@ public:
     void OpenSetting();
     void AlignButtons();
     void OnEnable() override;
+    // Lays the row out again when its width changes (first layout, a turned screen).
+    void OnFrame() override;
     void UpdateTexts();
     // "4/14": owned over catalogue cars; "2/30": unlocked tracks (at most 30) over 30.
     static std::string CarCounter(int owned, int total);
@@ -62,13 +65,13 @@ public:
     bool enterCustomizeFromHome = false;
     Vec3 startCameraLocalPos{1.32f, 0.0f, -5.0f};
     Vec2 startCameraRotation{22.0f, -43.0f};
-    Vec3 garageCameraLocalPos{-1.27f, 0.0f, -5.0f};
+    Vec3 garageCameraLocalPos{-1.5f, -0.4f, -6.4f};
     Vec2 garageCameraRotation{20.0f, -126.0f};
     float time = 0.0f;
     // Starts the track scene (the loading screen's scene transition); set by the scene.
     std::function<void()> loadTrackScene;
-    // Starts the start-up loading screen; set by the scene.
-    std::function<void()> playStartLoading;
+    // Starts the start-up loading screen with the scene's music; set by the scene.
+    std::function<void(AudioSource* music)> playStartLoading;
 
     // Process-wide flags.
     static inline bool userDataFirstLoaded = true;

@@ -25,11 +25,17 @@ void TrackViewUIController::SetData(const std::string& name, int rewardCash, int
     if (textTitle) textTitle->text = name;
     if (textCash) textCash->text = Text::FormatNumber(rewardCash);
     if (textDiamond) textDiamond->text = Text::FormatNumber(rewardDiamond);
-    auto place = [](Text* t, Vec2 p) {
-        if (t) RectTransform::Of(t->Owner())->anchoredPosition = p;
+    // Each number sits in a row with its icon: the rows are what move and hide.
+    auto row = [](Text* t) -> SceneObject* {
+        if (!t) return nullptr;
+        Transform* p = t->GetTransform().Parent();
+        return p ? &p->Owner() : &t->Owner();
     };
-    auto show = [](Text* t, bool on) {
-        if (t) t->Owner().SetActive(on);
+    auto place = [&](Text* t, Vec2 p) {
+        if (SceneObject* r = row(t)) RectTransform::Of(*r)->anchoredPosition = p;
+    };
+    auto show = [&](Text* t, bool on) {
+        if (SceneObject* r = row(t)) r->SetActive(on);
     };
     if (rewardCash > 0 && rewardDiamond > 0) {
         show(textCash, true);

@@ -538,7 +538,7 @@ ColorPicker* BuildPicker(UIKit& k, SceneObject* parent, Vec2 pos) {
 
 template <class Panel>
 Panel* OptionRow(UIKit& k, SceneObject* parent, const std::string& name, const std::string& title, Vec2 pos) {
-    SceneObject* row = k.Node(parent, name, TC, pos, Vec2(400, 96));
+    SceneObject* row = k.Node(parent, name, TC, pos, Vec2(400, 96), Vec2(0.5f, 1.0f));
     auto* p = row->AddComponent<Panel>();
     k.Label(row, "Title", title, 22, Color(1, 1, 1, 0.7f), TC, Vec2(0, -10), Vec2(380, 26));
     p->nameLabel = k.Label(row, "Name", "", 30, Color::White(), C, Vec2(0, -10), Vec2(250, 40));
@@ -580,8 +580,8 @@ Screens BuildScreens(UIKit& k, GarageController* garage) {
     {
         SceneObject* panel = nullptr;
         auto* c = EditScreen<CustomizeDecalUIController>(k, "CustomizeDecalUI", "DECALS", 540, panel, garage);
-        c->selectDecalPanel = OptionRow<SelectOptionPanel>(k, panel, "DecalPanel", "DECAL", Vec2(0, -20));
-        c->colorPicker = BuildPicker(k, panel, Vec2(0, -230));
+        c->selectDecalPanel = OptionRow<SelectOptionPanel>(k, panel, "DecalPanel", "DECAL", Vec2(0, -18));
+        c->colorPicker = BuildPicker(k, panel, Vec2(0, -225));
         c->costText = ConfirmButton(k, panel, [c] { c->Paint(); });
         c->Owner().SetActive(true);
         c->Setup();
@@ -591,15 +591,15 @@ Screens BuildScreens(UIKit& k, GarageController* garage) {
     }
     {
         SceneObject* panel = nullptr;
-        auto* c = EditScreen<CustomizeRimUIController>(k, "CustomizeRimUI", "WHEELS", 560, panel, garage);
-        c->selectWheelPanel = OptionRow<WheelSelectOptionPanel>(k, panel, "WheelPanel", "WHEEL SET", Vec2(0, -14));
-        c->selectRimPanel = OptionRow<SelectOptionPanel>(k, panel, "RimPanel", "RIM", Vec2(0, -110));
-        c->selectTirePanel = OptionRow<SelectOptionPanel>(k, panel, "TirePanel", "TIRE", Vec2(0, -206));
+        auto* c = EditScreen<CustomizeRimUIController>(k, "CustomizeRimUI", "WHEELS", 570, panel, garage);
+        c->selectWheelPanel = OptionRow<WheelSelectOptionPanel>(k, panel, "WheelPanel", "WHEEL SET", Vec2(0, -18));
+        c->selectRimPanel = OptionRow<SelectOptionPanel>(k, panel, "RimPanel", "RIM", Vec2(0, -118));
+        c->selectTirePanel = OptionRow<SelectOptionPanel>(k, panel, "TirePanel", "TIRE", Vec2(0, -218));
         // Ride height.
-        k.Label(panel, "HeightTitle", "RIDE HEIGHT", 22, Color(1, 1, 1, 0.7f), TC, Vec2(-60, -318), Vec2(260, 26), TextAnchor::MiddleLeft);
-        c->textSuspension = k.Label(panel, "HeightValue", "0 mm", 24, Color::White(), TC, Vec2(140, -318), Vec2(100, 26),
+        k.Label(panel, "HeightTitle", "RIDE HEIGHT", 22, Color(1, 1, 1, 0.7f), TC, Vec2(-60, -340), Vec2(260, 26), TextAnchor::MiddleLeft);
+        c->textSuspension = k.Label(panel, "HeightValue", "0 mm", 24, Color::White(), TC, Vec2(140, -340), Vec2(100, 26),
                                     TextAnchor::MiddleRight);
-        SceneObject* sl = k.Node(panel, "Height", TC, Vec2(0, -360), Vec2(340, 60));
+        SceneObject* sl = k.Node(panel, "Height", TC, Vec2(0, -382), Vec2(340, 60));
         k.AddImage(sl, "", Color(0, 0, 0, 0));
         SceneObject* track = k.Node(sl, "Track", C, Vec2(0), Vec2(340, 16));
         k.AddImage(track, "rounded", Color(1, 1, 1, 0.2f), true, 0.2f)->raycastTarget = false;
@@ -661,7 +661,7 @@ MapUIController* BuildMap(UIKit& k, const TrackDataManager& tracks) {
         img->raycastTarget = false;
         t->image = img;
         t->textTitle = Shadowed(k.Label(card, "Title", "TRACK", 36, Color::White(), BC, Vec2(0, 122), Vec2(360, 44)));
-        t->textName = k.Label(card, "Name", "", 24, Palette::yellow, BC, Vec2(0, 88), Vec2(360, 30));
+        t->textName = k.Label(card, "Name", "", 24, Palette::yellow, BC, Vec2(0, 90), Vec2(360, 30));
         SceneObject* reward = k.Node(card, "Reward", BC, Vec2(0, 40), Vec2(360, 50));
         t->textCash = IconValue(k, reward, "Cash", "coin", "0", 30, C, Vec2(-70, 0), 140);
         t->textDiamond = IconValue(k, reward, "Diamond", "diamond", "0", 30, C, Vec2(70, 0), 140);
@@ -671,12 +671,13 @@ MapUIController* BuildMap(UIKit& k, const TrackDataManager& tracks) {
         k.Picture(lock, "Icon", "lock", Color::White(), C, Vec2(0), Vec2(64));
         t->lockObject = lock;
         lock->SetActive(false);
-        Button* ad = k.IconButton(card, "Unlock", "video", "UNLOCK", Palette::orange, BC, Vec2(0, 44), Vec2(230, 70));
+        Button* ad = k.IconButton(card, "Unlock", "video", "UNLOCK", Palette::orange, BC, Vec2(0, 40), Vec2(220, 60));
         t->adsObject = &ad->Owner();
         t->adsButton = ad;
         ad->Owner().SetActive(false);
         auto* b = card->AddComponent<Button>();
         b->targetGraphic = bg;
+        b->disabledColor = Color(0.7f, 0.7f, 0.75f, 1.0f);  // a locked card stays solid, only darker
         t->button = b;
         c->trackViews.push_back(t);
     }
@@ -767,6 +768,8 @@ HomeScene BuildHomeScene(Engine& e, const HomeSceneOptions& options) {
     SceneObject* pivot = e.CreateObject("Pivot", &rig->GetTransform());
     SceneObject* bob = e.CreateObject("Bob", &pivot->GetTransform());
     SceneObject* camObj = e.CreateObject("Camera", &bob->GetTransform());
+    // The framing positions are for a car of about two metres; ours are twice that.
+    camObj->GetTransform().SetLocalPosition(Vec3(0.0f, 0.0f, -4.2f));
     auto* camera = camObj->AddComponent<Camera>();
     camera->fieldOfView = 40.0f;
     camera->nearClipPlane = 0.1f;

@@ -9,6 +9,7 @@
 
 namespace vantor {
 
+class AudioSource;
 class Engine;
 class HomeSceneController;
 class GarageController;
@@ -45,7 +46,7 @@ struct HomeSceneOptions {
     // Play pressed in the garage: go to the track scene.
     std::function<void()> loadTrackScene;
     // The first home scene of the process: the start-up loading screen.
-    std::function<void()> playStartLoading;
+    std::function<void(AudioSource* music)> playStartLoading;
     // The scene's music (none when headless).
     bool music = true;
 };
