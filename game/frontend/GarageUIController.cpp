@@ -258,7 +258,9 @@ void GarageUIController::UnlockShown(int currencyType) {
 
 void GarageUIController::SelectCar() {
     CarUIFrame* f = currentCarFrame;
-    if (!f || f->isLock || !UserData::current) return;
+    if (!f || !UserData::current) return;
+    // Only owned cars go onto the tracks (a car being unlocked is owned already).
+    if (!Contains(UserData::current->carData.carIds, f->id)) return;
     auto& selected = UserData::current->carData.selectedCarIds;
     if (Contains(selected, f->id)) {
         f->SetSelected(true);

@@ -81,7 +81,9 @@ void HomeMenuUIController::AlignButtons() {
     if (!buttonRowParent || !rewardButtonRectTransform || !shopButtonRectTransform || !vippackButtonRectTransform ||
         !garageButtonRecetTransform)
         return;
-    const float W = buttonRowParent->Rect().width > 0 ? buttonRowParent->Rect().width : buttonRowParent->sizeDelta.x;
+    // Before the first layout the row has no width yet: the first frame aligns it.
+    const float W = buttonRowParent->Rect().width;
+    if (W <= 0.0f) return;
     alignedWidth = W;
     const float wr = rewardButtonRectTransform->sizeDelta.x, ws = shopButtonRectTransform->sizeDelta.x;
     const float wv = vippackButtonRectTransform->sizeDelta.x, wg = garageButtonRecetTransform->sizeDelta.x;

@@ -136,14 +136,14 @@ UITutorialController* BuildTutorialOverlay(Engine& engine, SceneObject* chooseBu
             f->self = UIKit::R(frame);
             f->padding = Vec2(26.0f);
         }
-        SceneObject* hand = k.Node(frame, "Hand", BC, Vec2(0, -52), Vec2(76));
-        k.Picture(hand, "Icon", "arrow_up", Color::White(), C, Vec2(0), Vec2(70));
+        SceneObject* hand = k.Node(frame, "Hand", TC, Vec2(0, 52), Vec2(76));
+        k.Picture(hand, "Icon", "arrow_down", Palette::yellow, C, Vec2(0), Vec2(70));
         RectTransform* hr = UIKit::R(hand);
-        Tweens::Value(0.0f, 1.0f, 0.55f, [hr](float v) { hr->anchoredPosition = Vec2(0, -52 - 16 * v); })
+        Tweens::Value(0.0f, 1.0f, 0.55f, [hr](float v) { hr->anchoredPosition = Vec2(0, 52 + 16 * v); })
             .SetLoops(-1, LoopType::Yoyo)
             .SetEase(Ease::InOutSine)
             .SetLink(*hand);
-        SceneObject* box = k.Panel(s, "Caption", TC, Vec2(0, -150), Vec2(640, 150), Palette::navy);
+        SceneObject* box = k.Panel(s, "Caption", TC, Vec2(0, -215), Vec2(640, 150), Palette::navy);
         Text* ct = k.Label(box, "Text", caption, 44, Color::White(), C, Vec2(0, 22), Vec2(600, 60));
         ct->shadow = true;
         k.Label(box, "Hint", hint, 26, Palette::yellow, C, Vec2(0, -34), Vec2(600, 36));
@@ -189,7 +189,8 @@ bool BuildTrackHostScene(Engine& engine, const TrackDataManager& tracks, int lev
     UISystem::Ensure(engine);
     std::vector<std::string> heroes;
     for (const auto& h : ArchiveAssetCollection::Instance().heros) heroes.push_back(h.name);
-    if (heroes.empty()) heroes = {"Driver"};
+    // Until the characters join the catalogue, the carousel shows the crew by name.
+    if (heroes.empty()) heroes = {"Mia", "Leo", "Zoe", "Max"};
     host->play = std::make_unique<PlayScreens>(engine, *run, levelIndex + 1, [host] { host->Restart(); }, heroes);
     PlayScreens* play = host->play.get();
     out.play = play;
