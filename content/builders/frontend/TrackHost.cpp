@@ -178,7 +178,7 @@ bool BuildTrackHostScene(Engine& engine, const TrackDataManager& tracks, int lev
     host->options = options;
     host->levelIndex = levelIndex;
     out.carId = PlayerCarId();
-    host->run = std::make_unique<LevelRun>(engine, *data, out.carId, false, error);
+    host->run = std::make_unique<LevelRun>(engine, *data, out.carId, options.autopilot, error);
     if (!host->run->Ok()) return false;
     LevelRun* run = host->run.get();
     if (options.startMusic) options.startMusic();
@@ -195,6 +195,8 @@ bool BuildTrackHostScene(Engine& engine, const TrackDataManager& tracks, int lev
     PlayScreens* play = host->play.get();
     out.play = play;
     TrackScreens& s = play->screens;
+    // The autopilot's own hands on the wheel: the on-screen controls show but do not drive.
+    if (options.autopilot) s.velk->SetVelkCarController(nullptr, CarInteractorLink{});
     auto home = options.goHome;
     auto toHome = [home] {
         if (home) home();
@@ -204,8 +206,13 @@ bool BuildTrackHostScene(Engine& engine, const TrackDataManager& tracks, int lev
     s.fail->OnBackHome = toHome;
     const int next = levelIndex + 1;
     auto goLevel = options.goLevel;
-    s.complete->OnNextLevel = [goLevel, next, host] {
-        if (goLevel) goLevel(next);
+    // After the first level of a first session the remote flag may send the player home
+    // (to meet the garage) instead of on to the next track.
+    const bool backHome = FrontEndServices::forceBackHomeFromFirstSession && UserData::current &&
+                          UserData::current->session <= 1 && levelIndex == 0;
+    s.complete->OnNextLevel = [goLevel, next, host, backHome, toHome] {
+        if (backHome) toHome();
+        else if (goLevel) goLevel(next);
         else host->Restart();
     };
 

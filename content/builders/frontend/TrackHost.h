@@ -21,6 +21,7 @@ struct TrackHostOptions {
     std::function<void(int levelIndex)> goLevel;  // another level of the list (next level)
     std::function<void()> startMusic;
     bool window = true;  // the play screens and the chase camera
+    bool autopilot = false;  // the autopilot drives once the player is in the car (tests)
 };
 
 struct TrackHost {

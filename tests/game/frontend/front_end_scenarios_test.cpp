@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+
+#include "engine/time/Time.h"
+#include "game/vehicle/Velk_CarController.h"
 
 #include "content/builders/LevelRun.h"
 #include "content/builders/frontend/HomeScene.h"
@@ -23,6 +27,10 @@
 #include "game/frontend/HomeSceneController.h"
 #include "game/frontend/LoadingUIController.h"
 #include "game/frontend/MapUIController.h"
+#include "game/ui/TrackUIControllers.h"
+#include "game/ui/UITutorialController.h"
+#include "game/ui/ControlsUIControllers.h"
+#include "content/builders/ui/PlayScreens.h"
 #include "game/session/TrackDataManager.h"
 #include "game/vehicle/CarKeepers.h"
 #include "tests/engine/ui/UITestScene.h"
@@ -51,7 +59,9 @@ struct FrontEnd {
     std::shared_ptr<TrackDataManager> tracks;
     int trackLoads = 0;
 
-    explicit FrontEnd(int w = 1280, int h = 720, std::function<void(UserData&)> prepare = nullptr) {
+    // startUp: the first home scene of the process plays the start-up loading screen (a short
+    // hold), as the game does; the track scene's car is then driven by the autopilot.
+    explicit FrontEnd(int w = 1280, int h = 720, std::function<void(UserData&)> prepare = nullptr, bool startUp = false) {
         Input::Reset(true);
         UserData::Unload();
         UserData::Load(false);
@@ -66,19 +76,28 @@ struct FrontEnd {
         ui = &UISystem::Ensure(*engine);
         ui->SetScreenSize(w, h);
         tracks = std::make_shared<TrackDataManager>(TrackDataManager::LoadFolder(TrackDataManager::DefaultFolder()));
-        engine->RegisterScene(SceneIndex::garageSceneIndex, [this](Engine& e) {
+        engine->RegisterScene(SceneIndex::garageSceneIndex, [this, startUp](Engine& e) {
             HomeSceneOptions o;
             o.music = false;
             o.loadTrackScene = [this] {
                 ++trackLoads;
                 LoadingUIController::Instance()->PlayLoadingSceneTransition(SceneIndex::trackSceneIndex, "load_track");
             };
+            if (startUp)
+                o.playStartLoading = [](AudioSource* music) {
+                    LoadingUIController* l = LoadingUIController::Instance();
+                    l->forcePlayFirstSession = [] { return FrontEndServices::forcePlayFirstSession; };
+                    l->setSelectedLevelIndex = [](int i) { LevelSelection::selectedLevelIndex = i; };
+                    l->PlayStartLoadingWithSceneTransition(0.5f, SceneIndex::trackSceneIndex, music);
+                };
             home = BuildHomeScene(e, o);
         });
-        engine->RegisterScene(SceneIndex::trackSceneIndex, [this](Engine& e) {
+        engine->RegisterScene(SceneIndex::trackSceneIndex, [this, startUp](Engine& e) {
             home = HomeScene{};
             TrackHostOptions o;
             o.window = false;
+            o.autopilot = startUp;
+            o.goHome = [] { LoadingUIController::Instance()->PlayLoadingSceneTransition(SceneIndex::garageSceneIndex, "load_garage"); };
             std::string error;
             ASSERT_TRUE(BuildTrackHostScene(e, *tracks, std::max(0, LevelSelection::selectedLevelIndex), o, track, error)) << error;
         });
@@ -483,4 +502,55 @@ TEST(FrontEnd, ComingBackFromATrackSkipsTheStartUpWork) {
     EXPECT_EQ(UserData::current->carData.carCustomizeKeepers.front(), record);
     EXPECT_TRUE(fe.home.menu->IsActive());
     EXPECT_EQ(ArchiveAssetCollection::Instance().GetCars(record->carId)->property, record);
+}
+
+TEST(FrontEnd, ABrandNewPlayerGoesFromTheLoadingScreenIntoTheFirstTrackAndHomeAfterTheWin) {
+    FrontEnd fe(1280, 720, nullptr, true);
+    UserData& u = *UserData::current;
+    ASSERT_EQ(u.level, 1);
+    // The product's remote configuration sends a brand-new player straight to track 1.
+    ASSERT_TRUE(FrontEndServices::forcePlayFirstSession);
+    LoadingUIController* loading = LoadingUIController::Instance();
+    EXPECT_TRUE(loading->IsRunning()) << "the start-up loading screen is up";
+    for (int i = 0; i < 120 && !fe.track.run; ++i) fe.Frames(1);
+    ASSERT_NE(fe.track.run, nullptr) << "the first track was built behind the loading screen";
+    EXPECT_EQ(fe.track.levelIndex, 0);
+    EXPECT_EQ(fe.engine->ActiveSceneIndex(), SceneIndex::trackSceneIndex);
+
+    // The tutorial: its steps block touches while they come in, then press the real buttons.
+    UITutorialController* t = fe.track.tutorial;
+    ASSERT_NE(t, nullptr);
+    fe.Frames(2);
+    EXPECT_EQ(t->CurrentStep(), 1);
+    EXPECT_TRUE(t->Blocking());
+    fe.Frames(60);
+    EXPECT_FALSE(t->Blocking());
+    EXPECT_TRUE(fe.track.play->screens.scr->IsActive());
+    fe.TapIn(t, "Highlight");
+    EXPECT_FALSE(fe.track.play->screens.scr->IsActive()) << "the carousel chose its character";
+    EXPECT_TRUE(fe.track.play->screens.tps->IsActive());
+    fe.Frames(60);
+    EXPECT_EQ(t->CurrentStep(), 2);
+    SceneObject* enter = Find(t->enterCarTutorial, "Highlight");
+    fe.Tap(enter);
+    EXPECT_TRUE(fe.track.play->screens.velk->IsActive()) << "in the car, the driving controls";
+    fe.Frames(240);
+    EXPECT_EQ(t->CurrentStep(), 3);
+    fe.Tap(Vec2(640, 360));
+    EXPECT_FALSE(t->Owner().ActiveSelf());
+
+    // The autopilot wins; the reward is paid and the next track opens.
+    for (int i = 0; i < 120 && fe.track.run->State() != LevelRunState::Finished; ++i) fe.Frames(60);
+    ASSERT_EQ(fe.track.run->State(), LevelRunState::Finished);
+    fe.Frames(120);
+    EXPECT_EQ(u.level, 2);
+    EXPECT_GT(u.cash, 0);
+    ASSERT_TRUE(fe.track.play->screens.complete->IsActive());
+    fe.TapIn(fe.track.play->screens.complete, "Home");
+    fe.Frames(240);
+    ASSERT_EQ(fe.engine->ActiveSceneIndex(), SceneIndex::garageSceneIndex);
+    ASSERT_NE(fe.home.menu, nullptr);
+    EXPECT_TRUE(fe.home.menu->IsActive());
+    EXPECT_EQ(fe.home.menu->textUnlockCar->text, "4/" + std::to_string(ArchiveAssetCollection::Instance().cars.size()));
+    EXPECT_EQ(fe.home.menu->textUnlockMap->text, "2/30");
 }
