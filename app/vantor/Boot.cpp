@@ -40,7 +40,7 @@ void BuildStartScene(Engine& engine) {
 }
 }  // namespace
 
-bool Boot::Start(Engine& engine, const AppOptions& options, std::string* error) {
+bool Boot::Start(Engine& engine, const AppOptions& options, std::string* error, bool soundsNow) {
     InstallSignals();
     std::filesystem::path dir = DataDirectory::Resolve(options.dataDir);
     std::string why;
@@ -59,7 +59,7 @@ bool Boot::Start(Engine& engine, const AppOptions& options, std::string* error) 
     AudioSystemConfig audio;
     audio.allowHardwareDevice = !options.headless;
     engine.AddSystem<AudioSystem>(audio);
-    SoundBank::Instance();
+    if (soundsNow) SoundBank::Instance();
 
     engine.RegisterScene(SceneIndex::garageSceneIndex, BuildStartScene);
     engine.LoadSceneNow(SceneIndex::garageSceneIndex);

@@ -29,8 +29,9 @@ public:
     // Adds the renderer (the null one when headless) sized to the window.
     static Renderer* AddRenderer(Engine& engine, Display& display);
     // Opens the store, adds the input and audio systems, registers and loads scene 0. False with a
-    // message when the data directory cannot be used.
-    static bool Start(Engine& engine, const AppOptions& options, std::string* error);
+    // message when the data directory cannot be used. soundsNow: synthesise the sound effects
+    // here (the front end does it behind its loading screen instead).
+    static bool Start(Engine& engine, const AppOptions& options, std::string* error, bool soundsNow = true);
     // SIGINT or SIGTERM arrived: the run ends like a quit.
     static bool StopRequested();
     // Test only (--test-save-every-frame): the crash-safety check kills the game at random

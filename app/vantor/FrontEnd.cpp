@@ -16,6 +16,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/time/Engine.h"
 #include "engine/ui/UISystem.h"
+#include "game/audio/SoundBank.h"
 #include "game/core/SceneIndex.h"
 #include "game/core/UserData.h"
 #include "game/frontend/ArchiveAssetCollection.h"
@@ -37,11 +38,19 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct FrontEndApp {
-    FrontEndApp(const AppOptions& options, Engine& e, std::shared_ptr<const TrackDataManager> t)
-        : o(options), engine(e), tracks(std::move(t)) {}
+    FrontEndApp(const AppOptions& options, Engine& e) : o(options), engine(e) {}
     const AppOptions& o;
     Engine& engine;
+    // The level list, read when the map or a track first needs it.
     std::shared_ptr<const TrackDataManager> tracks;
+    std::shared_ptr<const TrackDataManager> Tracks() {
+        if (!tracks) {
+            std::vector<std::string> errors;
+            tracks = std::make_shared<TrackDataManager>(TrackDataManager::LoadFolder(TrackDataManager::DefaultFolder(), &errors));
+            for (const auto& e : errors) Log::Warn(e);
+        }
+        return tracks;
+    }
     HomeScene home;
     TrackHost track;
     int scene = -1;
@@ -67,12 +76,14 @@ struct FrontEndApp {
         track = TrackHost{};
         HomeSceneOptions ho;
         ho.music = !o.headless;
+        ho.tracks = [this] { return Tracks(); };
         ho.loadTrackScene = [] {
             if (LoadingUIController* l = LoadingUIController::Instance())
                 l->PlayLoadingSceneTransition(SceneIndex::trackSceneIndex, "load_track");
         };
         const float hold = o.startupHold;
-        ho.playStartLoading = [hold](AudioSource* music) {
+        // A hold of 0 skips the start-up loading screen altogether.
+        if (hold > 0.0f) ho.playStartLoading = [hold](AudioSource* music) {
             LoadingUIController* l = LoadingUIController::Instance();
             if (!l) return;
             l->forcePlayFirstSession = [] { return FrontEndServices::forcePlayFirstSession; };
@@ -99,7 +110,7 @@ struct FrontEndApp {
         if (!o.headless) to.startMusic = [&e] { Boot::StartTrackMusic(e); };
         std::string error;
         const int index = LevelSelection::selectedLevelIndex < 0 ? 0 : LevelSelection::selectedLevelIndex;
-        if (!BuildTrackHostScene(e, *tracks, index, to, track, error)) {
+        if (!BuildTrackHostScene(e, *Tracks(), index, to, track, error)) {
             Log::Warn("vantor: " + error + "; back to the home scene");
             LevelSelection::selectedLevelIndex = 0;
             if (LoadingUIController* l = LoadingUIController::Instance())
@@ -191,6 +202,8 @@ int RunFrontEnd(const AppOptions& o) {
         std::fprintf(stderr, "vantor: there is no front-end screen %s\n", o.frontEndScreen.c_str());
         return 2;
     }
+    const Clock::time_point t0 = Clock::now();
+    auto since = [t0] { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); };
     std::string error;
     Display display;
     if (!Boot::OpenDisplay(o, "Vantor", display, &error)) {
@@ -200,33 +213,38 @@ int RunFrontEnd(const AppOptions& o) {
     Window* window = display.window.get();
     EngineConfig ec;
     Engine engine(ec);
-    if (!Boot::Start(engine, o, &error)) {
+    // The sound effects are made behind the start-up loading screen, on its second frame.
+    if (!Boot::Start(engine, o, &error, false)) {
         std::fprintf(stderr, "vantor: %s\n", error.c_str());
         return 1;
     }
+    const double displayMs = since();
     auto* physics = engine.AddSystem<PhysicsWorld>();
     physics->SetGravity(Vec3(0, -9.8f, 0));
     Renderer* renderer = Boot::AddRenderer(engine, display);
     UISystem& ui = UISystem::Ensure(engine);
     if (!window) ui.SetScreenSize(o.windowWidth > 0 ? o.windowWidth : 1280, o.windowHeight > 0 ? o.windowHeight : 720);
 
-    std::vector<std::string> errors;
-    FrontEndApp app(o, engine, std::make_shared<TrackDataManager>(TrackDataManager::LoadFolder(TrackDataManager::DefaultFolder(), &errors)));
-    for (const auto& e : errors) Log::Warn(e);
+    FrontEndApp app(o, engine);
     app.visit = o.frontEndScreen;
     engine.RegisterScene(SceneIndex::garageSceneIndex, [&app](Engine& e) { app.BuildHome(e); });
     engine.RegisterScene(SceneIndex::trackSceneIndex, [&app](Engine& e) { app.BuildTrack(e); });
     engine.LoadSceneNow(SceneIndex::garageSceneIndex);
+    const double sceneMs = since();
+    app.start = t0;
 
     const bool shot = !o.screenshot.empty();
     long frame = 0;
     auto after = [&](long f) {
         frame = f;
+        if (f == 1) SoundBank::Instance();
         if (!app.homeInteractiveSeen && app.HomeInteractive()) {
             app.homeInteractiveSeen = true;
             if (o.untilHome) {
                 const double ms = std::chrono::duration<double, std::milli>(Clock::now() - app.start).count();
-                std::printf("home menu interactive after %.0f ms (%ld frames, start-up hold %.1f s)\n", ms, f + 1, double(o.startupHold));
+                std::printf("home menu interactive after %.0f ms (%ld frames, start-up hold %.1f s; window and store %.0f ms, "
+                            "home scene built at %.0f ms)\n",
+                            ms, f + 1, double(o.startupHold), displayMs, sceneMs);
                 std::fflush(stdout);
                 engine.RequestQuit();
             }

@@ -171,6 +171,17 @@ Vec3 GarageCameraController::GetCameraLocalPos() const {
     return cameraPivotTransform ? cameraPivotTransform->LocalPosition() : Vec3(0.0f);
 }
 
+void GarageCameraFraming::OnAfterFrame() {
+    UISystem* ui = GetEngine().GetSystem<UISystem>();
+    if (!ui || !camera) return;
+    const float aspect = float(ui->ScreenWidth()) / float(std::max(1, ui->ScreenHeight()));
+    // 0 at 16:9 landscape and wider, 1 at 9:16 portrait and taller.
+    const float t = Math::Clamp01((16.0f / 9.0f - aspect) / (16.0f / 9.0f - 9.0f / 16.0f));
+    camera->fieldOfView = Math::Lerp(landscapeFieldOfView, portraitFieldOfView, t);
+    const float shift = pivot ? pivot->LocalPosition().x : 0.0f;
+    GetTransform().SetLocalPosition(Vec3(-shift * t, 0.0f, -Math::Lerp(landscapeBack, portraitBack, t)));
+}
+
 // --- the unlock fly-through ---
 
 Tween CarUnlockCameraEffect::Fade(float to, float duration, float delay) {

@@ -57,6 +57,17 @@ private:
     Tween pitchYawTween, cameraLocalPosTween;
 };
 
+// Frames the showroom for the screen's shape: a tall phone screen sees less across, so the
+// camera widens its view, steps back and drops the sideways framing shift of the pivot.
+class GarageCameraFraming : public Component {
+public:
+    Camera* camera = nullptr;
+    Transform* pivot = nullptr;
+    float landscapeFieldOfView = 40.0f, portraitFieldOfView = 60.0f;
+    float landscapeBack = 4.2f, portraitBack = 8.0f;  // metres behind the pivot
+    void OnAfterFrame() override;
+};
+
 class CarUnlockCameraEffect : public Component {
 public:
     Camera* mainCamera = nullptr;

@@ -91,6 +91,11 @@ void MapUIController::SetupCards(const std::vector<std::string>& names, const st
 }
 
 void MapUIController::Show() {
+    if (populate) {
+        auto make = std::move(populate);
+        populate = nullptr;
+        make();
+    }
     Owner().SetActive(true);
     if (fadeOutAnimation && fadeOutAnimation->canvasGroup) fadeOutAnimation->canvasGroup->alpha = 1.0f;
     if (OnShow) OnShow();

@@ -41,6 +41,8 @@ public:
     RectTransform* canvasRectTransform = nullptr;
     std::vector<TrackViewUIController*> trackViews;
     std::function<void(int)> OnTrackSelected;
+    // Makes the cards the first time the map is shown (the level list is read then).
+    std::function<void()> populate;
     float trackFrameDelay = 0.5f, trackFrameDuration = 0.3f, trackFrameInterval = 0.1f, trackFrameScale = 1.15f;
     Vec2 trackFrameTranslation{0.0f, -60.0f};
     float trackTargetScale = 1.0f;

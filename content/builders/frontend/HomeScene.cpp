@@ -118,7 +118,16 @@ Text* IconValue(UIKit& k, SceneObject* parent, const std::string& name, const st
     return Shadowed(t);
 }
 
-// --- pictures from files ---
+// A picture read from its file the first time its screen is on (the home menu's first
+// frame does not wait for the garage's and the map's pictures).
+class LazyPicture : public Component {
+public:
+    Image* image = nullptr;
+    std::string sprite, file;
+    SpritePtr fallback;
+    void OnFrame() override;
+    bool loaded = false;
+};
 
 }  // namespace
 
@@ -141,6 +150,14 @@ SpritePtr LoadPictureSprite(const std::string& name, const std::string& relative
 }
 
 namespace {
+
+void LazyPicture::OnFrame() {
+    if (loaded) return;
+    loaded = true;
+    SpritePtr s = LoadPictureSprite(sprite, file);
+    if (image) image->sprite = s ? s : fallback;
+    if (s && image && image->type == ImageType::Sliced) image->type = ImageType::Simple;
+}
 
 // --- the showroom ---
 
@@ -420,9 +437,13 @@ GarageUIController* BuildGarageScreen(UIKit& k, GarageController* garageLogic) {
         SceneObject* face = k.Fill(f, "Face");
         Image* bg = k.AddImage(face, "rounded", Color(0.16f, 0.2f, 0.34f, 0.95f), true, 0.4f);
         SceneObject* pic = k.Fill(f, "Picture", 6.0f);
-        Image* img = k.AddImage(pic, "", Color::White());
-        img->sprite = LoadPictureSprite("frame_" + car.id, "cars/frames/" + car.id + ".png");
-        if (!img->sprite) img->sprite = UIAtlas::Instance().Find("car");
+        Image* img = k.AddImage(pic, "", Color(1, 1, 1, 1));
+        auto* lazy = pic->AddComponent<LazyPicture>();
+        lazy->image = img;
+        lazy->sprite = "frame_" + car.id;
+        lazy->file = "cars/frames/" + car.id + ".png";
+        lazy->fallback = UIAtlas::Instance().Find("car");
+        img->sprite = lazy->fallback;
         img->preserveAspect = true;
         img->raycastTarget = false;
         frame->image = img;
@@ -476,6 +497,7 @@ GarageUIController* BuildGarageScreen(UIKit& k, GarageController* garageLogic) {
     c->playButtonRectTransform = UIKit::R(&playBtn->Owner());
     Button* free = k.IconButton(safe, "FreeDiamonds", "video", "+40", Palette::orange, TR, Vec2(-110, -150), Vec2(180, 80));
     free->onClick = [c] { c->GetFreeRewards(); };
+    Orient(&free->Owner(), TR, Vec2(-110, -150), Vec2(180, 80), TR, Vec2(-110, -250), Vec2(180, 80));
     (void)garageLogic;
     root->SetActive(true);
     root->SetActive(false);
@@ -621,7 +643,7 @@ Screens BuildScreens(UIKit& k, GarageController* garage) {
     return s;
 }
 
-MapUIController* BuildMap(UIKit& k, const TrackDataManager& tracks) {
+MapUIController* BuildMap(UIKit& k) {
     SceneObject *root = nullptr, *safe = nullptr;
     auto* c = AnimatedScreen<MapUIController>(k, "MapUI", 20, root, safe, Vec2(0, 0));
     SceneObject* dim = k.Fill(root, "Dim", -4000.0f);
@@ -638,6 +660,15 @@ MapUIController* BuildMap(UIKit& k, const TrackDataManager& tracks) {
     auto* scroll = view->AddComponent<ScrollRect>();
     scroll->content = UIKit::R(content);
     c->scrollContent = UIKit::R(content);
+    root->SetActive(true);
+    root->SetActive(false);
+    return c;
+}
+
+// One card per track of the level list, made when the map first opens.
+void PopulateMap(Engine& e, MapUIController* c, const TrackDataManager& tracks) {
+    UIKit k(e);
+    SceneObject* content = &c->scrollContent->Owner();
     std::vector<std::string> names;
     std::vector<int> diamonds;
     for (int n = 1; n <= tracks.Count(); ++n) {
@@ -654,10 +685,10 @@ MapUIController* BuildMap(UIKit& k, const TrackDataManager& tracks) {
         Image* img = k.AddImage(pic, "rounded", Color(0.3f, 0.5f, 0.8f, 1), true, 0.3f);
         char file[32];
         std::snprintf(file, sizeof file, "levels/thumbs/%02d.png", n);
-        if (SpritePtr sp = LoadPictureSprite("track_thumb_" + std::to_string(n), file)) {
-            img->sprite = sp;
-            img->type = ImageType::Simple;
-        }
+        auto* lazy = pic->AddComponent<LazyPicture>();
+        lazy->image = img;
+        lazy->sprite = "track_thumb_" + std::to_string(n);
+        lazy->file = file;
         img->raycastTarget = false;
         t->image = img;
         t->textTitle = Shadowed(k.Label(card, "Title", "TRACK", 36, Color::White(), BC, Vec2(0, 122), Vec2(360, 44)));
@@ -681,10 +712,7 @@ MapUIController* BuildMap(UIKit& k, const TrackDataManager& tracks) {
         t->button = b;
         c->trackViews.push_back(t);
     }
-    root->SetActive(true);
     c->SetupCards(names, diamonds);
-    root->SetActive(false);
-    return c;
 }
 
 // The currency panel over every home screen, and the two "not enough" popups.
@@ -723,6 +751,34 @@ SceneObject* BuildPopup(UIKit& k, const std::string& name, const std::string& ti
     root->SetActive(false);
     return root;
 }
+
+// The home music: synthesised while the start-up screen is dark (or at once after it), and
+// started as soon as no loading screen covers the home scene.
+class HomeMusic : public Component {
+public:
+    AudioSource* source = nullptr;
+    int trackIndex = 0;
+    void OnFrame() override {
+        if (!source) return;
+        LoadingUIController* l = LoadingUIController::IsInstanceExisting() ? LoadingUIController::Instance() : nullptr;
+        const bool covered = l && l->IsRunning();
+        if (!source->clip) {
+            // Never in the scene's first frame, the one that shows the menu.
+            if (++frames < 2) return;
+            if (covered && (darkFor += GetEngine().GetTime().unscaledDeltaTime) < 1.0f) return;
+            source->clip = SoundBank::Instance().MusicTrack(trackIndex);
+        }
+        if (!started && !covered && source->clip) {
+            source->Play();
+            started = true;
+        }
+    }
+
+private:
+    float darkFor = 0.0f;
+    int frames = 0;
+    bool started = false;
+};
 
 class CurrencyRefresher : public Component {
 public:
@@ -776,6 +832,9 @@ HomeScene BuildHomeScene(Engine& e, const HomeSceneOptions& options) {
     camera->farClipPlane = 80.0f;
     camera->clearFlags = CameraClear::SolidColor;
     camera->backgroundColor = Color(0.05f, 0.06f, 0.09f, 1);
+    auto* framing = camObj->AddComponent<GarageCameraFraming>();
+    framing->camera = camera;
+    framing->pivot = &pivot->GetTransform();
     cam->cameraPivotTransform = &pivot->GetTransform();
     cam->cameraTransform = &camObj->GetTransform();
     rig->SetActive(true);
@@ -824,9 +883,17 @@ HomeScene BuildHomeScene(Engine& e, const HomeSceneOptions& options) {
     s.garage->Owner().SetActive(true);
     s.garage->SetupStrip();
     s.garage->Owner().SetActive(false);
-    std::vector<std::string> errors;
-    TrackDataManager tracks = TrackDataManager::LoadFolder(TrackDataManager::DefaultFolder(), &errors);
-    s.map = BuildMap(k, tracks);
+    s.map = BuildMap(k);
+    {
+        auto provider = options.tracks;
+        Engine* engine = &e;
+        MapUIController* map = s.map;
+        s.map->populate = [provider, engine, map] {
+            std::shared_ptr<const TrackDataManager> tracks = provider ? provider() : nullptr;
+            if (!tracks) tracks = std::make_shared<TrackDataManager>(TrackDataManager::LoadFolder(TrackDataManager::DefaultFolder()));
+            PopulateMap(*engine, map, *tracks);
+        };
+    }
     SettingsUIController* settings = BuildSettingsScreen(e);
 
     Text *cash = nullptr, *diamonds = nullptr;
@@ -858,7 +925,9 @@ HomeScene BuildHomeScene(Engine& e, const HomeSceneOptions& options) {
     if (options.music) {
         SceneObject* m = e.CreateObject("HomeMusic");
         music = m->AddComponent<AudioSource>();
-        if (UserData::current) music->clip = SoundBank::Instance().MusicTrack(UserData::current->tempData.musicTrackIndex);
+        auto* lazy = m->AddComponent<HomeMusic>();
+        lazy->source = music;
+        lazy->trackIndex = UserData::current ? UserData::current->tempData.musicTrackIndex : 0;
         music->loop = true;
         music->minDistance = music->maxDistance = 0.0f;
         AudioUtility::SetAudioGroup(music, AudioGroup::Music);

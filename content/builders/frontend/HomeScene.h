@@ -3,6 +3,7 @@
 // camera rig and the unlock fly-through's camera points, the display car's spring and
 // shadows, every front-end screen, and the home controller wired to them.
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "engine/ui/UIAtlas.h"
@@ -10,6 +11,7 @@
 namespace vantor {
 
 class AudioSource;
+class TrackDataManager;
 class Engine;
 class HomeSceneController;
 class GarageController;
@@ -49,6 +51,9 @@ struct HomeSceneOptions {
     std::function<void(AudioSource* music)> playStartLoading;
     // The scene's music (none when headless).
     bool music = true;
+    // The level list for the map, asked for when the map first opens (read from the content
+    // when not given).
+    std::function<std::shared_ptr<const TrackDataManager>()> tracks;
 };
 
 // Builds scene 0 into the engine (the loading overlay is made too, kept across loads).

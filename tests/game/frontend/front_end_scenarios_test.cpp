@@ -79,6 +79,7 @@ struct FrontEnd {
         engine->RegisterScene(SceneIndex::garageSceneIndex, [this, startUp](Engine& e) {
             HomeSceneOptions o;
             o.music = false;
+            o.tracks = [this] { return tracks; };
             o.loadTrackScene = [this] {
                 ++trackLoads;
                 LoadingUIController::Instance()->PlayLoadingSceneTransition(SceneIndex::trackSceneIndex, "load_track");
