@@ -15,6 +15,7 @@
 #include "game/cameras/VelkCamera.h"
 #include "game/session/LevelLoader.h"
 #include "game/session/TrackDataManager.h"
+#include "tests/content/builders/WorstLevel.h"
 
 namespace {
 using namespace vantor;
@@ -143,5 +144,41 @@ void BM_LevelFrameCpu(benchmark::State& state) {
     state.counters["restarts"] = restarts;
 }
 BENCHMARK(BM_LevelFrameCpu)->DenseRange(7, 14)->Iterations(4800)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+using namespace vantor;
+
+// The heaviest level the loader accepts, per swept kind: reading and building it, and its
+// triangles (the bound the loader keeps to builds this well under a second).
+void BM_LevelBuildWorstAccepted(benchmark::State& state) {
+    Log::SetQuiet(true);
+    static const char* kinds[] = {"road", "walled_road", "tube", "metal", "rainbow", "gutter", "dot_track"};
+    const std::string kind = kinds[state.range(0)];
+    const std::string text = test::WorstAcceptedLevel(kind);
+    size_t triangles = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto engine = std::make_unique<Engine>();
+        engine->AddSystem<PhysicsWorld>();
+        state.ResumeTiming();
+        LevelData data;
+        std::string error;
+        if (!LevelLoader::Parse(text, "worst.json", data, error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        BuiltLevel b = BuildLevel(*engine, data);
+        engine->RunFrames(1);
+        triangles = b.triangleCount;
+        state.PauseTiming();
+        engine.reset();
+        state.ResumeTiming();
+    }
+    state.SetLabel(kind);
+    state.counters["track_triangles"] = static_cast<double>(triangles);
+}
+BENCHMARK(BM_LevelBuildWorstAccepted)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace

@@ -6,8 +6,9 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache
   libsdl2-dev libepoxy-dev libbullet-dev libglm-dev libopenal-dev libsqlite3-dev sqlite3
-  nlohmann-json3-dev libstb-dev libimgui-dev
+  nlohmann-json3-dev libstb-dev libimgui-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
   xvfb xauth mesa-utils libgl1-mesa-dri libegl1 libegl-mesa0 fonts-dejavu-core
 )
 

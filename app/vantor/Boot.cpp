@@ -1,6 +1,7 @@
 #include "app/vantor/Boot.h"
 
 #include <csignal>
+#include <cstdio>
 
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
@@ -9,18 +10,25 @@
 #include "engine/input/Input.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/ShaderLibrary.h"
+#include "engine/render/ImGuiOverlay.h"
+#include "engine/services/HouseAdView.h"
+#include "engine/services/Services.h"
 #include "engine/store/DataDirectory.h"
 #include "engine/store/KeyValueStore.h"
 #include "engine/time/Engine.h"
 #include "game/audio/AudioMaster.h"
 #include "game/audio/SoundBank.h"
+#include "game/cameras/ShadowSettings.h"
 #include "game/core/SceneIndex.h"
 #include "game/core/SerializeEventHandler.h"
 #include "game/core/UserData.h"
+#include "game/services/GameServices.h"
 
 namespace vantor {
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
+// Held from start to shut-down: one game per data directory.
+std::unique_ptr<DataDirectoryLock> g_lock;
 void OnStopSignal(int) { g_stop = 1; }
 
 void InstallSignals() {
@@ -40,11 +48,17 @@ void BuildStartScene(Engine& engine) {
 }
 }  // namespace
 
-bool Boot::Start(Engine& engine, const AppOptions& options, std::string* error, bool soundsNow) {
+bool Boot::Start(Engine& engine, const AppOptions& options, std::string* error) {
     InstallSignals();
     std::filesystem::path dir = DataDirectory::Resolve(options.dataDir);
     std::string why;
     if (!DataDirectory::Ensure(dir, &why)) {
+        if (error) *error = why;
+        return false;
+    }
+    // Before the store is even opened: a second game on the same directory touches nothing.
+    g_lock = DataDirectoryLock::Acquire(dir, &why);
+    if (!g_lock) {
         if (error) *error = why;
         return false;
     }
@@ -53,16 +67,28 @@ bool Boot::Start(Engine& engine, const AppOptions& options, std::string* error, 
         if (error) *error = why;
         return false;
     }
+    const std::filesystem::path storeFile = store->Path();
     KeyValueStore::SetCurrent(std::move(store));
+    Services::Start(GameServices::LoadSettings(dir), storeFile);
 
     engine.AddSystem<InputSystem>();
-    AudioSystemConfig audio;
-    audio.allowHardwareDevice = !options.headless;
-    engine.AddSystem<AudioSystem>(audio);
-    if (soundsNow) SoundBank::Instance();
+    engine.AddSystem<ServicesSystem>(engine);
+    // A headless run has no sound at all: mixing a silent device and synthesising the
+    // clips it would play was a third of a headless drive's time.
+    if (!options.headless) {
+        AudioSystemConfig audio;
+        audio.allowHardwareDevice = true;
+        engine.AddSystem<AudioSystem>(audio);
+    }
 
     engine.RegisterScene(SceneIndex::garageSceneIndex, BuildStartScene);
     engine.LoadSceneNow(SceneIndex::garageSceneIndex);
+    GameServices::Start(engine);
+    // The sounds and the next music track (the save is loaded now) are made while the
+    // level is built and its first frames are drawn; a sound asked for before its turn is
+    // made on the spot.
+    if (!options.headless)
+        SoundBank::Instance().StartBackgroundSynthesis(UserData::current ? UserData::current->tempData.musicTrackIndex : 0);
     return true;
 }
 
@@ -84,6 +110,7 @@ bool Boot::OpenDisplay(const AppOptions& options, const std::string& title, Disp
     }
     std::vector<std::string> shaderErrors;
     ShaderLibrary::LoadFolder(ContentDir::Path("shaders"), &shaderErrors);
+    ShaderLibrary::LoadFolder(ContentDir::Path("shaders/fx"), &shaderErrors);  // image passes
     for (const auto& e : shaderErrors) Log::Warn(e);
     display.backend = CreateGLRenderBackend(display.window->IsGles());
     if (!display.backend) {
@@ -93,9 +120,26 @@ bool Boot::OpenDisplay(const AppOptions& options, const std::string& title, Disp
     return true;
 }
 
-Renderer* Boot::AddRenderer(Engine& engine, Display& display) {
+Display::Display() = default;
+Display::~Display() {
+    adView.reset();
+    overlay.reset();
+}
+Display::Display(Display&&) noexcept = default;
+
+Renderer* Boot::AddRenderer(Engine& engine, Display& display, const AppOptions& options) {
+    ApplyRenderQuality(ParseRenderQuality(options.quality).value_or(RenderQuality::Default));
+    // A headless run draws nothing, so it has no renderer at all: culling and batching a
+    // scene nobody sees is most of a headless frame. Timing and screenshot runs keep the
+    // null renderer for their figures and their error.
+    if (options.headless && options.benchFrames == 0 && options.screenshot.empty()) return nullptr;
     Renderer* renderer = engine.AddSystem<Renderer>(engine, std::move(display.backend));
-    if (display.window) renderer->SetScreenSize(display.window->Width(), display.window->Height());
+    if (display.window) {
+        renderer->SetScreenSize(display.window->Width(), display.window->Height());
+        display.overlay = std::make_unique<ImGuiOverlay>(display.window.get(), renderer);
+        if (display.overlay->Active() && Services::HouseAds())
+            display.adView = std::make_unique<HouseAdView>(*Services::HouseAds(), *display.overlay);
+    }
     return renderer;
 }
 
@@ -110,25 +154,54 @@ void Boot::AfterFrame(Engine& engine, const AppOptions& options) {
     engine.NotifyPause(false);
 }
 
+namespace {
+// Starts the track's music once the background synthesis has made it: the level does not
+// wait for it, the music comes in a moment after the first frame.
+class PendingMusic : public Component {
+public:
+    int index = 0;
+    void OnFrame() override {
+        auto clip = SoundBank::Instance().TryMusicTrack(index);
+        if (!clip) return;
+        if (auto* source = GetComponent<AudioSource>()) {
+            source->clip = clip;
+            source->Play();
+        }
+        SetEnabled(false);
+    }
+};
+}  // namespace
+
 void Boot::StartTrackMusic(Engine& engine) {
     if (!UserData::current) return;
     int& index = UserData::current->tempData.musicTrackIndex;
-    auto clip = SoundBank::Instance().MusicTrack(index);
+    const int track = index;
     index += 1;
-    if (!clip) return;
     SceneObject* music = engine.CreateObject("Music");
     auto* source = music->AddComponent<AudioSource>();
-    source->clip = clip;
     source->loop = true;
     source->minDistance = 0.0f;  // both distances 0: a 2D source
     source->maxDistance = 0.0f;
     AudioUtility::SetAudioGroup(source, AudioGroup::Music);
-    source->Play();
+    if (auto clip = SoundBank::Instance().TryMusicTrack(track)) {
+        source->clip = clip;
+        source->Play();
+        return;
+    }
+    music->AddComponent<PendingMusic>()->index = track;
 }
 
-void Boot::Shutdown(Engine& engine) {
+bool Boot::Shutdown(Engine& engine) {
     engine.NotifyQuit();
+    Services::Stop();
+    KeyValueStore* store = KeyValueStore::Current();
+    const bool saved = !store || !store->LastFlushFailed();
+    if (!saved)
+        std::fprintf(stderr, "vantor: the last save did not reach %s (%s); progress since the last good save is lost\n",
+                     store->Path().c_str(), store->LastError().c_str());
     KeyValueStore::SetCurrent(nullptr);
+    g_lock.reset();
+    return saved;
 }
 
 }  // namespace vantor

@@ -12,11 +12,19 @@ namespace vantor {
 
 class Engine;
 class Renderer;
+class ImGuiOverlay;
+class HouseAdView;
 
 // The window and the GL renderer of a windowed run; both empty when headless.
 struct Display {
     std::unique_ptr<Window> window;
     std::unique_ptr<RenderBackend> backend;
+    // Dear ImGui over the picture (debug panel, house ads); made with the renderer.
+    std::unique_ptr<ImGuiOverlay> overlay;
+    std::unique_ptr<HouseAdView> adView;
+    Display();
+    ~Display();
+    Display(Display&&) noexcept;
 };
 
 class Boot {
@@ -26,12 +34,15 @@ public:
     // Screenshot and timing runs draw as fast as they can; play waits for the display.
     static bool OpenDisplay(const AppOptions& options, const std::string& title, Display& display,
                             std::string* error);
-    // Adds the renderer (the null one when headless) sized to the window.
-    static Renderer* AddRenderer(Engine& engine, Display& display);
+    // Adds the renderer (the null one when headless) sized to the window, and in a window the
+    // overlay with the house ads' view. Boot::Start must have run.
+    // With the options: their render quality, and no renderer for a headless run that
+    // neither times frames nor takes a screenshot. Without: the default quality.
+    static Renderer* AddRenderer(Engine& engine, Display& display, const AppOptions& options);
+    static Renderer* AddRenderer(Engine& engine, Display& display) { return AddRenderer(engine, display, AppOptions{}); }
     // Opens the store, adds the input and audio systems, registers and loads scene 0. False with a
-    // message when the data directory cannot be used. soundsNow: synthesise the sound effects
-    // here (the front end does it behind its loading screen instead).
-    static bool Start(Engine& engine, const AppOptions& options, std::string* error, bool soundsNow = true);
+    // message when the data directory cannot be used.
+    static bool Start(Engine& engine, const AppOptions& options, std::string* error);
     // SIGINT or SIGTERM arrived: the run ends like a quit.
     static bool StopRequested();
     // Test only (--test-save-every-frame): the crash-safety check kills the game at random
@@ -39,8 +50,9 @@ public:
     static void AfterFrame(Engine& engine, const AppOptions& options);
     // Starts the next music variant on a looping 2D source (a track is loading).
     static void StartTrackMusic(Engine& engine);
-    // The run is over: the quit notification (which saves), then the store is closed.
-    static void Shutdown(Engine& engine);
+    // The run is over: the quit notification (which saves), then the store is closed and the
+    // data directory let go. False (said on stderr) when the last save did not reach the disk.
+    static bool Shutdown(Engine& engine);
 };
 
 }  // namespace vantor

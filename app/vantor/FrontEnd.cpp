@@ -213,8 +213,7 @@ int RunFrontEnd(const AppOptions& o) {
     Window* window = display.window.get();
     EngineConfig ec;
     Engine engine(ec);
-    // The sound effects are made behind the start-up loading screen, on its second frame.
-    if (!Boot::Start(engine, o, &error, false)) {
+    if (!Boot::Start(engine, o, &error)) {
         std::fprintf(stderr, "vantor: %s\n", error.c_str());
         return 1;
     }
@@ -237,7 +236,8 @@ int RunFrontEnd(const AppOptions& o) {
     long frame = 0;
     auto after = [&](long f) {
         frame = f;
-        if (f == 1) SoundBank::Instance();
+        // The sound effects are made behind the start-up loading screen, on its second frame.
+        if (f == 1 && !o.headless) SoundBank::Instance();
         if (!app.homeInteractiveSeen && app.HomeInteractive()) {
             app.homeInteractiveSeen = true;
             if (o.untilHome) {
@@ -289,7 +289,8 @@ int RunFrontEnd(const AppOptions& o) {
             ++n;
         }
     }
-    Boot::Shutdown(engine);
+    // A run whose progress was not stored did not do what it was asked.
+    if (!Boot::Shutdown(engine) && rc == 0) rc = 3;
     return rc;
 }
 

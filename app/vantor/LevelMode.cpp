@@ -3,11 +3,13 @@
 
 #include "app/vantor/Boot.h"
 #include "app/vantor/FrameBench.h"
+#include "app/vantor/StartupClock.h"
 #include "app/vantor/KeyPilot.h"
 #include "app/vantor/RunTape.h"
 #include "content/builders/ui/PlayScreens.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +18,7 @@
 #include <optional>
 #include <string>
 
+#include "content/builders/DebugPanelSetup.h"
 #include "content/builders/LevelRun.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/core/Log.h"
@@ -30,7 +33,11 @@
 #include "engine/time/Engine.h"
 #include "game/cameras/CameraTarget.h"
 #include "game/cameras/VelkCamera.h"
+#include "game/core/UserData.h"
+#include "game/services/AdsUtility.h"
+#include "game/services/GameServices.h"
 #include "game/session/LevelAutopilot.h"
+#include "game/ui/DebugUIController.h"
 #include "game/session/TrackDataManager.h"
 #include "game/vehicle/Velk_CarController.h"
 #include "game/vehicle/Velk_WheelCollider.h"
@@ -87,6 +94,9 @@ int RunLevelMode(const AppOptions& options) {
 
     std::vector<std::string> errors;
     TrackDataManager tracks = TrackDataManager::LoadFolder(TrackDataManager::DefaultFolder(), &errors);
+    // Each bad file once: the asked-for track's below, the others here.
+    for (const auto& [number, problem] : tracks.rejected)
+        if (number != o.level) std::fprintf(stderr, "vantor: level rejected: %s\n", problem.c_str());
     const LevelData* data = tracks.Track(o.level);
     if (!data) {
         // A bad file is a fault of the content (1); a number with no file, of the command (2).
@@ -117,8 +127,8 @@ int RunLevelMode(const AppOptions& options) {
     if (!o.headless) Boot::StartTrackMusic(engine);
     auto* physics = engine.AddSystem<PhysicsWorld>();
     physics->SetGravity(Vec3(0, -9.8f, 0));
-    Renderer* renderer = Boot::AddRenderer(engine, display);
-    ApplyLevelLook(*renderer, *data);
+    Renderer* renderer = Boot::AddRenderer(engine, display, o);
+    if (renderer) ApplyLevelLook(*renderer, *data);
 
     // With --record the autopilot drives through the keys, so that the record replays alone.
     const bool keyPilot = o.autopilot && tape.Recording();
@@ -131,8 +141,11 @@ int RunLevelMode(const AppOptions& options) {
     VelkCamera* chase = nullptr;
     // Back to the start platform: after R, a fall, a sinking car or a finish while the
     // player drives (the checkpoints and chances of a full session come with it later).
+    auto saveLevel = []() { return UserData::current ? UserData::current->level : 1; };
+    GameServices::LevelStarted(saveLevel());
     auto restart = [&]() {
         run.Restart();
+        GameServices::LevelStarted(saveLevel());
         if (chase) {
             chase->ResetState();
             chase->Blend(run.car->GetTransform().Forward());
@@ -148,17 +161,31 @@ int RunLevelMode(const AppOptions& options) {
             if (play) play->OnRestarted();
         });
     }
+    // The debug panel of the track: the sea, the standing scenery and the track pieces.
+    DebugUIController* debug = AddTrackDebugPanel(engine, run.built);
+    debug->OnRestart = [&]() {
+        restart();
+        if (play) play->OnRestarted();
+    };
+    debug->visible = o.debugPanel;
     // The keys drive unless the autopilot does (or drives through them).
     const bool keysDrive = !o.autopilot || keyPilot;
     auto* keys = engine.CreateObject("Keyboard")->AddComponent<KeyboardDriver>();
     keys->quitOnEscape = !play;
     if (keysDrive) {
         if (!play) keys->car = run.controller;
+        // A reset asks for an interstitial first; the run goes on when it is closed (or at once
+        // when none is shown). A recorded or replayed drive has no ads: its input must replay
+        // the same run.
         keys->onReset = [&] {
             // No respawn while a launcher spins the car: it is taken to its landing.
             if (play && run.controller && run.controller->isSpinning) return;
-            restart();
-            if (play) play->OnRestarted();
+            auto back = [&] {
+                restart();
+                if (play) play->OnRestarted();
+            };
+            if (tape.Recording() || tape.Replaying()) back();
+            else AdsUtility::ShowInterstitial("reset", back);
         };
     }
     if (keyPilot && run.autopilot) {
@@ -195,12 +222,19 @@ int RunLevelMode(const AppOptions& options) {
     const long shotFrame = o.screenshotFrame > 0 ? o.screenshotFrame : limit;
     long frame = 0;
     int rc = 0;
+    double headlessWall = -1.0;  // seconds the headless loop took
     double endedAt = -1.0;
+    bool waitingForAd = false;
     double nextTrace = 0.0;
     // A recorded or replayed run is one drive: it ends at the finish.
     const bool oneDrive = tape.Recording() || tape.Replaying();
     auto after = [&](long f) {
         if (timing) timing->AfterFrame(f);
+        if (o.startupTime && f == 0) {
+            if (renderer) renderer->Finish();
+            std::printf("First frame drawn %.0f ms after launch\n", SecondsSinceProcessStart() * 1000.0);
+            std::fflush(stdout);
+        }
         if (o.trace && run.Elapsed() >= nextTrace) {
             // Each second of game time, whatever the frame rate.
             while (nextTrace <= run.Elapsed()) nextTrace += 1.0;
@@ -221,6 +255,8 @@ int RunLevelMode(const AppOptions& options) {
         }
         const LevelRunState was = run.State();
         LevelRunState st = run.Update();
+        if (was == LevelRunState::Driving && st != LevelRunState::Driving)
+            GameServices::LevelFinished(saveLevel(), st == LevelRunState::Finished);
         if (play) play->Update(st);
         if (st == LevelRunState::Driving) endedAt = -1.0;
         if (tape.LiveQuit()) engine.RequestQuit();
@@ -244,10 +280,21 @@ int RunLevelMode(const AppOptions& options) {
                 std::fflush(stdout);
             } else if (play && play->HoldsFinish()) {
                 // The result screen's buttons restart.
-            } else if (now - endedAt > (st == LevelRunState::Finished ? 3.0 : 1.5)) {
-                endedAt = -1.0;
-                restart();
-                if (play) play->OnRestarted();
+            } else if (now - endedAt > (st == LevelRunState::Finished ? 3.0 : 1.5) && !waitingForAd) {
+                // After a wreck the interstitial comes first ("wasted"); the start platform after it.
+                if (st == LevelRunState::Finished || oneDrive) {
+                    endedAt = -1.0;
+                    restart();
+                    if (play) play->OnRestarted();
+                } else {
+                    waitingForAd = true;
+                    AdsUtility::ShowInterstitial("wasted", [&]() {
+                        waitingForAd = false;
+                        endedAt = -1.0;
+                        restart();
+                        if (play) play->OnRestarted();
+                    });
+                }
             }
         }
     };
@@ -271,15 +318,17 @@ int RunLevelMode(const AppOptions& options) {
             rc = 1;
         }
     } else {
+        const auto loopStart = std::chrono::steady_clock::now();
         while (!engine.QuitRequested() && !Boot::StopRequested() && !tape.ReplayDone() && (limit < 0 || frame < limit)) {
             if (timing) timing->BeforeFrame(frame);
             engine.Frame(tape.Replaying() ? tape.NextDt() : ec.fixedFrameTime);
             after(frame);
             ++frame;
         }
+        headlessWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - loopStart).count();
     }
     if (timing) timing->Print("LevelFrame");
-    Boot::Shutdown(engine);
+    const bool saved = Boot::Shutdown(engine);
     const LevelRunState st = run.State();
     if (tape.Recording() || tape.Replaying()) {
         // What the run came to, exactly: floats as JSON numbers read back to the same bits.
@@ -307,7 +356,12 @@ int RunLevelMode(const AppOptions& options) {
                         run.Progress() * 100.0f);
             if (deciding) rc = 1;
         }
+        if (o.headless && headlessWall > 0.0)
+            std::printf("Simulated %.2f s in %.3f s: %.0fx real time\n", engine.GetTime().time, headlessWall,
+                        engine.GetTime().time / headlessWall);
     }
+    // Headless runs are scripts and tests: one whose progress was not stored fails.
+    if (!saved && o.headless && rc == 0) rc = 3;
     return rc;
 }
 

@@ -27,7 +27,7 @@ int RunLineup(const AppOptions& o) {
         std::fprintf(stderr, "vantor: %s\n", error.c_str());
         return 1;
     }
-    Renderer* renderer = Boot::AddRenderer(engine, display);
+    Renderer* renderer = Boot::AddRenderer(engine, display, o);
     LineupScene scene;
     if (!BuildLineupScene(engine, scene, error)) {
         std::fprintf(stderr, "vantor: %s\n", error.c_str());

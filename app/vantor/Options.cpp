@@ -34,7 +34,12 @@ void PrintUsage(std::FILE* to) {
                  "usage: vantor [options]              play (the home scene: garage, map, tracks)\n"
                  "       vantor drive <scenario> ...   headless car tests (vantor drive --help)\n"
                  "options:\n"
-                 "  --level N             play track N\n"
+                 "  --level N             play track N: the whole session (intro, characters, cars,\n"
+                 "                        checkpoints, respawns, result screens)\n"
+                 "  --autoplay            with --level: a bot plays the session through the controls;\n"
+                 "                        exits 0 after the win (printing the time and the rewards)\n"
+                 "                        and 1 on the fail screen\n"
+                 "  --lose                with --autoplay: the bot drives off the track every time\n"
                  "  --sandbox             keyboard driving; without --level, the test ground with a\n"
                  "                        ramp, a banked curve, a loop and a wall\n"
                  "  --lineup              every car of the catalogue side by side, in its own paint,\n"
@@ -50,6 +55,10 @@ void PrintUsage(std::FILE* to) {
                  "  --screenshot-frame N  the frame to capture, counting from 1\n"
                  "  --bench-frames N      time N frames and print fps, CPU ms, draw calls and\n"
                  "                        triangles per frame (on a track with --autopilot)\n"
+                 "  --quality Q           render quality: low (lower internal resolution),\n"
+                 "                        default (60 fps on two cores) or high (track shadows)\n"
+                 "  --startup-time        with --level: print how long after launch the first\n"
+                 "                        frame was drawn\n"
                  "  --trace               with --level: print the car's position and speed each second\n"
                  "                        of game time\n"
                  "  --window WxH          the window's size in pixels (default 1280x720), any mode\n"
@@ -62,6 +71,12 @@ void PrintUsage(std::FILE* to) {
                  "  --replay FILE         drive with the input recorded in FILE (its track and car),\n"
                  "                        with or without a window; exits 0 when the run ends as\n"
                  "                        recorded, 1 when it differs, 2 for a refused file\n"
+                 "  --characters          the eight characters dancing on the show platform\n"
+                 "  --on-foot             walk a character on the raised test platform (WASD or\n"
+                 "                        arrows, Shift runs, mouse drag turns the view, R respawns)\n"
+                 "  --character ID        with --on-foot: which character (character_1..character_8)\n"
+                 "  --enter-car           with --on-foot: start beside the first parked car and get in\n"
+                 "  --window-view         with --enter-car: once seated, look in through the side window\n"
                  "  --startup-hold S      seconds the start-up loading screen stays dark (default 6; 0\n"
                  "                        skips it)\n"
                  "  --until-home          stop at the first interactive frame of the home menu and\n"
@@ -73,8 +88,11 @@ void PrintUsage(std::FILE* to) {
                  "                        ~/.local/share/vantor)\n"
                  "  --content-dir DIR     read levels, cars and shaders from DIR (default: content/\n"
                  "                        next to the program, or PREFIX/share/vantor/content)\n"
+                 "  --analytics-dump      print the analytics events recorded and not yet uploaded,\n"
+                 "                        one JSON object per line, and exit\n"
+                 "  --debug-panel         open the debug panel (F1) at the start\n"
                  "  --help                show this text\n"
-                 "keys: arrows or WASD drive, space handbrake, R reset, F11 fullscreen, Esc pause\n");
+                 "keys: arrows or WASD drive, space handbrake, R reset, F1 debug panel, F11 fullscreen, Esc pause\n");
 }
 
 int ParseAppOptions(int argc, char** argv, AppOptions& o) {
@@ -90,14 +108,35 @@ int ParseAppOptions(int argc, char** argv, AppOptions& o) {
             o.headless = true;
         } else if (a == "--sandbox") {
             o.sandbox = true;
+        } else if (a == "--enter-car") {
+            o.enterCar = true;
+        } else if (a == "--window-view") {
+            o.windowView = true;
         } else if (a == "--lineup") {
             o.lineup = true;
         } else if (a == "--autopilot") {
             o.autopilot = true;
+        } else if (a == "--autoplay") {
+            o.autoplay = true;
+        } else if (a == "--lose") {
+            o.lose = true;
         } else if (a == "--intro") {
             o.intro = true;
+        } else if (a == "--startup-time") {
+            o.startupTime = true;
+        } else if (a == "--characters") {
+            o.characters = true;
+        } else if (a == "--on-foot") {
+            o.onFoot = true;
+        } else if (a == "--character") {
+            if (!value || !*value) return Bad("%s needs a character id", a.c_str());
+            o.character = take();
         } else if (a == "--trace") {
             o.trace = true;
+        } else if (a == "--analytics-dump") {
+            o.analyticsDump = true;
+        } else if (a == "--debug-panel") {
+            o.debugPanel = true;
         } else if (a == "--test-save-every-frame") {
             o.saveEveryFrame = true;
         } else if (a == "--frames") {
@@ -112,6 +151,10 @@ int ParseAppOptions(int argc, char** argv, AppOptions& o) {
         } else if (a == "--bench-frames") {
             if (!value || !ParseLong(take(), 1, 1000000000L, o.benchFrames))
                 return Bad("%s needs a positive number", a.c_str());
+        } else if (a == "--quality") {
+            if (!value || (std::strcmp(value, "low") && std::strcmp(value, "default") && std::strcmp(value, "high")))
+                return Bad("%s needs low, default or high", a.c_str());
+            o.quality = take();
         } else if (a == "--car") {
             if (!value || !*value) return Bad("%s needs a car id", a.c_str());
             o.car = take();
@@ -163,8 +206,8 @@ int ParseAppOptions(int argc, char** argv, AppOptions& o) {
     if (o.screenshotFrame > 0 && o.screenshot.empty()) return Bad("%s needs --screenshot FILE", "--screenshot-frame");
     if (o.screenshotFrame > 0 && o.frames >= 0 && o.screenshotFrame > o.frames)
         return Bad("%s is after the last frame", "--screenshot-frame");
-    if ((o.autopilot || o.intro || o.trace) && o.level == 0 && o.replay.empty())
-        return Bad("%s need --level N", "--autopilot, --intro and --trace");
+    if ((o.autopilot || o.intro || o.trace || o.startupTime) && o.level == 0 && o.replay.empty())
+        return Bad("%s need --level N", "--autopilot, --intro, --trace and --startup-time");
     if (o.lineup && (o.sandbox || o.level > 0 || !o.replay.empty() || !o.record.empty()))
         return Bad("%s: choose one mode", "--lineup with --sandbox, --level, --record or --replay");
     if (!o.replay.empty() && o.autopilot) return Bad("%s: choose one driver", "--replay with --autopilot");
@@ -173,7 +216,16 @@ int ParseAppOptions(int argc, char** argv, AppOptions& o) {
         return Bad("%s records a drive of a track: add --level N", "--record");
     if ((!o.record.empty() || !o.replay.empty()) && o.benchFrames > 0)
         return Bad("%s: a timing run records nothing", "--bench-frames");
+    if (o.characters && (o.onFoot || o.lineup || o.level > 0 || o.sandbox || !o.replay.empty() || !o.record.empty())) return Bad("%s: choose one mode", "--characters");
+    if (o.onFoot && (o.lineup || o.level > 0 || o.sandbox || !o.replay.empty() || !o.record.empty())) return Bad("%s: choose one mode", "--on-foot");
+    if (!o.character.empty() && !o.onFoot) return Bad("%s needs --on-foot", "--character");
+    if (o.enterCar && !o.onFoot) return Bad("%s needs --on-foot", "--enter-car");
+    if (o.windowView && !o.enterCar) return Bad("%s needs --enter-car", "--window-view");
     if (o.autopilot && o.sandbox) return Bad("%s: choose one driver", "--autopilot with --sandbox");
+    if (o.lose && !o.autoplay) return Bad("%s needs --autoplay", "--lose");
+    if (o.autoplay && o.level == 0) return Bad("%s needs --level N", "--autoplay");
+    if (o.autoplay && (o.autopilot || o.sandbox || !o.record.empty() || !o.replay.empty() || o.benchFrames > 0 || !o.car.empty()))
+        return Bad("%s: choose one mode", "--autoplay with --autopilot, --sandbox, --car, --record, --replay or --bench-frames");
     if (o.benchFrames > 0 && o.level > 0 && !o.autopilot)
         return Bad("%s on a track needs --autopilot, so every run drives the same line", "--bench-frames");
     return -1;

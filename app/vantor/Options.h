@@ -18,12 +18,16 @@ struct AppOptions {
     bool lineup = false;    // every car side by side
     int level = 0;          // 1-based track number; 0 = none asked for
     bool autopilot = false;
+    bool autoplay = false;  // --autoplay: a bot plays the whole session of --level N
+    bool lose = false;      // with --autoplay: the bot drives off the track at every attempt
     bool intro = false;
     bool trace = false;
     std::string car;        // empty: the mode's default car
     std::string screenshot;
     long screenshotFrame = -1;  // 1-based; -1 = the last frame
     long benchFrames = 0;
+    bool startupTime = false;  // print when the first frame was drawn
+    std::string quality = "default";  // render quality: low, default or high
     int windowWidth = 0, windowHeight = 0;  // --window WxH; 0: the default size
 
     bool uiGallery = false;  // --ui-gallery
@@ -31,6 +35,13 @@ struct AppOptions {
     std::string screen;      // with --ui-gallery: the screen to show
     std::string record;  // --record FILE: write the run's input to FILE
     std::string replay;  // --replay FILE: play the input of FILE
+    bool characters = false;  // the eight characters dancing on the show platform
+    bool onFoot = false;      // the on-foot test ground
+    std::string character;    // with --on-foot: the character id (default the first)
+    bool analyticsDump = false;  // print the recorded analytics events and exit
+    bool debugPanel = false;     // open the debug panel at the start
+    bool enterCar = false;    // with --on-foot: the character starts by the first car and gets in
+    bool windowView = false;  // with --enter-car: once seated, look at the driver through the side window
 
     // The front end (plain `vantor`).
     float startupHold = 6.0f;     // --startup-hold S: the start-up loading screen's dark hold

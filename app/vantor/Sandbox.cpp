@@ -38,7 +38,7 @@ int RunSandbox(const AppOptions& o) {
         std::fprintf(stderr, "vantor: %s\n", error.c_str());
         return 1;
     }
-    Renderer* renderer = Boot::AddRenderer(engine, display);
+    Renderer* renderer = Boot::AddRenderer(engine, display, o);
     SandboxScene scene;
     if (!BuildSandboxScene(engine, carId, scene, error)) {
         std::fprintf(stderr, "vantor: %s\n", error.c_str());
@@ -96,12 +96,12 @@ int RunSandbox(const AppOptions& o) {
         engine.Frame(ec.fixedFrameTime);
     }
     if (timing) timing->Print("SandboxFrame");
-    Boot::Shutdown(engine);
+    const bool saved = Boot::Shutdown(engine);
     if (!o.screenshot.empty() && !renderer->LastScreenshotWritten()) {
         std::fprintf(stderr, "vantor: the screenshot %s was not written\n", o.screenshot.c_str());
         return 1;
     }
-    return 0;
+    return saved || !o.headless ? 0 : 3;
 }
 
 }  // namespace vantor

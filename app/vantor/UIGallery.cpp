@@ -7,7 +7,10 @@
 
 #include "app/vantor/Boot.h"
 #include "content/builders/LevelRun.h"
+#include "content/builders/ui/ShopScreens.h"
 #include "content/builders/ui/TrackScreens.h"
+#include "engine/services/Services.h"
+#include "game/services/ShopAndPopups.h"
 #include "engine/input/Input.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
@@ -39,6 +42,7 @@ struct GalleryScreen {
 const GalleryScreen kScreens[] = {
     {"hud", 200},     {"onfoot", 60},  {"carousel", 60},  {"pause", 30},         {"wasted", 90},   {"fail", 90},
     {"complete", 240}, {"complete-last-chance", 240}, {"intro", 30}, {"fade", 42}, {"loading", 150}, {"settings", 60},
+    {"shop", 40}, {"shop-cash", 60}, {"shop-diamond", 60}, {"cash-reward", 30}, {"rating", 30}, {"interstitial", 200},
 };
 
 int IndexOf(const std::string& name) {
@@ -53,6 +57,7 @@ public:
         screens = BuildTrackScreens(engine, {"Mia", "Leo", "Zoe", "Max"}, "TRACK 1  ·  " + run.data.name);
         settings = BuildSettingsScreen(engine);
         loading = BuildLoadingOverlay(engine);
+        shop = BuildShopScreens(engine);
         input = engine.CreateObject("OnFootInput")->AddComponent<TPSInput>();
         AudioMaster::GetInstance().SetVolume(AudioGroup::Music, 0.8f);
         AudioMaster::GetInstance().SetVolume(AudioGroup::Effect, 0.65f);
@@ -81,6 +86,11 @@ public:
                  screens.tps, screens.scr, settings})
             if (c && c->IsActive()) c->SetActive(false);
         if (loading && loading->canvasGroup) loading->canvasGroup->Owner().SetActive(false);
+        shop.shop->shown = false;
+        shop.cashPopup->shown = false;
+        shop.rate->shown = false;
+        shop.panelRoot->SetActive(false);  // the home scene's; shown with the shop and popups
+        adAt = -1;
     }
 
     void Show(int index) {
@@ -123,6 +133,24 @@ public:
             loading->PlayStartLoading(6.0f, nullptr);
         } else if (name == "settings") {
             settings->Show();
+        } else if (name == "shop" || name == "shop-cash" || name == "shop-diamond") {
+            shop.panelRoot->SetActive(true);
+            shop.shop->Show();
+            if (name == "shop-cash") shop.shop->ClickCash();
+            if (name == "shop-diamond") shop.shop->ClickDiamond();
+        } else if (name == "cash-reward") {
+            shop.panelRoot->SetActive(true);
+            shop.cashPopup->Show();
+        } else if (name == "rating") {
+            shop.rate->Show();
+            shop.rate->SelectStar(4);
+        } else if (name == "interstitial") {
+            // The HUD, then a house interstitial over it once the ad manager has one loaded.
+            screens.play->Show();
+            screens.velk->ResetInput();
+            screens.velk->Show();
+            screens.velk->PressGas(true);
+            adAt = engine.GetTime().frameCount + 120;
         }
     }
 
@@ -133,6 +161,14 @@ public:
             int p = pending;
             pending = -1;
             Show(p);
+        }
+        if (adAt >= 0 && engine.GetTime().frameCount >= adAt) {
+            HouseAdProvider* house = Services::HouseAds();
+            const std::string& unit = Services::Settings().interstitialAdUnitId;
+            if (house && house->IsInterstitialReady(unit)) {
+                adAt = -1;
+                house->ShowInterstitial(unit, "gallery");
+            }
         }
         if (checkpointAt >= 0 && engine.GetTime().frameCount >= checkpointAt) {
             checkpointAt = -1;
@@ -149,6 +185,8 @@ public:
     int current = 0;
     int pending = -1;
     long long checkpointAt = -1;
+    long long adAt = -1;
+    ShopScreens shop;
 };
 
 class GalleryCarTarget : public Component, public CameraTargetSource {

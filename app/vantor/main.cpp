@@ -2,13 +2,16 @@
 #include <cstring>
 #include <string>
 
+#include "app/vantor/AnalyticsDump.h"
 #include "app/vantor/Boot.h"
+#include "app/vantor/CharactersMode.h"
 #include "app/vantor/Drive.h"
 #include "app/vantor/FrontEnd.h"
 #include "app/vantor/LevelMode.h"
 #include "app/vantor/Lineup.h"
 #include "app/vantor/Options.h"
 #include "app/vantor/Sandbox.h"
+#include "app/vantor/SessionMode.h"
 #include "app/vantor/UIGallery.h"
 #include "engine/time/Engine.h"
 
@@ -19,8 +22,12 @@ int main(int argc, char** argv) {
     if (int rc = ParseAppOptions(argc, argv, options); rc >= 0) return rc;
     if (int rc = UseContentDir(options.contentDir, "vantor"); rc >= 0) return rc;
 
+    if (options.analyticsDump) return RunAnalyticsDump(options);
     if (options.uiGallery) return RunUIGallery(options);
+    if (options.characters) return RunCharactersShow(options);
+    if (options.onFoot) return RunOnFoot(options);
     if (options.lineup) return RunLineup(options);
+    if (UsesSession(options)) return RunSessionMode(options);
     if (options.level > 0 || !options.replay.empty()) return RunLevelMode(options);
     if (options.sandbox) return RunSandbox(options);
     // Plain `vantor` (with or without a window): the home scene and the road to the tracks.

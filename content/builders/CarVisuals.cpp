@@ -11,7 +11,12 @@
 namespace vantor {
 namespace {
 
-constexpr int kPaint = 0, kTrim = 1;
+constexpr int kPaint = 0, kTrim = 1, kGlass = 2;
+constexpr float kRoofThickness = 0.05f;
+// Hips to the top of the head of the tallest seated character, with a little room to spare.
+constexpr float kDriverSitHeight = 0.95f;
+// The hips sit no lower than this over the body's underside (floor pan and cushion).
+constexpr float kLowestHips = 0.14f;
 
 struct Shape {
     float cabinCentre;  // z of the cabin's centre as a share of the length (+ forward)
@@ -57,17 +62,6 @@ void Block(MeshBuilder& b, float x0, float x1, float y0, float y1, float zb0, fl
     b.Hexahedron(k, c, sub);
 }
 
-// A quad inset into face a-b-c-d and lifted off it: windows, lights, seams.
-void Inset(MeshBuilder& b, const Vec3& a, const Vec3& bb, const Vec3& c, const Vec3& d, float insetU, float insetV,
-           const Color& col, int sub = kTrim) {
-    Vec3 n = Math::Normalize(glm::cross(bb - a, c - a));
-    auto at = [&](float u, float v) {
-        Vec3 p0 = Math::LerpUnclamped(a, d, u), p1 = Math::LerpUnclamped(bb, c, u);
-        return Math::LerpUnclamped(p0, p1, v) + n * 0.012f;
-    };
-    b.Quad(at(insetU, insetV), at(insetU, 1 - insetV), at(1 - insetU, 1 - insetV), at(1 - insetU, insetV), col, sub);
-}
-
 // Thin bar from a to b (roll cages, rails).
 void Bar(MeshBuilder& b, const Vec3& a, const Vec3& c, float thickness, const Color& col, int sub = kTrim) {
     Vec3 d = c - a;
@@ -78,7 +72,7 @@ void Bar(MeshBuilder& b, const Vec3& a, const Vec3& c, float thickness, const Co
 }
 
 struct BodyFrame {
-    float hw, w, hl, l, h, bottom, belt, roof, cabinLen, cz0, cz1, zt0, zt1, rw, noseTop, tailTop;
+    float hw, w, hl, l, h, bottom, belt, roof, cabinLen, cz0, cz1, zt0, zt1, rw, noseTop, tailTop, seat;
 };
 
 BodyFrame FrameFor(const CarVisualParams& p, const Shape& s) {
@@ -91,7 +85,15 @@ BodyFrame FrameFor(const CarVisualParams& p, const Shape& s) {
     f.hl = f.l * 0.5f;
     f.bottom = p.wheelRadius * s.clearance;
     f.belt = f.bottom + (f.h - f.bottom) * (1.0f - Math::Clamp(p.cabinHeight, 0.2f, 0.7f));
+    // The driver sits with the top of the head under the roof: the hips go down towards the
+    // floor as far as the cabin needs, and where even that is not enough (the lowest
+    // supercars) the roof rises into a bubble over the driver.
+    f.seat = f.belt - 0.12f;
     f.roof = f.h;
+    if (!s.openTop) {
+        f.seat = std::max(std::min(f.seat, f.h - kRoofThickness - kDriverSitHeight), f.bottom + kLowestHips);
+        f.roof = std::max(f.h, f.seat + kDriverSitHeight + kRoofThickness);
+    }
     f.cabinLen = f.l * Math::Clamp(p.cabinLength, 0.2f, 0.8f);
     float cc = f.l * s.cabinCentre;
     f.cz0 = cc - f.cabinLen * 0.5f;
@@ -136,9 +138,11 @@ MeshData BuildCarBodyMesh(const CarVisualParams& p) {
     const float hw = f.hw, w = f.w, hl = f.hl, bottom = f.bottom, belt = f.belt, roof = f.roof;
     const float cz0 = f.cz0, cz1 = f.cz1, cabinLen = f.cabinLen, noseTop = f.noseTop, tailTop = f.tailTop;
     const Color paint = Color::White(), shade = Grey(0.8f), deep = Grey(0.62f);
-    const Color glass{0.16f, 0.24f, 0.34f, 1}, trim = p.accent, dark{0.07f, 0.07f, 0.08f, 1};
+    // Tinted and see-through: the glass is drawn blended after the opaque body.
+    const Color glass{0.16f, 0.24f, 0.34f, 0.42f}, trim = p.accent, dark{0.07f, 0.07f, 0.08f, 1};
+    const Color inside{0.2f, 0.2f, 0.22f, 1};
     const Color head{1.0f, 0.97f, 0.8f, 1}, tail{0.95f, 0.1f, 0.08f, 1}, chrome{0.8f, 0.82f, 0.85f, 1};
-    MeshBuilder b(2);
+    MeshBuilder b(3);
 
     // Lower body: three blocks along the length (bonnet sloping to the nose, the part under
     // the cabin, the tail), their tops drawn in a little for a rounder section.
@@ -149,7 +153,34 @@ MeshData BuildCarBodyMesh(const CarVisualParams& p) {
         b.Hexahedron(k, paint, kPaint);
     };
     slab(cz1, hl, belt, noseTop, cz1, hl - 0.14f);
-    slab(cz0, cz1, belt, belt, cz0, cz1);
+    // Under the cabin the body is a tub, so the seat and the driver are seen through the
+    // glass and the open door: a floor pan, the two sides and a dashboard. The driver's
+    // side has the doorway that the door panel closes.
+    const float tuck0 = hw * 0.05f, wall = 0.07f, floorTop = bottom + 0.06f;
+    {
+        const float doorFront = cz1 - cabinLen * 0.12f, doorBack = doorFront - std::max(0.6f, cabinLen * 0.83f);
+        const float sill = std::min(belt - 0.1f, p.wheelRadius * 0.55f + 0.12f);
+        Block(b, -hw, hw, bottom, floorTop, cz0, cz1, cz0, cz1, -hw, hw, paint, kPaint);
+        b.Box({0, floorTop + 0.005f, (cz0 + cz1) * 0.5f}, {w - 2 * wall, 0.01f, cabinLen}, inside, Math::Identity(), kTrim);
+        auto side = [&](float sx, float y0, float y1, float z0, float z1) {
+            // Outer face plumb with the body, the top drawn in like the slabs'.
+            float k0 = (y0 - bottom) / (belt - bottom) * tuck0, k1 = (y1 - bottom) / (belt - bottom) * tuck0;
+            float xo0 = sx * (hw - k0), xo1 = sx * (hw - k1);
+            float xi0 = xo0 - sx * wall, xi1 = xo1 - sx * wall;
+            Block(b, std::min(xo0, xi0), std::max(xo0, xi0), y0, y1, z0, z1, z0, z1, std::min(xo1, xi1), std::max(xo1, xi1),
+                  paint, kPaint);
+            // Trim on the inside face.
+            float xf0 = xi0 - sx * 0.004f, xf1 = xi1 - sx * 0.004f;
+            if (sx < 0) b.Quad({xf0, y0, z1}, {xf1, y1, z1}, {xf1, y1, z0}, {xf0, y0, z0}, inside, kTrim);
+            else b.Quad({xf0, y0, z0}, {xf1, y1, z0}, {xf1, y1, z1}, {xf0, y0, z1}, inside, kTrim);
+        };
+        side(1.0f, floorTop, belt, cz0, cz1);
+        side(-1.0f, floorTop, sill, cz0, cz1);
+        if (doorBack > cz0) side(-1.0f, sill, belt, cz0, doorBack);
+        if (doorFront < cz1) side(-1.0f, sill, belt, doorFront, cz1);
+        // Dashboard under the windscreen.
+        b.Box({0, belt - 0.09f, cz1 - 0.12f}, {w - 2 * wall - 0.02f, 0.18f, 0.24f}, dark, Math::Identity(), kTrim);
+    }
     slab(-hl, cz0, tailTop, belt, -hl + 0.1f, cz0);
     // A skirt under the sills in a darker shade grounds the body.
     b.Box({0, bottom + 0.04f, 0}, {w + 0.01f, 0.08f, f.l * 0.7f}, deep, Math::Identity(), kPaint);
@@ -179,8 +210,8 @@ MeshData BuildCarBodyMesh(const CarVisualParams& p) {
         // Roadster: a raked windscreen, two roll hoops and an open cockpit.
         Vec3 a0(-cx, belt, cz1), a1(cx, belt, cz1);
         Vec3 t0(-cx * 0.92f, belt + (roof - belt) * 0.75f, cz1 - cabinLen * 0.35f), t1(cx * 0.92f, t0.y, t0.z);
-        b.Quad(a0, t0, t1, a1, glass, kTrim);
-        b.Quad(a1, t1, t0, a0, glass, kTrim);
+        b.Quad(a0, t0, t1, a1, glass, kGlass);
+        b.Quad(a1, t1, t0, a0, glass, kGlass);
         Bar(b, a0, t0, 0.05f, trim);
         Bar(b, a1, t1, 0.05f, trim);
         Bar(b, t0, t1, 0.05f, trim);
@@ -195,12 +226,16 @@ MeshData BuildCarBodyMesh(const CarVisualParams& p) {
         for (float sx : {-0.45f, 0.45f})
             b.Box({sx * hw, belt + 0.06f, cz0 - 0.15f}, {hw * 0.6f, 0.12f, 0.5f}, paint, Math::Identity(), kPaint);
     } else {
-        // Cabin: narrower roof, raked screens.
-        Block(b, -cx, cx, belt, roof, cz0, cz1, zt0, zt1, -rw, rw, paint, kPaint);
-        Inset(b, br1, tr1, tl1, bl1, 0.08f, 0.1f, glass);   // windscreen
-        Inset(b, bl0, tl0, tr0, br0, 0.1f, 0.12f, glass);   // rear screen
-        Inset(b, bl1, tl1, tl0, bl0, 0.06f, 0.14f, glass);  // left side
-        Inset(b, br0, tr0, tr1, br1, 0.06f, 0.14f, glass);  // right side
+        // Cabin: narrower roof on four pillars, raked screens, glass all round.
+        Block(b, -rw, rw, roof - kRoofThickness, roof, zt0, zt1, zt0, zt1, -rw, rw, paint, kPaint);
+        b.Quad(br1, tr1, tl1, bl1, glass, kGlass);  // windscreen
+        b.Quad(bl0, tl0, tr0, br0, glass, kGlass);  // rear screen
+        b.Quad(bl1, tl1, tl0, bl0, glass, kGlass);  // left side
+        b.Quad(br0, tr0, tr1, br1, glass, kGlass);  // right side
+        for (auto [a, c] : {std::pair{bl0, tl0}, {br0, tr0}, {bl1, tl1}, {br1, tr1}}) Bar(b, a, c, 0.07f, paint, kPaint);
+        // Headliner under the roof.
+        b.Box({0, roof - kRoofThickness - 0.004f, (zt0 + zt1) * 0.5f}, {rw * 2 - 0.04f, 0.008f, zt1 - zt0 - 0.04f}, inside,
+              Math::Identity(), kTrim);
         // Pillar between the side windows.
         for (float sx : {-1.0f, 1.0f}) {
             float zm = (cz0 + cz1) * 0.5f - cabinLen * 0.05f, zr = (zt0 + zt1) * 0.5f - cabinLen * 0.05f;
@@ -317,8 +352,9 @@ CarInteriorPoints ComputeCarInterior(const CarVisualParams& p) {
     const BodyFrame f = FrameFor(p, s);
     CarInteriorPoints in;
     const float seatX = -f.hw * 0.42f;  // the driver sits on the left
-    in.seatPoint = {seatX, f.belt - 0.12f, (f.cz0 + f.cz1) * 0.5f - f.cabinLen * 0.08f};
-    in.steeringWheelPoint = {seatX, f.belt + 0.12f, in.seatPoint.z + 0.5f};
+    in.seatPoint = {seatX, f.seat, (f.cz0 + f.cz1) * 0.5f - f.cabinLen * 0.08f};
+    // The wheel stands at the belt line at least, so it shows through the side window.
+    in.steeringWheelPoint = {seatX, std::max(f.seat + 0.24f, f.belt + 0.04f), in.seatPoint.z + 0.5f};
     in.steeringWheelRadius = 0.17f;
     in.doorHinge = {-f.hw, f.belt - 0.05f, f.cz1 - f.cabinLen * 0.12f};
     in.doorLength = std::max(0.6f, f.cabinLen * 0.83f);
@@ -327,6 +363,9 @@ CarInteriorPoints ComputeCarInterior(const CarVisualParams& p) {
     in.rightHandTarget = in.steeringWheelPoint + Vec3(in.steeringWheelRadius, 0.03f, 0.0f);
     in.leftFootTarget = {seatX - 0.1f, f.bottom + 0.08f, in.seatPoint.z + 0.85f};
     in.rightFootTarget = {seatX + 0.12f, f.bottom + 0.08f, in.seatPoint.z + 0.85f};
+    in.hasRoof = !s.openTop;
+    in.roofInside = f.roof - kRoofThickness;
+    in.roofHalfWidth = f.rw;
     return in;
 }
 
@@ -347,6 +386,17 @@ MaterialPtr CarTrimMaterial() {
     static MaterialPtr m = [] {
         auto mat = std::make_shared<Material>(ShaderKind::Lit, "CarTrim");
         mat->SetFloat("_Glossiness", 0.5f);
+        return mat;
+    }();
+    return m;
+}
+
+MaterialPtr CarGlassMaterial() {
+    static MaterialPtr m = [] {
+        auto mat = std::make_shared<Material>(ShaderKind::Lit, "CarGlass");
+        mat->blend = BlendMode::Alpha;
+        mat->SetFloat("_Glossiness", 0.9f);
+        mat->castShadows = false;
         return mat;
     }();
     return m;
@@ -390,7 +440,7 @@ SceneObject* AttachCarBody(SceneObject& root, const CarVisualParams& p, float gr
     auto* r = meshObj->AddComponent<MeshRenderer>();
     // Each car owns its body mesh: dents are its own.
     r->mesh = std::make_shared<Mesh>(CachedBody(p));
-    r->materials = {CarPaintMaterial(), CarTrimMaterial()};
+    r->materials = {CarPaintMaterial(), CarTrimMaterial(), CarGlassMaterial()};
     return meshObj;
 }
 

@@ -4,9 +4,9 @@
 // set each silhouette apart), the wheel-set rims and tires, and the generated decal and
 // sidewall images of the catalogue.
 //
-// The body has two submeshes: 0 is the paint (vertex colours are shade factors that the
+// The body has three submeshes: 0 is the paint (vertex colours are shade factors that the
 // car paint program multiplies with "_MainColor", with the decal image on top), 1 is the
-// trim (glass, lights, bumpers, interior) in its own colours.
+// trim (lights, bumpers, interior) in its own colours, 2 the tinted window glass.
 #include <string>
 
 #include "content/builders/VelkCarTemplates.h"
@@ -40,12 +40,19 @@ struct CarInteriorPoints {
     Vec3 doorHinge, entryPoint, seatPoint, steeringWheelPoint;
     float doorLength = 1.0f, steeringWheelRadius = 0.18f;
     Vec3 leftHandTarget, rightHandTarget, leftFootTarget, rightFootTarget;
+    // The inside of the cabin's roof (its underside) over the driver, and the half width of
+    // the roof there: a seated head stays below and within it.
+    // Open cars (roadsters) have no roof over the driver.
+    float roofInside = 1.0f, roofHalfWidth = 0.6f;
+    bool hasRoof = true;
 };
 CarInteriorPoints ComputeCarInterior(const CarVisualParams& p);
 
 // The two materials of a body: paint (the "car_paint" program) and trim (lit, vertex colours).
 MaterialPtr CarPaintMaterial();
 MaterialPtr CarTrimMaterial();
+// Window glass: lit, blended over what is behind it (vertex colour alpha is the tint).
+MaterialPtr CarGlassMaterial();
 // Rims and tires: lit, vertex colour times "_Color" times "_MainTex".
 MaterialPtr CarWheelMaterial();
 

@@ -1,5 +1,8 @@
 #include "content/builders/CatalogueLoader.h"
 
+#include "content/builders/CarEntryPoints.h"
+#include "content/builders/CharacterAssembly.h"
+
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -69,8 +72,8 @@ public:
         if (!j.contains(key)) return fallback;
         const json& v = j.at(key);
         if (!v.is_number_integer()) Fail(key, "must be a whole number");
-        long long d = v.get<long long>();
-        if (d < lo || d > hi) Fail(key, "must lie in " + std::to_string(lo) + " .. " + std::to_string(hi));
+        long long d = 0;
+        if (!JsonInteger(v, d) || d < lo || d > hi) Fail(key, "must lie in " + std::to_string(lo) + " .. " + std::to_string(hi));
         return static_cast<int>(d);
     }
     Color Colour(const std::string& key, Color fallback) const {
@@ -182,9 +185,12 @@ void BuildCatalogueCar(SceneObject& root, const VelkCarDefinition& def, std::sha
     visuals->rightHandTarget = in.rightHandTarget + toCar + wheelShift;
     visuals->leftFootTarget = in.leftFootTarget + toCar + seatShift;
     visuals->rightFootTarget = in.rightFootTarget + toCar + seatShift;
+    visuals->roofInside = in.roofInside + toCar.y;
+    visuals->hasRoof = in.hasRoof;
     SceneObject* door = engine.CreateObject("Door Hinge", &root.GetTransform());
     door->GetTransform().SetLocalPosition(visuals->doorHinge);
     visuals->door = door;
+    AttachCarEntryPoints(root, *visuals);
 
     auto* customize = root.AddComponent<CarCustomizeKeeper>();
     customize->property = property ? std::move(property) : std::make_shared<CarCustomizeProperty>(def.customize);
@@ -211,8 +217,17 @@ bool ParseArchiveAssetCollection(const std::string& text, const std::string& fil
         errors.push_back(file + ": nesting deeper than " + std::to_string(kMaxDepth) + " levels");
         return false;
     }
-    json root = json::parse(text, nullptr, false);
-    if (root.is_discarded() || !root.is_object()) {
+    // The shared strict read: a key given twice is refused, syntax errors have a place.
+    json root;
+    JsonTextError bad;
+    JsonTextOptions limits;
+    limits.maxBytes = kMaxFileBytes;
+    limits.maxDepth = kMaxDepth;
+    if (!ParseJsonText(text, root, bad, limits)) {
+        errors.push_back(file + ": " + (bad.path.empty() ? "(top level)" : bad.path) + ": " + bad.problem);
+        return false;
+    }
+    if (!root.is_object()) {
         errors.push_back(file + ": not a JSON object");
         return false;
     }
@@ -264,13 +279,25 @@ bool ParseArchiveAssetCollection(const std::string& text, const std::string& fil
         if (!SafeRelativePath(e.definition))
             f.Fail("definition", "must be a .json path inside the content folder (is \"" + e.definition + "\")");
         std::error_code ec;
-        if (!std::filesystem::is_regular_file(std::filesystem::path(contentDir) / e.definition, ec))
-            f.Fail("definition", "no file \"" + e.definition + "\"");
+        const std::string path = (std::filesystem::path(contentDir) / e.definition).string();
+        if (!std::filesystem::is_regular_file(path, ec)) f.Fail("definition", "no file \"" + e.definition + "\"");
+        // The character file is checked by its own loader, which names its field and problem.
+        CharacterDefinition def;
+        std::string error;
+        if (!LoadCharacterDefinition(path, def, error)) f.Fail("definition", error);
+        if (def.id != e.id) f.Fail("definition", "the file " + e.definition + " is for \"" + def.id + "\"");
+        std::vector<CharacterDefinition> one{def};
+        auto assets = std::make_shared<CharacterAssets>();
+        if (!LoadCharacterAssets(one, *assets, error, std::filesystem::path(path).parent_path().string()))
+            f.Fail("definition", error);
+        e.build = [def, assets](SceneObject& root) { BuildCharacterModelInto(root, def, *assets); };
     });
 
     // Cars last: their records are checked against the lists above.
     ReadList(root, "cars", file, out.cars, errors, [&](const Fields& f, const json&, ArchiveCarTemplate& e) {
         f.OnlyKeys({"id"});
+        // The id names the car's file: never a path out of the cars folder.
+        if (!IsVelkCarId(e.id)) f.Fail("id", "must be \"car_\" followed by letters, digits, '_' or '-'");
         const std::string carFile = contentDir + "/cars/" + e.id + ".json";
         VelkCarDefinition def;
         std::string error;

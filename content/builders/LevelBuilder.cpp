@@ -1,5 +1,8 @@
 #include "content/builders/LevelBuilder.h"
 
+#include "game/trackdevices/CarVolumeCheckPoint.h"
+#include "game/trackdevices/CarVolumeWin.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -19,6 +22,7 @@
 #include "engine/time/Engine.h"
 #include "game/session/FalloutPlane.h"
 #include "game/session/LandingPlatform.h"
+#include "game/session/LevelLoader.h"
 #include "game/session/SpawnPosition.h"
 #include "game/session/StartLanding.h"
 #include "game/session/TrackCommonData.h"
@@ -33,6 +37,9 @@
 #include "game/trackmesh/TrackMetalRainbowMeshModifier.h"
 #include "game/trackmesh/TrackSplineComputerSpiral.h"
 #include "game/trackmesh/TrackTubeRingMeshModifier.h"
+#include "game/water/GenerateOceanMesh.h"
+#include "game/water/OceanCollison.h"
+#include "game/water/OceanRendering.h"
 #include "game/vehicle/VelkGroundMaterials.h"
 
 namespace vantor {
@@ -99,6 +106,9 @@ void ShowMesh(MeshRenderer* r, const MeshData& data) {
     r->mesh->SetData(data);
 }
 
+constexpr int kLodFactor = 4;
+constexpr float kLodDistance = 80.0f;
+
 struct Ctx {
     Engine& engine;
     const LevelData& data;
@@ -125,7 +135,22 @@ SplineMesh* AddSweep(Ctx& c, SceneObject& piece, const char* name, SplineCompute
     if (uvMode == SplineUVMode::Uniform) ch.uvScale = Vec2(1.0f, 0.25f);
     m->channels.push_back(std::move(ch));
     Ref<MeshRenderer> rr(r);
-    m->onBuilt = [rr](SplineMesh& g) { ShowMesh(rr.Get(), g.mesh); };
+    m->onBuilt = [rr](SplineMesh& g) {
+        ShowMesh(rr.Get(), g.mesh);
+        // Past the fog's start a quarter of the segments shows the same shape: long
+        // pieces (a tube is tens of thousands of triangles) cost their full detail only
+        // close to the camera.
+        if (MeshRenderer* r = rr.Get()) {
+            MeshData coarse;
+            if (g.BuildCoarse(kLodFactor, coarse)) {
+                if (!r->lodMesh) r->lodMesh = std::make_shared<Mesh>();
+                r->lodMesh->SetData(coarse);
+                r->lodDistance = kLodDistance;
+            } else {
+                r->lodMesh.reset();
+            }
+        }
+    };
     if (collide) {
         auto* col = o->AddComponent<MeshCollider>();
         col->material = SurfaceOf(program);
@@ -152,7 +177,8 @@ SceneObject* TriggerBox(Ctx& c, const char* name, Transform* parent, const Vec3&
 
 int SegmentsFor(const PieceData& p, float length) {
     if (p.segments > 0) return p.segments;
-    return std::max(1, static_cast<int>(std::round(length / kSegmentLength)));
+    // The loader bounds the points' length; the curve through them may run a little longer.
+    return std::clamp(static_cast<int>(std::round(length / kSegmentLength)), 1, LevelLimits::maxSegmentsPerPiece);
 }
 
 Color C(const PieceData& p, const char* key, const Color& def) { return p.ColorValue(key, def); }
@@ -277,7 +303,10 @@ void BuildWalledRoad(Ctx& c, SceneObject& node, SplineComputer* spline, const Pi
 void BuildTube(Ctx& c, SceneObject& node, SplineComputer* spline, const PieceData& p, int segs) {
     const float r = p.width;
     auto* mod = node.AddComponent<TrackTubeRingMeshModifier>();
-    AddSweep(c, node, "shell", spline, TubeShellLower(), segs, Vec3(r, r, 1), Vec3(0), "track_tube_shell", true);
+    auto* floor = AddSweep(c, node, "shell", spline, TubeShellLower(), segs, Vec3(r, r, 1), Vec3(0), "track_tube_shell", true);
+    // The floor half hides what is behind it: drawn opaque, so inside a tube only the top
+    // half is blended over the picture, not two full-screen layers.
+    floor->Owner().GetComponent<MeshRenderer>()->materials[0]->blend = BlendMode::Opaque;
     auto* rings = AddSweep(c, node, "rings", spline, TubeRing(), segs, Vec3(r, r, 1), Vec3(0), "track_tube_ring", false,
                            SplineUVMode::Segment);
     AddSweep(c, node, "top", spline, TubeShellUpper(), segs, Vec3(r, r, 1), Vec3(0), "track_tube_shell", true);
@@ -577,6 +606,8 @@ LandingPlatform* BuildFinish(Ctx& c, SceneObject& root) {
     }
     SceneObject* volumes = c.engine.CreateObject("Volumes", &plat->GetTransform());
     c.out.finishVolume = TriggerBox(c, "FinishVolume", &volumes->GetTransform(), f.position + f.volume.position, f.volume.yaw, f.volume.size);
+    // The win counts for a flight that comes down on the platform.
+    c.out.finishVolume->AddComponent<CarVolumeWin>()->predictCollider = col;
     auto* landing = plat->AddComponent<LandingPlatform>();
     // Confetti fountains at the rim, in the platform's two colours.
     for (int k = 0; k < 4; ++k) {
@@ -603,7 +634,7 @@ LandingPlatform* BuildFinish(Ctx& c, SceneObject& root) {
 }  // namespace
 
 void EnsureTrackLayers() {
-    const std::pair<const char*, int> wanted[] = {{"Track", 8}, {"Ground", 9}, {"Water", 4}};
+    const std::pair<const char*, int> wanted[] = {{"Track", 8}, {"Ground", 9}, {"Water", 4}, {"Depth", 10}};
     for (auto [name, index] : wanted) {
         if (Layers::FromName(name) >= 0) continue;
         int slot = index;
@@ -661,11 +692,6 @@ BuiltLevel BuildLevel(Engine& engine, const LevelData& data) {
     auto* light = sun->AddComponent<DirectionalLight>();
     light->color = data.sun.color;
     light->intensity = data.sun.intensity;
-    light->shadowDistance = 120.0f;
-    // 12 cm texels over the shadow box: the edges look as they did at 2048 under the chase
-    // camera, and rasterising a quarter of the depth texels is what the software
-    // renderers of small devices spend most of a track frame on.
-    light->shadowResolution = 1024;
     out.level->directionLight = sun;
 
     SceneObject* pieces = engine.CreateObject("Pieces", &root->GetTransform());
@@ -701,6 +727,9 @@ BuiltLevel BuildLevel(Engine& engine, const LevelData& data) {
         SceneObject* banner = engine.CreateObject("Sign", &cp->GetTransform());
         banner->AddComponent<MeshRenderer>()->mesh = std::make_shared<Mesh>(sign.data);
         banner->GetComponent<MeshRenderer>()->materials = {LitColour(Color(0.15f, 0.7f, 1.0f, 1), 0.4f)};
+        auto* volume = cp->AddComponent<CarVolumeCheckPoint>();
+        volume->ringRenderer = ring->GetComponent<MeshRenderer>();
+        volume->signRenderer = banner->GetComponent<MeshRenderer>();
         out.checkpoints.push_back(cp);
     }
 
@@ -725,22 +754,29 @@ BuiltLevel BuildLevel(Engine& engine, const LevelData& data) {
     if (!data.environment.sky) {
         SceneObject* ocean = engine.CreateObject("Ocean", &root->GetTransform());
         out.level->ocean = ocean;
-        SceneObject* surface = engine.CreateObject("OceanSurface", &ocean->GetTransform());
-        // One mesh of 20 x 20 tiles: huge single triangles lose their fog and lighting
-        // precision on some GL drivers.
-        MeshBuilder sea;
-        Vec3 centre = (data.start.position + data.finish.position) * 0.5f;
-        sea.Plane(Vec3(centre.x, data.environment.seaLevel, centre.z), 3000, 3000, Color::White(), 1.0f / 20.0f, 0, 20);
+        // Child 0: the surface that travels with the camera (its children: the volume
+        // holder, then the surface mesh). Child 1: the trigger, which stays put.
+        SceneObject* rendering = engine.CreateObject("OceanRendering", &ocean->GetTransform());
+        const Vec3 centre = (data.start.position + data.finish.position) * 0.5f;
+        rendering->GetTransform().SetLocalPosition(Vec3(centre.x, data.environment.seaLevel, centre.z));
+        engine.CreateObject("OceanVolume", &rendering->GetTransform());
+        SceneObject* surface = engine.CreateObject("OceanSurface", &rendering->GetTransform());
+        MeshData sea;
+        GenerateOceanMesh::Standard(3000.0f).Generate(sea);
         auto* sr = surface->AddComponent<MeshRenderer>();
-        sr->mesh = std::make_shared<Mesh>(sea.data);
-        sr->materials = {LitColour(data.environment.seaColor, 0.3f)};
+        sr->mesh = std::make_shared<Mesh>(sea);
+        sr->materials = {MakeOceanMaterial(data.environment.seaColor, data.environment.skyHorizon)};
         // Drawn after the track: the camera is always inside its bounds, so by distance it
         // would come first and shade the whole screen under everything later drawn on it.
         sr->materials[0]->queue = 10;
         sr->castShadows = false;
+        sr->receiveShadows = false;
+        auto* ocr = rendering->AddComponent<OceanRendering>();
+        ocr->lightDirectionTransform = sun;
         SceneObject* trigger = TriggerBox(c, "OceanTrigger", &ocean->GetTransform(),
                                           Vec3(centre.x, data.environment.seaLevel - 10.0f, centre.z), 0.0f, Vec3(3000, 20, 3000));
         trigger->SetLayer(LayerOf("Water"));
+        trigger->AddComponent<OceanCollison>();
     } else {
         out.level->skyboxMaterial = "sky";
     }

@@ -20,6 +20,9 @@
 #include "game/vehicle/VelkGroundMaterials.h"
 #include "game/vehicle/VelkSkidmarks.h"
 #include "game/vehicle/Velk_CarController.h"
+#include "game/water/OceanRendering.h"
+#include "game/cameras/CameraFXController.h"
+#include "game/trackdevices/CarBoosterPlantform.h"
 #include "game/vehicle/Velk_Settings.h"
 
 namespace vantor {
@@ -100,6 +103,13 @@ LevelRun::LevelRun(Engine& engine_, const LevelData& data_, const std::string& c
     loseListener = TrackLevelGlobalEvent::OnLose.Add([lose] {
         if (auto l = lose.lock()) *l = true;
     });
+    sunkFlag = std::make_shared<bool>(false);
+    if (controller) {
+        std::weak_ptr<bool> sunk = sunkFlag;
+        controller->OnEngineDead.Add([sunk] {
+            if (auto s = sunk.lock()) *s = true;
+        });
+    }
     if (withAutopilot && controller) {
         autopilot = car->AddComponent<LevelAutopilot>();
         autopilot->car = controller;
@@ -122,6 +132,12 @@ VelkCamera* LevelRun::AddChaseCamera() {
     chase->SetTarget(controller);
     CameraHandleManager::velkCamera = chase;
     chase->Blend(car->GetTransform().Forward());
+    // The sea follows this camera and its underwater view takes the sea's values.
+    if (built.level && chase->cameraTransform) ConnectOceanToCamera(*built.level, *chase->cameraTransform.Get());
+    // Booster pads flash this camera.
+    CarBoosterPlantform::TriggerBoosted = [] {
+        if (CameraFXController* fx = CameraFXController::Current()) fx->TriggerBoosted();
+    };
     return chase;
 }
 
@@ -153,6 +169,11 @@ void LevelRun::Restart() {
         body->SetAngularVelocity(Vec3(0.0f));
     }
     car->GetTransform().SetPositionAndRotation(startPosition, startRotation);
+    if (chase && chase->cameraTransform)
+        if (auto* fx = chase->cameraTransform->GetComponent<CameraFXController>()) fx->SetWastedEnabled(false);
+    // The sea lets go of the car, and an engine the sea killed runs again.
+    TrackLevelGlobalEvent::NotifyEventReset();
+    if (controller && !controller->engineRunning) controller->EnableEngineControl();
     if (Velk_CarController* c = controller) {
         // A respawn ends any path walk: otherwise the old line keeps steering (and pulling
         // gravity towards its track) until the car passes the line's end.
@@ -174,6 +195,7 @@ void LevelRun::Restart() {
     if (chase) chase->Owner().SetActive(true);
     *finishFlag = false;
     *loseFlag = false;
+    *sunkFlag = false;
     finishTime = -1.0;
     state = LevelRunState::Driving;
     startTime = engine.GetTime().time;
@@ -188,13 +210,19 @@ LevelRunState LevelRun::Update() {
         finishTime = Elapsed();
     } else if (*loseFlag) {
         state = LevelRunState::FellOut;
-    } else if (!data.environment.sky && p.y < data.environment.seaLevel + 0.3f) {
+    } else if (!data.environment.sky && (*sunkFlag || p.y < data.environment.seaLevel - 8.0f)) {
+        // The sea kills the engine once the car sinks past its depth (the sea's handler
+        // floats it until then); deep under is lost anyway.
         state = LevelRunState::Sank;
     } else if (data.environment.sky && p.y < data.start.position.y - 200.0f) {
         state = LevelRunState::FellOut;
     } else if (Elapsed() > 2.0 * data.parTime) {
         state = LevelRunState::TimedOut;
     }
+    // A lost run plays out in the wasted look until the next attempt.
+    if (state == LevelRunState::FellOut || state == LevelRunState::Sank)
+        if (SceneObject* lens = chase ? chase->cameraTransform.Get() : nullptr)
+            if (auto* fx = lens->GetComponent<CameraFXController>()) fx->SetWastedEnabled(true);
     return state;
 }
 

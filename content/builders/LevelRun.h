@@ -65,7 +65,7 @@ private:
     double startTime = 0.0;
     double finishTime = -1.0;
     LevelRunState state = LevelRunState::Driving;
-    std::shared_ptr<bool> finishFlag, loseFlag;
+    std::shared_ptr<bool> finishFlag, loseFlag, sunkFlag;
     uint64_t loseListener = 0;
 };
 

@@ -213,9 +213,6 @@ SceneObject* CreateSandboxGround(Engine& engine, int groundLayer, const SandboxL
     auto* light = sun->AddComponent<DirectionalLight>();
     light->intensity = 1.05f;
     light->shadowStrength = 0.65f;
-    // A small map close around the car: software renderers pay for every texel.
-    light->shadowDistance = 40.0f;
-    light->shadowResolution = 1024;
     if (auto* r = engine.GetSystem<Renderer>()) {
         r->fog.enabled = true;
         r->fog.start = 80.0f;

@@ -1,6 +1,7 @@
 #include "content/builders/VelkCarTemplates.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -12,6 +13,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/scene/Layers.h"
+#include "game/vehicle/CarBlobShadow.h"
 #include "engine/time/Engine.h"
 #include "engine/physics/PhysicsTypes.h"
 #include "engine/render/ParticleSystem.h"
@@ -34,6 +36,17 @@ constexpr int kMaxDepth = 16;
 struct CarError {
     std::string text;
 };
+
+// The shared strict read (duplicate keys, places of syntax errors, sizes); "file: field: problem".
+bool ParseCarText(const std::string& text, const std::string& file, json& root, std::string& error) {
+    JsonTextOptions limits;
+    limits.maxBytes = kMaxFileBytes;
+    limits.maxDepth = kMaxDepth;
+    JsonTextError bad;
+    if (ParseJsonText(text, root, bad, limits)) return true;
+    error = file + ": " + (bad.path.empty() ? std::string() : bad.path + ": ") + bad.problem;
+    return false;
+}
 
 // Clips are named; the sound bank makes the sound when a source is heard.
 AudioClipRef VelkClip(const std::string& name) {
@@ -86,8 +99,8 @@ public:
         if (!j.contains(key)) return fallback;
         const json& v = j.at(key);
         if (!v.is_number_integer()) Fail(key, "must be a whole number");
-        long long d = v.get<long long>();
-        if (d < lo || d > hi) Fail(key, "must lie in " + std::to_string(lo) + " .. " + std::to_string(hi));
+        long long d = 0;
+        if (!JsonInteger(v, d) || d < lo || d > hi) Fail(key, "must lie in " + std::to_string(lo) + " .. " + std::to_string(hi));
         return static_cast<int>(d);
     }
     Vec3 Vector(const std::string& key, float limit, bool required, Vec3 fallback) const {
@@ -259,7 +272,7 @@ void ReadDefinition(const json& root, VelkCarDefinition& s) {
     Reader r(root, "");
     r.OnlyKeys({"id", "name", "price", "look", "body", "wheels", "sounds", "tuning", "customize", "interior"});
     s.id = r.String("id");
-    if (s.id.rfind("car_", 0) != 0) r.Fail("id", "must start with \"car_\"");
+    if (!IsVelkCarId(s.id)) r.Fail("id", "must be \"car_\" followed by letters, digits, '_' or '-'");
     s.name = r.String("name");
 
     if (r.Has("price")) {
@@ -385,6 +398,20 @@ void ReadDefinition(const json& root, VelkCarDefinition& s) {
             }
             s.tuning.push_back({it.key(), d});
         }
+        // Each range alone is not enough: an engine whose red line sits at or below its idle
+        // never pulls away.
+        static const Velk_CarController defaults;
+        double minRpm = defaults.minEngineRPM, maxRpm = defaults.maxEngineRPM;
+        for (const auto& t : s.tuning) {
+            if (t.field == "minEngineRPM") minRpm = t.value;
+            if (t.field == "maxEngineRPM") maxRpm = t.value;
+        }
+        if (maxRpm < 1.5 * minRpm) {
+            std::ostringstream m;
+            m << "tuning.maxEngineRPM: must be at least 1.5 times minEngineRPM (is " << maxRpm << " with minEngineRPM " << minRpm
+              << ")";
+            throw CarError{m.str()};
+        }
     }
 }
 
@@ -395,15 +422,8 @@ bool ParseVelkCarDefinition(const std::string& text, const std::string& file, Ve
         error = file + ": file is larger than " + std::to_string(kMaxFileBytes) + " bytes";
         return false;
     }
-    if (JsonNestingDepth(text) > kMaxDepth) {
-        error = file + ": nesting deeper than " + std::to_string(kMaxDepth) + " levels";
-        return false;
-    }
-    json root = json::parse(text, nullptr, false);
-    if (root.is_discarded()) {
-        error = file + ": not valid JSON";
-        return false;
-    }
+    json root;
+    if (!ParseCarText(text, file, root, error)) return false;
     VelkCarDefinition s;
     s.file = file;
     try {
@@ -437,7 +457,32 @@ bool LoadVelkCarDefinition(const std::string& path, VelkCarDefinition& out, std:
     }
     std::stringstream ss;
     ss << in.rdbuf();
-    return ParseVelkCarDefinition(ss.str(), path, out, error);
+    VelkCarDefinition def;
+    if (!ParseVelkCarDefinition(ss.str(), path, def, error)) return false;
+    // The id is how everything else finds the car (templates, the save, --car).
+    const std::string expected = std::filesystem::path(path).stem().string();
+    if (def.id != expected) {
+        error = path + ": id: must match the file name (\"" + expected + "\")";
+        return false;
+    }
+    out = std::move(def);
+    return true;
+}
+
+bool IsVelkCarId(const std::string& id) {
+    if (id.size() <= 4 || id.size() > 64 || id.rfind("car_", 0) != 0) return false;
+    for (char c : id)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') return false;
+    return true;
+}
+
+bool LoadVelkCarById(const std::string& id, VelkCarDefinition& out, std::string& error) {
+    // An id names a file in the cars folder and nothing else: no separators, no "..".
+    if (!IsVelkCarId(id)) {
+        error = "no car \"" + id + "\" (a car id is \"car_\" followed by letters, digits, '_' or '-')";
+        return false;
+    }
+    return LoadVelkCarDefinition(VelkCarContentDir() + "/" + id + ".json", out, error);
 }
 
 std::vector<VelkCarDefinition> LoadVelkCarDefinitions(const std::string& dir, std::vector<std::string>& errors) {
@@ -456,11 +501,6 @@ std::vector<VelkCarDefinition> LoadVelkCarDefinitions(const std::string& dir, st
         std::string err;
         if (!LoadVelkCarDefinition(f, s, err)) {
             errors.push_back(err);
-            continue;
-        }
-        std::string expected = std::filesystem::path(f).stem().string();
-        if (s.id != expected) {
-            errors.push_back(f + ": id: must match the file name (\"" + expected + "\")");
             continue;
         }
         defs.push_back(std::move(s));
@@ -610,6 +650,9 @@ void BuildVelkCar(SceneObject& root, const VelkCarDefinition& s) {
     car->FrontRightWheelTransform = wm[1];
     car->RearLeftWheelTransform = wm[2];
     car->RearRightWheelTransform = wm[3];
+
+    auto* blob = root.AddComponent<CarBlobShadow>();
+    blob->size = Vec2(s.look.bodySize.x + 0.5f, s.look.bodySize.z + 0.6f);
 }
 
 void RegisterVelkCarTemplates(Engine& engine, const std::vector<VelkCarDefinition>& defs) {
@@ -618,13 +661,10 @@ void RegisterVelkCarTemplates(Engine& engine, const std::vector<VelkCarDefinitio
 }
 
 bool ParseVelkVehicleSettings(const std::string& text, const std::string& file, std::string& error) {
-    if (text.size() > kMaxFileBytes || JsonNestingDepth(text) > kMaxDepth) {
-        error = file + ": too large or nested too deeply";
-        return false;
-    }
-    json root = json::parse(text, nullptr, false);
-    if (root.is_discarded() || !root.is_object()) {
-        error = file + ": not a JSON object";
+    json root;
+    if (!ParseCarText(text, file, root, error)) return false;
+    if (!root.is_object()) {
+        error = file + ": (top level): not a JSON object";
         return false;
     }
     Velk_Settings settings;  // the type's defaults, then the file's values

@@ -77,8 +77,13 @@ struct VelkCarDefinition {
     CarCustomizeProperty customize;
 };
 
-// Reads and checks one car file. On failure returns false with "file: field: problem".
+// Reads and checks one car file; its id must be its file name. On failure returns false
+// with "file: field: problem".
 bool LoadVelkCarDefinition(const std::string& path, VelkCarDefinition& out, std::string& error);
+// "car_" and then letters, digits, '_' or '-': a name in the cars folder, never a path.
+bool IsVelkCarId(const std::string& id);
+// The car of that id from the cars folder (an id that is not one fails without reading).
+bool LoadVelkCarById(const std::string& id, VelkCarDefinition& out, std::string& error);
 // Every content/cars/car_*.json in dir, sorted by id; errors collected per file.
 std::vector<VelkCarDefinition> LoadVelkCarDefinitions(const std::string& dir, std::vector<std::string>& errors);
 // Parses a car file's text (tests); file names the source in messages.

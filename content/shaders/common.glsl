@@ -1,10 +1,12 @@
 // Lighting shared by the track programs: sun with soft shadow, sky/ground ambient, a
-// broad highlight and distance fog, tuned for bright arcade colours.
+// broad highlight and distance fog, tuned for bright arcade colours. The per-vertex terms
+// come from common.vert.
 in vec3 vNormal;
 in vec2 vUV;
 in vec4 vColor;
 in vec3 vWorld;
 in vec4 vShadow;
+in vec4 vLight;
 uniform vec3 uLightDirection;
 uniform vec3 uLightColor;
 uniform vec3 uAmbientSky;
@@ -29,28 +31,24 @@ float TrackShadow(float ndl) {
 }
 
 vec3 SurfaceNormal() {
-    vec3 n = normalize(vNormal);
+    vec3 n = vNormal;
     return gl_FrontFacing ? n : -n;
 }
 
-// albedo lit by the sun; shininess 0..1 sets the highlight's tightness and strength.
+// albedo lit by the sun; shininess 0..1 sets the highlight's tightness and strength. The
+// terms come from the vertex stage (vLight); the normal argument is kept for the programs'
+// sake and only its face matters.
 vec3 Shade(vec3 albedo, vec3 n, float shininess) {
-    vec3 l = -uLightDirection;
-    float ndl = max(dot(n, l), 0.0);
+    float side = gl_FrontFacing ? 1.0 : -1.0;
+    float ndl = max(vLight.x * side, 0.0);
     float sh = TrackShadow(ndl);
-    vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
-    vec3 v = normalize(uCameraPosition - vWorld);
-    vec3 h = normalize(v + l);
+    vec3 ambient = mix(uAmbientGround, uAmbientSky, vLight.z * side * 0.5 + 0.5);
     float s = clamp(shininess, 0.0, 1.0);
-    float spec = pow(max(dot(n, h), 0.0), mix(6.0, 80.0, s)) * s * 0.7;
-    return albedo * (ambient + uLightColor * ndl * sh) + uLightColor * spec * sh * ndl;
+    float spec = pow(max(vLight.y * side, 0.0), mix(6.0, 80.0, s)) * s * 0.7;
+    return albedo * (ambient + uLightColor * ndl * sh) + uLightColor * (spec * sh * ndl);
 }
 
-vec4 Fog(vec3 color, float alpha) {
-    float d = length(uCameraPosition - vWorld);
-    float f = uFogParams.z * clamp((d - uFogParams.x) / max(uFogParams.y - uFogParams.x, 0.001), 0.0, 1.0);
-    return vec4(mix(color, uFogColor, f), alpha);
-}
+vec4 Fog(vec3 color, float alpha) { return vec4(mix(color, uFogColor, vLight.w), alpha); }
 
 // Cheap bumps from a tiling value noise (the detail a normal map would give).
 // Multiply-and-fract only: a sine per lookup is a long polynomial on software renderers.

@@ -1,4 +1,7 @@
-// Shared vertex stage of the track programs: world position, normal, raw UV and colour.
+// Shared vertex stage of the track programs. The sun, the sky/ground ambient, the
+// highlight's angle and the fog are worked out here, per vertex: the pieces are flat or
+// gently curved low-poly faces, so this looks the same as per-pixel lighting, and software
+// renderers (and small phone GPUs) pay per pixel for every vector they normalise there.
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUV;
@@ -6,17 +9,29 @@ layout(location = 3) in vec4 aColor;
 uniform mat4 uModel;
 uniform mat4 uViewProjection;
 uniform mat4 uLightViewProjection;
+uniform vec3 uLightDirection;
+uniform vec3 uCameraPosition;
+uniform vec3 uFogParams;
 out vec3 vNormal;
 out vec2 vUV;
 out vec4 vColor;
 out vec3 vWorld;
 out vec4 vShadow;
+// x: n.l, y: n.h, z: n.y (all for the front face; the back face negates them), w: fog.
+out vec4 vLight;
 void main() {
     vec4 world = uModel * vec4(aPosition, 1.0);
     vWorld = world.xyz;
-    vNormal = mat3(uModel) * aNormal;
+    vec3 n = normalize(mat3(uModel) * aNormal);
+    vNormal = n;
     vUV = aUV;
     vColor = aColor;
     vShadow = uLightViewProjection * world;
+    vec3 l = -uLightDirection;
+    vec3 toEye = uCameraPosition - world.xyz;
+    float dist = length(toEye);
+    vec3 h = normalize(toEye / max(dist, 1e-4) + l);
+    float fog = uFogParams.z * clamp((dist - uFogParams.x) / max(uFogParams.y - uFogParams.x, 0.001), 0.0, 1.0);
+    vLight = vec4(dot(n, l), dot(n, h), n.y, fog);
     gl_Position = uViewProjection * world;
 }

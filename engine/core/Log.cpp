@@ -1,6 +1,8 @@
 #include "engine/core/Log.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace vantor {
 namespace {
@@ -12,19 +14,27 @@ bool& Quiet() {
     static bool quiet = false;
     return quiet;
 }
-void Write(std::string_view prefix, std::string_view line) {
+bool DebugToStderr() {
+    static const bool on = [] {
+        const char* v = std::getenv("VANTOR_LOG");
+        return v && std::string_view(v) == "debug";
+    }();
+    return on;
+}
+void Write(std::string_view prefix, std::string_view line, bool debug = false) {
     std::string text(prefix);
     text.append(line);
     if (auto& sink = CurrentSink()) {
         sink(text);
         return;
     }
-    if (Quiet()) return;
+    if (Quiet() || (debug && !DebugToStderr())) return;
     std::fprintf(stderr, "%s\n", text.c_str());
 }
 }  // namespace
 
 void Log::Info(std::string_view line) { Write("", line); }
+void Log::Debug(std::string_view line) { Write("", line, true); }
 void Log::Warn(std::string_view line) { Write("warning: ", line); }
 void Log::Error(std::string_view line) { Write("error: ", line); }
 Log::Sink Log::SetSink(Sink sink) {

@@ -14,6 +14,9 @@ public:
     static void Info(std::string_view line);
     static void Warn(std::string_view line);
     static void Error(std::string_view line);
+    // Routine progress (service start-up, fetches, uploads): always to a sink, to stderr only
+    // when VANTOR_LOG=debug is set, so a normal run stays quiet.
+    static void Debug(std::string_view line);
     // Replaces the sink; returns the previous one. An empty sink restores stderr.
     static Sink SetSink(Sink sink);
     static void SetQuiet(bool quiet);

@@ -18,7 +18,7 @@ struct Touch {
 };
 
 // New keys go at the end: records name keys by their place in this list.
-enum class Key { Left, Right, Up, Down, W, A, S, D, Space, R, Escape, F11, Return, Tab, Shift, PageUp, PageDown, Count };
+enum class Key { Left, Right, Up, Down, W, A, S, D, Space, R, Escape, F11, Return, Shift, Tab, PageUp, PageDown, E, F1, Count };
 
 // A game controller's controls, named as on the common pad layout (A at the bottom).
 enum class GamepadButton { A, B, X, Y, Back, Start, LeftStick, RightStick, LeftShoulder, RightShoulder,

@@ -12,9 +12,11 @@ namespace {
 
 using json = nlohmann::json;
 
+// Every key has its name here: a key added to the enum must be added here too.
 constexpr std::array<const char*, size_t(Key::Count)> kKeyNames = {
-    "Left", "Right", "Up", "Down", "W", "A", "S", "D", "Space", "R", "Escape", "F11", "Return", "Tab", "Shift",
-    "PageUp", "PageDown"};
+    "Left", "Right", "Up", "Down", "W", "A", "S", "D", "Space", "R", "Escape", "F11", "Return", "Shift", "Tab",
+    "PageUp", "PageDown", "E", "F1"};
+static_assert(kKeyNames.back() != nullptr, "a key without a name in the record format");
 constexpr std::array<const char*, size_t(GamepadButton::Count)> kPadButtonNames = {
     "A", "B", "X", "Y", "Back", "Start", "LeftStick", "RightStick", "LeftShoulder", "RightShoulder",
     "DPadUp", "DPadDown", "DPadLeft", "DPadRight"};
@@ -39,7 +41,11 @@ constexpr size_t kMaxEventsPerFrame = 4096;
 constexpr int kMaxNesting = 8;
 constexpr float kMaxFrameTime = 10.0f;
 
-bool IsInteger(const json& v) { return v.is_number_integer() || v.is_number_unsigned(); }
+// Whole numbers a long long holds: 2^64-1 would otherwise read as -1.
+bool IsInteger(const json& v) {
+    long long whole = 0;
+    return JsonInteger(v, whole);
+}
 
 bool FiniteNumber(const json& v, double lo, double hi, double& out) {
     if (!v.is_number()) return false;
@@ -281,8 +287,19 @@ std::unique_ptr<InputReplay> InputReplay::Load(const std::filesystem::path& path
         if (haveEnd) return fail("text after the end line");
         if (text.size() > kMaxLineBytes) return fail("the line is too long");
         if (JsonNestingDepth(text) > kMaxNesting) return fail("the line is nested too deeply");
-        json v = json::parse(text, nullptr, false);
-        if (v.is_discarded()) return fail(haveHeader ? "not valid JSON (damaged or cut off?)" : "not an input record (not JSON)");
+        // The shared strict read: a key given twice, a number no double holds, a place for
+        // syntax errors (the column; the line is the record's).
+        json v;
+        JsonTextError bad;
+        JsonTextOptions limits;
+        limits.maxBytes = kMaxLineBytes;
+        limits.maxDepth = kMaxNesting;
+        if (!ParseJsonText(text, v, bad, limits)) {
+            std::string problem = bad.problem;
+            if (problem.rfind("line 1, ", 0) == 0) problem = problem.substr(8);
+            if (!bad.path.empty()) problem = bad.path + ": " + problem;
+            return fail(haveHeader ? problem + "; damaged or cut off?" : "not an input record (" + problem + ")");
+        }
         if (!v.is_object()) return fail("a line must be a JSON object");
         if (!haveHeader) {
             if (!v.contains("format")) return fail("not an input record (no \"format\" in the header)");

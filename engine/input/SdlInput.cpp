@@ -72,6 +72,8 @@ bool KeyFromSdl(SDL_Keycode k, Key& out) {
         case SDLK_RSHIFT: out = Key::Shift; return true;
         case SDLK_PAGEUP: out = Key::PageUp; return true;
         case SDLK_PAGEDOWN: out = Key::PageDown; return true;
+        case SDLK_e: out = Key::E; return true;
+        case SDLK_F1: out = Key::F1; return true;
         default: return false;
     }
 }

@@ -108,6 +108,11 @@ void WorldImpl::BuildJoint(JointImpl* j) {
             const Transform& ot = other->GetTransform();
             Vec3 worldConnected = ot.TransformPoint(api.connectedAnchor);
             frameA.setOrigin(rbA->getWorldTransform().inverse() * ToBt(worldConnected));
+            // The body frame is the object's frame (rotation-wise), so the rest rotation in
+            // the connected object's frame is the rest rotation in its body frame.
+            btMatrix3x3 restA = btMatrix3x3(rbA->getWorldTransform().getRotation().inverse() * ToBt(ot.Rotation())) *
+                                btMatrix3x3(ToBt(api.connectedRotation)) * JointBasis(api.axis, api.secondaryAxis);
+            frameA.setBasis(restA);
         }
         j->constraint = std::make_unique<btGeneric6DofSpring2Constraint>(*rbA, *rbB, frameA, frameB, RO_XYZ);
     } else {

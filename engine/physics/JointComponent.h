@@ -38,6 +38,10 @@ public:
     // connected body's frame when the joint is created.
     bool autoConfigureConnectedAnchor = true;
     Vec3 connectedAnchor{0.0f};
+    // With autoConfigureConnectedAnchor off, also the rest rotation of this body in the
+    // connected body's frame: limits and the drive count from it however the bodies stand
+    // when the joint is (re)built (a ragdoll is switched on in whatever pose it is in).
+    Quat connectedRotation{1, 0, 0, 0};
 
     JointMotion xMotion = JointMotion::Locked, yMotion = JointMotion::Locked, zMotion = JointMotion::Locked;
     JointMotion angularXMotion = JointMotion::Limited, angularYMotion = JointMotion::Limited,

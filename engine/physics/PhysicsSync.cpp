@@ -374,7 +374,11 @@ void WorldImpl::GatherAndReport() {
         if (tc.announced) stays.emplace_back(tc.trigger, tc.other);
         else newTriggers.emplace_back(const_cast<Collider*>(k.a), const_cast<Collider*>(k.b));  // enter still owed
     }
-    for (auto& [t, o] : leaves) {
+    for (auto& pair : leaves) {
+        // Named references, not structured bindings: clang 14 (and so the Android toolchain)
+        // refuses lambdas that capture a binding.
+        Ref<Collider>& t = pair.first;
+        Ref<Collider>& o = pair.second;
         if (t && o) ForEachReceiver(t.Get(), [&](Component& c) { if (o) c.OnTriggerLeave(*o); });
         if (t && o) ForEachReceiver(o.Get(), [&](Component& c) { if (t) c.OnTriggerLeave(*t); });
     }
@@ -386,7 +390,9 @@ void WorldImpl::GatherAndReport() {
         ForEachReceiver(t.Get(), [&](Component& c) { if (o) c.OnTriggerEnter(*o); });
         if (t && o) ForEachReceiver(o.Get(), [&](Component& c) { if (t) c.OnTriggerEnter(*t); });
     }
-    for (auto& [t, o] : stays) {
+    for (auto& pair : stays) {
+        Ref<Collider>& t = pair.first;
+        Ref<Collider>& o = pair.second;
         // A callback above may have switched one of them off (its leave is out already).
         if (!t || !o || !triggerContacts.count({t.Get(), o.Get()})) continue;
         if (t && o) ForEachReceiver(t.Get(), [&](Component& c) { if (o) c.OnTriggerStay(*o); });
@@ -421,7 +427,9 @@ void WorldImpl::GatherAndReport() {
     }
     SendCollisionEnds(ends);
     for (int pass = 0; pass < 2; ++pass) {
-        for (auto& [isNew, acc] : current) {
+        for (auto& entry : current) {
+            const bool isNew = entry.first;
+            PairAcc* acc = entry.second;
             if (isNew != (pass == 0)) continue;
             Ref<Collider> a(acc->a), b(acc->b);
             auto cit = collisionContacts.find({acc->a, acc->b});
@@ -462,7 +470,9 @@ void WorldImpl::LeaveAllFor(Collider* col) {
             ++it;
         }
     }
-    for (auto& [t, o] : leaves) {
+    for (auto& pair : leaves) {
+        Ref<Collider>& t = pair.first;
+        Ref<Collider>& o = pair.second;
         if (t && o) ForEachReceiver(t.Get(), [&](Component& c) { if (o) c.OnTriggerLeave(*o); });
         if (t && o) ForEachReceiver(o.Get(), [&](Component& c) { if (t) c.OnTriggerLeave(*t); });
     }

@@ -104,6 +104,8 @@ void Window::PumpEvents(Engine& engine) {
     SDL_Event e;
     const float w = float(Width()), h = float(Height());
     while (SDL_PollEvent(&e)) {
+        // A developer overlay sees every event first and keeps the pointer while over its panels.
+        if (eventObserver && eventObserver(&e)) continue;
         if (f11 && e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.sym == SDLK_F11) ToggleFullscreen();
         // Keys, the mouse, touches and pads: the input layer's.
         if (SdlInput::Handle(e, w, h)) continue;

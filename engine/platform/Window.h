@@ -45,6 +45,12 @@ public:
     void PumpEvents(Engine& engine);
     void Swap();
     bool Paused() const { return paused; }
+    // The SDL window and its GL context, for overlays that draw with their own backend.
+    SDL_Window* Native() const { return window; }
+    void* GlContext() const { return context; }
+    // Sees each SDL event (passed as const SDL_Event*) before the game; returning true keeps
+    // the event from the game's input.
+    std::function<bool(const void* sdlEvent)> eventObserver;
 
 private:
     Window() = default;

@@ -29,12 +29,32 @@ public:
     RenderTargetPtr targetTexture;
     // Cameras render in ascending depth.
     int depth = 0;
+    // Run just before the camera culls and just after it has rendered (image passes
+    // included); a camera that draws a subset of the scene moves objects in and out of its
+    // layers here.
+    std::function<void()> onPreCull, onPostRender;
 
     // Runs after the camera has rendered: read source, write destination (null = the
     // camera's final output) with Renderer::Blit or draws of its own. Passes chain in order.
     using ImagePass = std::function<void(RenderTarget& source, RenderTarget* destination, Renderer& renderer)>;
-    void AddImagePass(ImagePass pass) { imagePasses.push_back(std::move(pass)); }
-    void ClearImagePasses() { imagePasses.clear(); }
+    // Returns an id for RemoveImagePass.
+    int AddImagePass(ImagePass pass) {
+        imagePasses.push_back(std::move(pass));
+        passIds.push_back(++lastPassId);
+        return lastPassId;
+    }
+    void RemoveImagePass(int id) {
+        for (size_t i = 0; i < passIds.size(); ++i)
+            if (passIds[i] == id) {
+                passIds.erase(passIds.begin() + long(i));
+                imagePasses.erase(imagePasses.begin() + long(i));
+                return;
+            }
+    }
+    void ClearImagePasses() {
+        imagePasses.clear();
+        passIds.clear();
+    }
     const std::vector<ImagePass>& ImagePasses() const { return imagePasses; }
 
     Mat4 ViewMatrix() const;
@@ -46,6 +66,8 @@ public:
 
 private:
     std::vector<ImagePass> imagePasses;
+    std::vector<int> passIds;
+    int lastPassId = 0;
 };
 
 // The sun: light travels along its object's forward axis.
@@ -55,9 +77,9 @@ public:
     float intensity = 1.0f;
     bool shadows = true;
     float shadowStrength = 0.7f;
-    // Shadows cover this far from the camera.
-    float shadowDistance = 60.0f;
-    int shadowResolution = 2048;
+    // How far and how fine: QualitySettings, unless this light asks for its own (> 0).
+    float shadowDistance = 0.0f;
+    int shadowResolution = 0;
 };
 
 }  // namespace vantor

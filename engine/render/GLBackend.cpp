@@ -80,7 +80,7 @@ public:
         if (uiVao) glDeleteVertexArrays(1, &uiVao);
         if (uiVbo) glDeleteBuffers(1, &uiVbo);
         if (uiEbo) glDeleteBuffers(1, &uiEbo);
-        for (Program* p : {&lit, &particle, &lines, &shadow, &sky, &blit, &ui})
+        for (Program* p : {&lit, &particle, &lines, &shadow, &sky, &blit, &litSkinned, &shadowSkinned, &ui})
             if (p->id) glDeleteProgram(p->id);
         for (auto& [_, p] : customPrograms)
             if (p && p->id) glDeleteProgram(p->id);
@@ -97,6 +97,10 @@ public:
         if (!Link(shadow, shaders::ShadowVertex, shaders::ShadowFragment, error)) return false;
         if (!Link(sky, shaders::SkyVertex, shaders::SkyFragment, error)) return false;
         if (!Link(blit, shaders::FullscreenVertex, shaders::BlitFragment, error)) return false;
+        const std::string skinnedLit = shaders::SkinnedVertex(shaders::LitVertex);
+        const std::string skinnedShadow = shaders::SkinnedVertex(shaders::ShadowVertex);
+        if (!Link(litSkinned, skinnedLit.c_str(), shaders::LitFragment, error)) return false;
+        if (!Link(shadowSkinned, skinnedShadow.c_str(), shaders::ShadowFragment, error)) return false;
         if (!Link(ui, shaders::UIVertex, shaders::UIFragment, error)) return false;
         glGenVertexArrays(1, &emptyVao);
         glGenTextures(1, &white);
@@ -134,14 +138,12 @@ public:
             }
     }
 
-    void RenderShadowMap(int res, const Mat4& lvp, const std::vector<DrawItem>& casters) override {
+    void RenderShadowMap(int res, bool soft, const Mat4& lvp, const std::vector<DrawItem>& casters) override {
         if (res != shadowRes) {
             if (!shadowFbo) glGenFramebuffers(1, &shadowFbo);
             if (!shadowDepth) glGenTextures(1, &shadowDepth);
             glBindTexture(GL_TEXTURE_2D, shadowDepth);
             glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, res, res, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
@@ -152,6 +154,14 @@ public:
             glDrawBuffers(1, &none);
             glReadBuffer(GL_NONE);
             shadowRes = res;
+            shadowSoft = !soft;  // so the filter is set below
+        }
+        if (soft != shadowSoft) {
+            glBindTexture(GL_TEXTURE_2D, shadowDepth);
+            GLint f = soft ? GL_LINEAR : GL_NEAREST;
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, f);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, f);
+            shadowSoft = soft;
         }
         glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
         glViewport(0, 0, res, res);
@@ -166,10 +176,18 @@ public:
         glPolygonOffset(1.5f, 2.0f);
         glUseProgram(shadow.id);
         SetMat4(shadow, "uLightViewProjection", lvp);
+        Program* active = &shadow;
         for (const DrawItem& d : casters) {
             GpuMesh* m = Upload(*d.mesh);
             if (!m || size_t(d.submesh) >= m->ranges.size() || !m->ranges[d.submesh].second) continue;
-            SetMat4(shadow, "uModel", d.model);
+            Program* want = d.bonePalette ? &shadowSkinned : &shadow;
+            if (want != active) {
+                active = want;
+                glUseProgram(want->id);
+                SetMat4(*want, "uLightViewProjection", lvp);
+            }
+            if (d.bonePalette) SetBones(*want, d);
+            SetMat4(*want, "uModel", d.model);
             glBindVertexArray(m->vao);
             glDrawElements(GL_TRIANGLES, GLsizei(m->ranges[d.submesh].second), GL_UNSIGNED_INT,
                            reinterpret_cast<void*>(m->ranges[d.submesh].first * sizeof(uint32_t)));
@@ -208,7 +226,9 @@ public:
         if (mat.shader == ShaderKind::Lines) p = &lines;
         Program* custom = mat.program.empty() ? nullptr : CustomProgram(mat.program);
         if (custom) p = custom;
+        if (d.bonePalette && p == &lit) p = &litSkinned;
         UseProgram(*p);
+        if (d.bonePalette) SetBones(*p, d);
 
         if (mat.blend == BlendMode::Opaque) {
             glDisable(GL_BLEND);
@@ -266,10 +286,39 @@ public:
         glDepthMask(GL_TRUE);
     }
 
-    void Blit(RenderTarget& src, RenderTarget* dst, const Material* material) override {
+    void Blit(RenderTarget& src, RenderTarget* dst, const Material* material, RenderTarget* extra) override {
         GpuTarget* s = Target(src);
         if (!s) return;
         BindTarget(dst, dst ? dst->Width() : screenW, dst ? dst->Height() : screenH);
+        if (material && !material->program.empty())
+            if (Program* custom = CustomProgram(material->program)) {
+                UseProgram(*custom);
+                glDisable(GL_DEPTH_TEST);
+                glDisable(GL_BLEND);
+                glDisable(GL_CULL_FACE);
+                glDepthMask(GL_FALSE);
+                ApplyCustomProperties(*custom, *material, nullptr);
+                glActiveTexture(GL_TEXTURE0);
+                glBindTexture(GL_TEXTURE_2D, s->color);
+                glUniform1i(custom->Loc("_MainTex"), 0);
+                // Units 5 and 6: past those the material's own textures take.
+                glActiveTexture(GL_TEXTURE5);
+                glBindTexture(GL_TEXTURE_2D, s->depth ? s->depth : white);
+                glUniform1i(custom->Loc("_CameraDepth"), 5);
+                GpuTarget* e = extra ? Target(*extra) : nullptr;
+                glActiveTexture(GL_TEXTURE6);
+                glBindTexture(GL_TEXTURE_2D, e ? e->color : white);
+                glUniform1i(custom->Loc("_BloomTex"), 6);
+                glUniform4f(custom->Loc("_SourceSize"), float(src.Width()), float(src.Height()), 1.0f / float(src.Width()),
+                            1.0f / float(src.Height()));
+                glActiveTexture(GL_TEXTURE0);
+                glBindVertexArray(emptyVao);
+                glDrawArrays(GL_TRIANGLES, 0, 3);
+                glEnable(GL_DEPTH_TEST);
+                glDepthMask(GL_TRUE);
+                currentProgram = nullptr;
+                return;
+            }
         UseProgram(blit);
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_BLEND);
@@ -633,11 +682,16 @@ private:
         glDeleteTextures(1, &t.color);
         if (t.depth) glDeleteTextures(1, &t.depth);
     }
+    void SetBones(Program& p, const DrawItem& d) {
+        GLint loc = p.Loc("uBones[0]");
+        if (loc < 0) loc = p.Loc("uBones");
+        if (loc >= 0) glUniformMatrix3x4fv(loc, GLsizei(std::min(d.boneCount, 64)), GL_FALSE, d.bonePalette);
+    }
     void SetMat4(Program& p, const char* n, const Mat4& m) { glUniformMatrix4fv(p.Loc(n), 1, GL_FALSE, &m[0][0]); }
     void SetColor3(Program& p, const char* n, const Color& c) { glUniform3f(p.Loc(n), c.r, c.g, c.b); }
 
     bool gles;
-    Program lit, particle, lines, shadow, sky, blit, ui;
+    Program lit, particle, lines, shadow, sky, blit, litSkinned, shadowSkinned, ui;
     GLuint uiVao = 0, uiVbo = 0, uiEbo = 0;
     std::unordered_map<std::string, std::unique_ptr<Program>> customPrograms;
     uint64_t customVersion = 0;
@@ -646,7 +700,7 @@ private:
     Mesh skyDome;
     std::vector<float> skyKey;
     int shadowRes = 0;
-    bool shadowValid = false, shadowsOn = false;
+    bool shadowValid = false, shadowsOn = false, shadowSoft = true;
     int screenW = 1, screenH = 1;
     ViewState view;
     std::unordered_map<uint64_t, GpuMesh> meshes;

@@ -66,6 +66,12 @@ public:
     int queue = 0;
     uint64_t Id() const { return id; }
 
+    // Shader features switched per material. A program reads a keyword as a float uniform
+    // of the same name (1 on, 0 off), so one program serves every combination.
+    void EnableKeyword(std::string_view keyword) { SetFloat(keyword, 1.0f); }
+    void DisableKeyword(std::string_view keyword) { SetFloat(keyword, 0.0f); }
+    bool IsKeywordEnabled(std::string_view keyword) const { return GetFloat(keyword, 0.0f) > 0.5f; }
+
 private:
     static uint64_t NextId();
     uint64_t id = NextId();

@@ -18,6 +18,11 @@ public:
     // Static geometry never moves after its first frame; the renderer merges it into
     // batches per material, so moving it later has no visible effect.
     bool isStatic = false;
+    // Level of detail: seen from farther than lodDistance (to its bounds), lodMesh is drawn
+    // instead of mesh (it needs the same submeshes). No lodMesh or a distance of 0: always
+    // mesh. The shadow pass uses mesh.
+    MeshPtr lodMesh;
+    float lodDistance = 0.0f;
 
     MaterialPtr GetMaterial(int slot = 0) const;
     void SetMaterial(MaterialPtr m, int slot = 0);

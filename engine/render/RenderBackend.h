@@ -21,6 +21,10 @@ struct DrawItem {
     Mat4 model{1.0f};
     bool receiveShadows = true;
     float sortDepth = 0.0f;  // view depth, for transparent ordering
+    // Skinned draws: boneCount rows-of-mat3x4 matrices (12 floats each) that already hold the
+    // world transform; model is then ignored.
+    const float* bonePalette = nullptr;
+    int boneCount = 0;
 };
 
 struct SkySettings {
@@ -70,13 +74,18 @@ public:
     // Frees resources of destroyed meshes, textures and targets.
     virtual void Release(const std::vector<uint64_t>& meshes, const std::vector<uint64_t>& textures,
                          const std::vector<uint64_t>& targets) = 0;
-    virtual void RenderShadowMap(int resolution, const Mat4& lightViewProjection, const std::vector<DrawItem>& casters) = 0;
+    // soft: filtered compares (else nearest, hard edges).
+    virtual void RenderShadowMap(int resolution, bool soft, const Mat4& lightViewProjection, const std::vector<DrawItem>& casters) = 0;
     virtual void BeginView(const ViewState& view) = 0;
     virtual void Draw(const DrawItem& item) = 0;
     virtual void DrawSky() = 0;
     // Copies source to destination (null = screen) through an optional unlit material
     // ("_Color" tints).
-    virtual void Blit(RenderTarget& source, RenderTarget* destination, const Material* material) = 0;
+    // A material with a program of the library draws the copy itself: the source's colour is
+    // its "_MainTex", the source's depth (when it has one) "_CameraDepth", extra's colour
+    // "_BloomTex", and the material's values feed its uniforms.
+    virtual void Blit(RenderTarget& source, RenderTarget* destination, const Material* material,
+                      RenderTarget* extra = nullptr) = 0;
     // Pixels of the target (null = screen), RGBA, top row first. False when there are none.
     virtual bool ReadPixels(RenderTarget* source, int& width, int& height, std::vector<uint8_t>& rgba) = 0;
     // The interface over everything drawn so far this frame, on the screen; one draw per command.
@@ -92,11 +101,11 @@ public:
     const char* Name() const override { return "null"; }
     void BeginFrame(int, int) override {}
     void Release(const std::vector<uint64_t>&, const std::vector<uint64_t>&, const std::vector<uint64_t>&) override {}
-    void RenderShadowMap(int, const Mat4&, const std::vector<DrawItem>&) override {}
+    void RenderShadowMap(int, bool, const Mat4&, const std::vector<DrawItem>&) override {}
     void BeginView(const ViewState&) override {}
     void Draw(const DrawItem&) override {}
     void DrawSky() override {}
-    void Blit(RenderTarget&, RenderTarget*, const Material*) override {}
+    void Blit(RenderTarget&, RenderTarget*, const Material*, RenderTarget*) override {}
     bool ReadPixels(RenderTarget*, int&, int&, std::vector<uint8_t>&) override { return false; }
     void EndFrame() override {}
 };

@@ -4,7 +4,9 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/Log.h"
+#include "engine/render/QualitySettings.h"
 #include "engine/render/Screenshot.h"
+#include "engine/render/SkinnedMeshRenderer.h"
 
 namespace vantor {
 namespace {
@@ -91,8 +93,8 @@ void Renderer::Submit(const DrawItem& item) {
         stats.triangles += int(item.mesh->TriangleCount(item.submesh));
 }
 
-void Renderer::Blit(RenderTarget& source, RenderTarget* destination, const Material* material) {
-    backend->Blit(source, destination, material);
+void Renderer::Blit(RenderTarget& source, RenderTarget* destination, const Material* material, RenderTarget* extra) {
+    backend->Blit(source, destination, material, extra);
     ++stats.drawCalls;
     stats.triangles += 1;
 }
@@ -121,7 +123,8 @@ void Renderer::UpdateStaticBatches(const std::vector<MeshRenderer*>& renderers) 
     std::vector<std::pair<const MeshRenderer*, uint64_t>> signature;
     for (MeshRenderer* r : renderers)
         if (r->isStatic && r->mesh && !r->HasAnyOverrides() && r->IsActiveAndEnabled())
-            signature.emplace_back(r, r->mesh->Id() * 1000003u + r->mesh->Version());
+            signature.emplace_back(r, (r->mesh->Id() * 1000003u + r->mesh->Version()) * 31u +
+                                          (r->lodMesh ? r->lodMesh->Id() * 7919u + r->lodMesh->Version() : 0u));
     if (signature == staticSignature) return;
     staticSignature = std::move(signature);
     staticBatches.clear();
@@ -131,6 +134,8 @@ void Renderer::UpdateStaticBatches(const std::vector<MeshRenderer*>& renderers) 
         bool cast, receive;
         int layer;
         int cx, cz;
+        int lod;  // 0: near only or always, 1: the far copy
+        float lodDistance;
         auto operator<=>(const Key&) const = default;
     };
     std::map<Key, size_t> index;
@@ -140,21 +145,28 @@ void Renderer::UpdateStaticBatches(const std::vector<MeshRenderer*>& renderers) 
         const Mat4& m = r->GetTransform().LocalToWorld();
         Vec3 c = r->WorldBounds().center;
         int cx = int(std::floor(c.x / staticBatchCellSize)), cz = int(std::floor(c.z / staticBatchCellSize));
-        for (int s = 0; s < r->mesh->SubmeshCount(); ++s) {
-            MaterialPtr mat = r->GetMaterial(s);
-            if (!mat || mat->blend != BlendMode::Opaque) continue;
-            Key k{mat->Id(), r->castShadows && mat->castShadows, r->receiveShadows && mat->receiveShadows, r->Owner().Layer(), cx, cz};
-            auto [it, added] = index.emplace(k, staticBatches.size());
-            if (added) {
-                StaticBatch b;
-                b.material = mat;
-                b.castShadows = k.cast;
-                b.receiveShadows = k.receive;
-                b.layer = k.layer;
-                staticBatches.push_back(b);
-                datas.emplace_back();
+        const bool lod = r->lodMesh && r->lodDistance > 0.0f;
+        for (int level = 0; level < (lod ? 2 : 1); ++level) {
+            const Mesh& mesh = level == 0 ? *r->mesh : *r->lodMesh;
+            for (int s = 0; s < mesh.SubmeshCount(); ++s) {
+                MaterialPtr mat = r->GetMaterial(s);
+                if (!mat || mat->blend != BlendMode::Opaque) continue;
+                Key k{mat->Id(), r->castShadows && mat->castShadows, r->receiveShadows && mat->receiveShadows,
+                      r->Owner().Layer(), cx, cz, level, lod ? r->lodDistance : 0.0f};
+                auto [it, added] = index.emplace(k, staticBatches.size());
+                if (added) {
+                    StaticBatch b;
+                    b.material = mat;
+                    // The far copy never casts: the shadow covers only the near view.
+                    b.castShadows = k.cast && level == 0;
+                    b.receiveShadows = k.receive;
+                    b.layer = k.layer;
+                    if (lod) (level == 0 ? b.maxDistance : b.minDistance) = r->lodDistance;
+                    staticBatches.push_back(b);
+                    datas.emplace_back();
+                }
+                datas[it->second].Append(ExtractSubmesh(mesh.Data(), size_t(s)), m);
             }
-            datas[it->second].Append(ExtractSubmesh(r->mesh->Data(), size_t(s)), m);
         }
     }
     for (size_t i = 0; i < staticBatches.size(); ++i) {
@@ -212,7 +224,6 @@ void Renderer::OnRender() {
     for (Camera* c : cameras) RenderCamera(*c, light);
     stats.cameras = int(cameras.size());
     std::erase_if(lines, [&](const Line_& l) { return l.until <= now; });
-
     if (uiSource) {
         const UIDrawList& ui = uiSource->BuildUI(screenWidth, screenHeight);
         if (!ui.commands.empty()) backend->DrawUI(ui, screenWidth, screenHeight);
@@ -221,6 +232,9 @@ void Renderer::OnRender() {
         stats.drawCalls += stats.uiDrawCalls;
         stats.triangles += int(ui.indices.size() / 3);
     }
+    // Over the interface: a full-screen ad covers the HUD, the debug panel sits on top.
+    for (auto& [id, draw] : overlays)
+        if (draw) draw();
 
     if (!screenshotPath.empty()) {
         std::string path;
@@ -236,12 +250,35 @@ void Renderer::OnRender() {
     backend->EndFrame();
 }
 
+int Renderer::AddOverlay(std::function<void()> draw) {
+    overlays.emplace_back(nextOverlay, std::move(draw));
+    return nextOverlay++;
+}
+
+void Renderer::RemoveOverlay(int id) {
+    std::erase_if(overlays, [id](const auto& o) { return o.first == id; });
+}
+
 void Renderer::RenderCamera(Camera& camera, const DirectionalLight* light) {
+    if (camera.onPreCull) camera.onPreCull();
+    RenderCameraView(camera, light);
+    if (camera.onPostRender) camera.onPostRender();
+}
+
+void Renderer::RenderCameraView(Camera& camera, const DirectionalLight* light) {
     RenderTarget* finalTarget = camera.targetTexture.get();
     int width = finalTarget ? finalTarget->Width() : screenWidth;
     int height = finalTarget ? finalTarget->Height() : screenHeight;
+    // A camera drawing to the screen may draw smaller and be scaled up at the end, as phone
+    // games do when the pixels cost more than the device has.
+    const float scale = std::clamp(QualitySettings::renderScale, 0.25f, 1.0f);
+    const bool scaled = !finalTarget && scale < 0.999f;
+    if (scaled) {
+        width = std::max(1, int(std::lround(width * scale)));
+        height = std::max(1, int(std::lround(height * scale)));
+    }
     const bool passes = !camera.ImagePasses().empty();
-    RenderTarget* target = passes ? &TemporaryTarget(0, width, height) : finalTarget;
+    RenderTarget* target = (passes || scaled) ? &TemporaryTarget(0, width, height) : finalTarget;
 
     ViewState vs;
     vs.view = camera.ViewMatrix();
@@ -261,9 +298,13 @@ void Renderer::RenderCamera(Camera& camera, const DirectionalLight* light) {
     const Vec3 camPos = vs.cameraPosition;
     const Vec3 camFwd = camera.GetTransform().Forward();
 
+    // Past the end of the fog a thing is drawn in the fog's colour over a sky of that
+    // colour at the horizon: not drawing it looks the same and costs nothing.
+    const float fogLimit = fog.enabled && fog.end > fog.start ? fog.end : 0.0f;
     auto culled = [&](const Bounds& b, int layer) {
         if (!LayerVisible(camera.cullingMask, layer)) return true;
         float limit = camera.layerCullDistances[size_t(layer)];
+        if (fogLimit > 0.0f && (limit <= 0.0f || fogLimit < limit)) limit = fogLimit;
         if (limit > 0.0f && DistanceToBounds(camPos, b) > limit) return true;
         return !frustum.Visible(b);
     };
@@ -278,15 +319,19 @@ void Renderer::RenderCamera(Camera& camera, const DirectionalLight* light) {
             transparent.push_back(d);
     };
 
+    const bool staticCast = QualitySettings::shadowStaticCasters;
     for (const StaticBatch& b : staticBatches) {
-        bool visible = !culled(b.bounds, b.layer);
+        const float dist = DistanceToBounds(camPos, b.bounds);
+        const bool inBand = (b.maxDistance <= 0.0f || dist < b.maxDistance) && dist >= b.minDistance;
+        if (b.minDistance > 0.0f && !inBand) continue;  // a far copy seen from near: the near one casts
+        bool visible = inBand && !culled(b.bounds, b.layer);
         stats.visibleRenderers += visible;
         DrawItem d;
         d.mesh = b.mesh.get();
         d.material = b.material.get();
         d.receiveShadows = b.receiveShadows;
-        d.sortDepth = DistanceToBounds(camPos, b.bounds);
-        add(d, visible, b.castShadows && LayerVisible(camera.cullingMask, b.layer));
+        d.sortDepth = dist;
+        add(d, visible, staticCast && b.castShadows && LayerVisible(camera.cullingMask, b.layer));
     }
 
     for (MeshRenderer* r : engine.FindObjectsOfType<MeshRenderer>()) {
@@ -299,7 +344,10 @@ void Renderer::RenderCamera(Camera& camera, const DirectionalLight* light) {
                 if (auto m = r->GetMaterial(s); m && m->blend != BlendMode::Opaque) anyTransparent = true;
             if (!anyTransparent) continue;
         }
-        Bounds wb = r->WorldBounds();
+        auto* skinned = r->isStatic ? nullptr : dynamic_cast<SkinnedMeshRenderer*>(r);
+        if (skinned && skinned->BoneCount() > 0) skinned->UpdatePalette();
+        else skinned = nullptr;
+        Bounds wb = skinned ? skinned->SkinnedWorldBounds() : r->WorldBounds();
         int layer = r->Owner().Layer();
         bool visible = !culled(wb, layer);
         if (visible)
@@ -309,21 +357,27 @@ void Renderer::RenderCamera(Camera& camera, const DirectionalLight* light) {
         bool layerOk = LayerVisible(camera.cullingMask, layer);
         const Mat4& model = r->GetTransform().LocalToWorld();
         float depth = DistanceToBounds(camPos, wb);
+        const bool far = !batched && r->lodMesh && r->lodDistance > 0.0f && depth >= r->lodDistance;
         for (int s = 0; s < r->mesh->SubmeshCount(); ++s) {
             MaterialPtr mat = r->GetMaterial(s);
             if (!mat || (batched && mat->blend == BlendMode::Opaque)) continue;
             DrawItem d;
-            d.mesh = r->mesh.get();
+            d.mesh = far ? r->lodMesh.get() : r->mesh.get();
             d.submesh = s;
             d.material = mat.get();
             d.model = model;
             d.receiveShadows = r->receiveShadows && mat->receiveShadows;
             d.sortDepth = depth;
+            if (skinned) {
+                d.model = Mat4(1.0f);
+                d.bonePalette = skinned->Palette().data();
+                d.boneCount = skinned->BoneCount();
+            }
             if (r->HasAnyOverrides()) {
                 frameBlocks.push_back(r->EffectiveOverrides(s));
                 d.overrides = &frameBlocks.back();
             }
-            add(d, visible, layerOk && r->castShadows && mat->castShadows);
+            add(d, visible, layerOk && r->castShadows && mat->castShadows && (staticCast || !r->isStatic));
         }
     }
 
@@ -357,9 +411,11 @@ void Renderer::RenderCamera(Camera& camera, const DirectionalLight* light) {
         vs.lightDirection = Math::Normalize(light->GetTransform().Forward());
         vs.lightColor = Color(light->color.r * light->intensity, light->color.g * light->intensity,
                               light->color.b * light->intensity, 1);
-        if (light->shadows && light->shadowDistance > 0.0f) {
-            const float r = light->shadowDistance * 0.5f;
-            const int res = std::max(64, light->shadowResolution);
+        const float shadowDistance = light->shadowDistance > 0.0f ? light->shadowDistance : QualitySettings::shadowDistance;
+        const int shadowResolution = light->shadowResolution > 0 ? light->shadowResolution : QualitySettings::shadowResolution;
+        if (light->shadows && QualitySettings::shadows != ShadowQuality::Disable && shadowDistance > 0.0f) {
+            const float r = shadowDistance * 0.5f;
+            const int res = std::max(64, shadowResolution);
             Vec3 center = camPos + camFwd * r * 0.8f;
             Vec3 L = vs.lightDirection;
             Vec3 up = std::abs(L.y) > 0.99f ? Vector3::forward : Vector3::up;
@@ -367,19 +423,22 @@ void Renderer::RenderCamera(Camera& camera, const DirectionalLight* light) {
             Mat4 lightView = glm::inverse(Math::TRS(center - L * back, Math::LookRotation(L, up), Vec3(1.0f)));
             Mat4 lightProj = glm::orthoLH_NO(-r, r, -r, r, 0.1f, back + r + 50.0f);
             // Snap to whole texels so shadow edges do not crawl as the camera moves.
-            Vec4 o = lightProj * lightView * Vec4(0, 0, 0, 1);
-            Vec2 texel = Vec2(o) * (res * 0.5f);
-            Vec2 snap = (glm::round(texel) - texel) * (2.0f / res);
-            lightProj[3][0] += snap.x;
-            lightProj[3][1] += snap.y;
+            if (QualitySettings::shadowProjection == ShadowProjection::StableFit) {
+                Vec4 o = lightProj * lightView * Vec4(0, 0, 0, 1);
+                Vec2 texel = Vec2(o) * (res * 0.5f);
+                Vec2 snap = (glm::round(texel) - texel) * (2.0f / res);
+                lightProj[3][0] += snap.x;
+                lightProj[3][1] += snap.y;
+            }
             vs.lightViewProjection = lightProj * lightView;
             const Frustum lightFrustum(vs.lightViewProjection);
             std::vector<DrawItem> inLight;
             for (auto& c : casters) {
+                // Skinned casters are kept: their mesh bounds say nothing about their pose.
                 Bounds b = c.mesh->GetBounds().Transformed(c.model);
-                if (lightFrustum.Visible(b)) inLight.push_back(c);
+                if (c.bonePalette || lightFrustum.Visible(b)) inLight.push_back(c);
             }
-            backend->RenderShadowMap(res, vs.lightViewProjection, inLight);
+            backend->RenderShadowMap(res, QualitySettings::shadows == ShadowQuality::All, vs.lightViewProjection, inLight);
             for (auto& c : inLight) {
                 ++stats.drawCalls;
                 ++stats.shadowDrawCalls;
@@ -421,12 +480,14 @@ void Renderer::RenderCamera(Camera& camera, const DirectionalLight* light) {
         RenderTarget* src = target;
         const auto& list = camera.ImagePasses();
         for (size_t i = 0; i < list.size(); ++i) {
-            bool last = i + 1 == list.size();
+            bool last = i + 1 == list.size() && !scaled;
             RenderTarget* dst = last ? finalTarget : &TemporaryTarget(src == &TemporaryTarget(0, width, height) ? 1 : 0, width, height);
             list[i](*src, dst, *this);
             src = dst;
         }
+        target = src;
     }
+    if (scaled) Blit(*target, nullptr);
 }
 
 }  // namespace vantor

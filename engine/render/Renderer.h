@@ -1,5 +1,6 @@
 #pragma once
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -51,16 +52,24 @@ public:
     Color ambientGround{0.38f, 0.36f, 0.33f, 1};
     // Static geometry is merged per material within cells of this size, so culling still
     // drops far parts of a large level.
-    float staticBatchCellSize = 100.0f;
+    float staticBatchCellSize = 50.0f;
 
     // Copies source into destination (null = screen) with an optional tinting material.
-    void Blit(RenderTarget& source, RenderTarget* destination, const Material* material = nullptr);
+    // A material with a library program draws the copy (see RenderBackend::Blit).
+    void Blit(RenderTarget& source, RenderTarget* destination, const Material* material = nullptr,
+              RenderTarget* extra = nullptr);
     // A screen-sized scratch target, reused between frames.
     RenderTarget& TemporaryTarget(int index, int width, int height);
 
     // The interface drawn over the cameras every frame (null: none). Not owned.
     void SetUIDrawSource(UIDrawSource* source) { uiSource = source; }
     UIDrawSource* GetUIDrawSource() const { return uiSource; }
+    // Drawn after the cameras and the interface, before a screenshot is read (developer
+    // panels, house ads).
+    int AddOverlay(std::function<void()> draw);
+    void RemoveOverlay(int id);
+    // Expires when the renderer is destroyed (an overlay that outlives it checks this).
+    std::weak_ptr<void> Lifetime() const { return lifetime; }
 
     // Writes the screen of the next rendered frame as PNG to path.
     void RequestScreenshot(std::string path);
@@ -82,6 +91,10 @@ private:
         bool castShadows = true, receiveShadows = true;
         int layer = 0;
         Bounds bounds;
+        // Drawn while the camera is nearer than this (0: always)...
+        float maxDistance = 0.0f;
+        // ...and from this distance on (a far copy of near geometry).
+        float minDistance = 0.0f;
     };
     struct Line_ {
         Vec3 a, b;
@@ -89,6 +102,7 @@ private:
         double until;
     };
     void RenderCamera(Camera& camera, const DirectionalLight* light);
+    void RenderCameraView(Camera& camera, const DirectionalLight* light);
     void UpdateStaticBatches(const std::vector<MeshRenderer*>& renderers);
     void Submit(const DrawItem& item);
 
@@ -110,6 +124,9 @@ private:
     Material particleMaterial{ShaderKind::Particle, "Particles"};
     std::deque<MaterialPropertyBlock> frameBlocks;  // overrides of this frame's draws
     std::vector<RenderTargetPtr> temporaries;
+    std::vector<std::pair<int, std::function<void()>>> overlays;
+    int nextOverlay = 1;
+    std::shared_ptr<char> lifetime = std::make_shared<char>(0);
 };
 
 }  // namespace vantor

@@ -190,6 +190,28 @@ layout(location = 0) out vec4 fragColor;
 void main() { fragColor = texture(uSource, vNdc * 0.5 + 0.5) * _Color; }
 )";
 
+std::string SkinnedVertex(const char* body) {
+    std::string s = body;
+    auto replaceAll = [&](const std::string& from, const std::string& to) {
+        for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
+    };
+    if (s.find("aBoneIndex") == std::string::npos)
+        s = "layout(location = 4) in vec4 aBoneIndex;\nlayout(location = 5) in vec4 aBoneWeight;\n" + s;
+    const std::string skin = R"(uniform mat3x4 uBones[64];
+mat3x4 SkinMatrix() {
+    ivec4 i = ivec4(aBoneIndex);
+    return uBones[i.x] * aBoneWeight.x + uBones[i.y] * aBoneWeight.y + uBones[i.z] * aBoneWeight.z +
+           uBones[i.w] * aBoneWeight.w;
+}
+)";
+    size_t main = s.find("void main()");
+    if (main != std::string::npos) s.insert(main, skin);
+    replaceAll("vec4 world = uModel * vec4(aPosition, 1.0);",
+               "mat3x4 skin = SkinMatrix();\n    vec4 world = vec4(vec4(aPosition, 1.0) * skin, 1.0);");
+    replaceAll("mat3(uModel) * aNormal", "(vec4(aNormal, 0.0) * skin)");
+    replaceAll("uModel * vec4(aPosition, 1.0)", "vec4(vec4(aPosition, 1.0) * SkinMatrix(), 1.0)");
+    return s;
+}
 
 // The interface: pixel positions, one atlas, vertex colours; effects of private materials.
 const char* UIVertex = R"(

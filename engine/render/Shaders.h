@@ -17,5 +17,8 @@ extern const char* SkyFragment;
 extern const char* BlitFragment;
 extern const char* UIVertex;
 extern const char* UIFragment;
+// The same vertex stage with bones: positions and normals go through the weighted bone
+// palette (uniform mat3x4 uBones[64]) instead of uModel.
+std::string SkinnedVertex(const char* body);
 }  // namespace shaders
 }  // namespace vantor

@@ -94,4 +94,68 @@ void SplineMesh::Sweep() {
     if (!anyColors) mesh.colors.assign(mesh.positions.size(), Color::White());
 }
 
+bool SplineMesh::BuildCoarse(int factor, MeshData& out) const {
+    if (factor < 2) return false;
+    size_t expected = 0;
+    for (const auto& ch : channels) {
+        if (ch.count <= 0 || ch.meshes.empty()) continue;
+        for (int s = 0; s < ch.count; ++s)
+            if (const MeshData* m = ch.meshes[static_cast<size_t>(s) % ch.meshes.size()].get()) expected += m->positions.size();
+    }
+    if (expected == 0 || expected != mesh.positions.size()) return false;
+    const size_t n = mesh.positions.size();
+    const bool hasN = mesh.normals.size() == n, hasC = mesh.colors.size() == n, hasUv = mesh.uv[0].size() == n;
+
+    MeshData result;
+    result.submeshes.resize(mesh.submeshes.size());
+    // Where each segment's vertices start in the built mesh.
+    std::vector<size_t> starts;
+    size_t cursor = 0;
+    bool dropped = false;
+    for (const auto& ch : channels) {
+        if (ch.count <= 0 || ch.meshes.empty()) continue;
+        starts.clear();
+        std::vector<const MeshData*> samples;
+        for (int s = 0; s < ch.count; ++s) {
+            const MeshData* m = ch.meshes[static_cast<size_t>(s) % ch.meshes.size()].get();
+            starts.push_back(cursor);
+            samples.push_back(m);
+            if (m) cursor += m->positions.size();
+        }
+        for (int a = 0; a < ch.count; a += factor) {
+            const MeshData* sample = samples[static_cast<size_t>(a)];
+            if (!sample) continue;
+            const int b = std::min(a + factor - 1, ch.count - 1);
+            dropped |= b > a;
+            // Segments of a channel with several samples must share the vertex count for
+            // a vertex to find its twin further on; otherwise the segment stays whole.
+            int last = a;
+            for (int s = a + 1; s <= b; ++s) {
+                const MeshData* m = samples[static_cast<size_t>(s)];
+                if (!m || m->positions.size() != sample->positions.size()) break;
+                last = s;
+            }
+            Bounds sb = MeshOps::CalculateBounds(*sample);
+            const float zMin = sb.center.z - sb.extents.z, zLen = 2.0f * sb.extents.z;
+            const uint32_t base = static_cast<uint32_t>(result.positions.size());
+            const size_t vc = sample->positions.size();
+            for (size_t i = 0; i < vc; ++i) {
+                const float t = zLen > 1e-6f ? (sample->positions[i].z - zMin) / zLen : 0.0f;
+                const int from = a + static_cast<int>(std::lround(t * static_cast<float>(last - a)));
+                const size_t src = starts[static_cast<size_t>(from)] + i;
+                result.positions.push_back(mesh.positions[src]);
+                result.normals.push_back(hasN ? mesh.normals[src] : Vec3(0, 1, 0));
+                result.colors.push_back(hasC ? mesh.colors[src] : Color::White());
+                result.uv[0].push_back(hasUv ? mesh.uv[0][src] : Vec2(0.0f));
+            }
+            for (size_t sm = 0; sm < sample->submeshes.size() && sm < result.submeshes.size(); ++sm)
+                for (uint32_t idx : sample->submeshes[sm])
+                    if (idx < vc) result.submeshes[sm].push_back(base + idx);
+        }
+    }
+    if (!dropped) return false;
+    out = std::move(result);
+    return true;
+}
+
 }  // namespace vantor

@@ -85,6 +85,11 @@ public:
 
     // Re-runs the tail of the build (bounds and collider) after outside edits.
     void RecalculateBounds();
+    // A far-away copy of the built mesh (modifiers' edits included) with one segment for
+    // every `factor`: each kept segment is stretched over the ones dropped after it. False,
+    // with out untouched, when the mesh no longer has the sweep's layout (a modifier added
+    // or removed vertices) or there is nothing to drop.
+    bool BuildCoarse(int factor, MeshData& out) const;
 
 private:
     void Sweep();

@@ -170,7 +170,12 @@ std::optional<DateTime> Clock::Parse(std::string_view text) {
     if (!ymd.ok() || f.year < 1) return std::nullopt;
     if (f.hour > 23 || f.minute > 59 || f.second > 60) return std::nullopt;
     DateTime t = sys_days{ymd} + hours{f.hour} + minutes{f.minute} + seconds{std::min(f.second, 59)};
-    return t - minutes{f.offsetMinutes};
+    t -= minutes{f.offsetMinutes};
+    // An offset can carry the moment out of the years the default form writes (0001-9999);
+    // such a time could be read but never written back.
+    const int utcYear = static_cast<int>(year_month_day{floor<days>(t)}.year());
+    if (utcYear < 1 || utcYear > 9999) return std::nullopt;
+    return t;
 }
 
 }  // namespace vantor

@@ -1,6 +1,9 @@
 #include "engine/store/DataDirectory.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -36,6 +39,34 @@ bool DataDirectory::Ensure(const std::filesystem::path& dir, std::string* error)
         return false;
     }
     return true;
+}
+
+std::unique_ptr<DataDirectoryLock> DataDirectoryLock::Acquire(const std::filesystem::path& dir, std::string* error,
+                                                              bool* busy) {
+    if (busy) *busy = false;
+    const std::filesystem::path file = dir / fileName;
+    // Opening an existing lock file changes nothing in it; only the first run creates it.
+    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (error) *error = "cannot create " + file.string() + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int e = errno;
+        ::close(fd);
+        if (e == EWOULDBLOCK) {
+            if (busy) *busy = true;
+            if (error) *error = "the game is already running with the data directory " + dir.string();
+        } else if (error) {
+            *error = "cannot lock " + file.string() + ": " + std::strerror(e);
+        }
+        return nullptr;
+    }
+    return std::unique_ptr<DataDirectoryLock>(new DataDirectoryLock(fd));
+}
+
+DataDirectoryLock::~DataDirectoryLock() {
+    if (fd >= 0) ::close(fd);
 }
 
 }  // namespace vantor

@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,25 @@ public:
     // Creates dir and any missing parents with owner-only permissions (existing ones are
     // left as they are); false with a reason when it cannot.
     static bool Ensure(const std::filesystem::path& dir, std::string* error = nullptr);
+};
+
+// One running game per data directory: two would each load the save, play, and write their
+// own progress over the other's. Held (an advisory lock on a file in the directory) until
+// destroyed or the process ends, however it ends.
+class DataDirectoryLock {
+public:
+    static constexpr const char* fileName = "vantor.lock";
+    // Null when the lock cannot be had: busy is set when another process holds it (nothing
+    // in the directory is then changed), error says why in either case.
+    static std::unique_ptr<DataDirectoryLock> Acquire(const std::filesystem::path& dir, std::string* error = nullptr,
+                                                      bool* busy = nullptr);
+    ~DataDirectoryLock();
+    DataDirectoryLock(const DataDirectoryLock&) = delete;
+    DataDirectoryLock& operator=(const DataDirectoryLock&) = delete;
+
+private:
+    explicit DataDirectoryLock(int fd) : fd(fd) {}
+    int fd = -1;
 };
 
 }  // namespace vantor

@@ -289,6 +289,7 @@ void Engine::Frame(float realDt) {
     }
     ResumeSequences(false);
     for (size_t si = 0; si < systems.size(); ++si) systems[si]->OnTweens(scaled, realDt);
+    for (size_t si = 0; si < systems.size(); ++si) systems[si]->OnAnimate(scaled);
     for (size_t i = 0; i < components.size(); ++i) {
         Component* c = components[i];
         if (c && c->ticking) c->OnAfterFrame();

@@ -6,7 +6,7 @@
 //   input -> physics steps of fixedDeltaTime (each: system before-step, component physics-step
 //   callbacks, system physics step = simulate + reports, then "after physics step" waits)
 //   -> system before-frame -> per-frame callbacks
-//   -> timed sequences -> tweens -> after-frame callbacks -> render -> deferred destroys.
+//   -> timed sequences -> tweens -> animation -> after-frame callbacks -> render -> deferred destroys.
 #include <functional>
 #include <map>
 #include <memory>
@@ -35,6 +35,9 @@ public:
     // is how far game time has run into the next physics step.
     virtual void OnBeforeFrame(float /*stepFraction*/) {}
     virtual void OnTweens(float /*dt*/, float /*unscaledDt*/) {}
+    // After the tweens, ahead of the after-frame callbacks: animation poses the skeletons
+    // here, so that IK, ragdolls and cameras see this frame's pose.
+    virtual void OnAnimate(float /*dt*/) {}
     virtual void OnRender() {}
     // The frame is over (after deferred destroys).
     virtual void OnFrameEnd() {}

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <mutex>
 
 #include "game/audio/SoundSynth.h"
 
@@ -401,16 +402,68 @@ const std::vector<Recipe>& Recipes() {
 std::string MusicName(int index) { return "music_" + std::to_string(index); }
 }  // namespace
 
+struct SoundBank::Slot {
+    std::string name;
+    int music = -1;                      // track index, or -1 for an effect
+    const Recipe* recipe = nullptr;
+    std::once_flag once;
+    std::shared_ptr<AudioClip> clip;     // set inside once
+    std::atomic<bool> ready{false};
+};
+
+SoundBank::SoundBank() {
+    for (const auto& r : Recipes()) {
+        auto s = std::make_unique<Slot>();
+        s->name = r.name;
+        s->recipe = &r;
+        slots.emplace(r.name, std::move(s));
+    }
+    for (int i = 0; i < musicTrackCount; ++i) {
+        auto s = std::make_unique<Slot>();
+        s->name = MusicName(i);
+        s->music = i;
+        slots.emplace(s->name, std::move(s));
+    }
+}
+
+SoundBank::~SoundBank() {
+    stopping = true;
+    if (worker.joinable()) worker.join();
+}
+
 SoundBank& SoundBank::Instance() {
     static SoundBank bank;
-    bank.BuildEffects();
     return bank;
 }
 
+SoundBank::Slot* SoundBank::Find(std::string_view name) {
+    auto it = slots.find(name);
+    return it == slots.end() ? nullptr : it->second.get();
+}
+
+std::shared_ptr<AudioClip> SoundBank::Make(Slot& slot) {
+    std::call_once(slot.once, [&] {
+        slot.clip = slot.music >= 0 ? BuildMusic(slot.music) : AudioClip::FromPcm(slot.name, slot.recipe->make(), 1, rate);
+        slot.ready.store(true, std::memory_order_release);
+    });
+    return slot.clip;
+}
+
 void SoundBank::BuildEffects() {
-    if (effectsBuilt) return;
-    effectsBuilt = true;
-    for (const auto& r : Recipes()) clips[r.name] = AudioClip::FromPcm(r.name, r.make(), 1, rate);
+    for (auto& [_, s] : slots)
+        if (s->music < 0) Make(*s);
+}
+
+void SoundBank::StartBackgroundSynthesis(int musicIndex) {
+    if (worker.joinable()) return;
+    const int track = ((musicIndex % musicTrackCount) + musicTrackCount) % musicTrackCount;
+    worker = std::thread([this, track] {
+        for (const auto& r : Recipes()) {
+            if (stopping) return;
+            Make(*Find(r.name));
+        }
+        if (!stopping) Make(*Find(MusicName(track)));
+    });
 }
 
 bool SoundBank::IsLoop(std::string_view name) {
@@ -421,10 +474,8 @@ bool SoundBank::IsLoop(std::string_view name) {
 }
 
 std::shared_ptr<AudioClip> SoundBank::Get(std::string_view name) {
-    if (auto it = clips.find(name); it != clips.end()) return it->second;
-    for (int i = 0; i < musicTrackCount; ++i)
-        if (name == MusicName(i)) return MusicTrack(i);
-    return nullptr;
+    Slot* s = Find(name);
+    return s ? Make(*s) : nullptr;
 }
 
 std::vector<std::shared_ptr<AudioClip>> SoundBank::Variants(std::string_view family) {
@@ -440,11 +491,13 @@ std::vector<std::shared_ptr<AudioClip>> SoundBank::Variants(std::string_view fam
 
 std::shared_ptr<AudioClip> SoundBank::MusicTrack(int index) {
     int i = ((index % musicTrackCount) + musicTrackCount) % musicTrackCount;
-    std::string name = MusicName(i);
-    if (auto it = clips.find(name); it != clips.end()) return it->second;
-    auto clip = BuildMusic(i);
-    clips[name] = clip;
-    return clip;
+    return Make(*Find(MusicName(i)));
+}
+
+std::shared_ptr<AudioClip> SoundBank::TryMusicTrack(int index) {
+    int i = ((index % musicTrackCount) + musicTrackCount) % musicTrackCount;
+    Slot* s = Find(MusicName(i));
+    return s->ready.load(std::memory_order_acquire) ? s->clip : nullptr;
 }
 
 std::vector<std::string> SoundBank::Names() const {

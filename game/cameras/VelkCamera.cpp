@@ -1,6 +1,7 @@
 #include "game/cameras/VelkCamera.h"
 
 #include "engine/audio/AudioListener.h"
+#include "game/cameras/CameraFXController.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/time/Engine.h"
@@ -60,6 +61,8 @@ VelkCamera* VelkCamera::CreateRig(Engine& engine, const std::string& name) {
     cam->fieldOfView = 60.0f;
     cam->nearClipPlane = 0.1f;
     cam->farClipPlane = 1500.0f;
+    // The boost flash, the wasted look and the view under the sea.
+    CameraFXController::AddTo(*lens);
     // The player hears the game from the lens: 3D sounds (the engine first) keep their
     // level as the car drives away from where the track began.
     lens->AddComponent<AudioListener>();

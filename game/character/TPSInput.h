@@ -1,18 +1,15 @@
 #pragma once
-// The on-foot character's input: what the controls (touch, keyboard, pad) ask of it this
-// frame. The on-foot controller reads it.
 #include "engine/math/Math.h"
 #include "engine/scene/Component.h"
 
 namespace vantor {
 
+// The on-foot stick and run button, written every frame by the controls.
 class TPSInput : public Component {
 public:
-    Vec2 move{0.0f};  // x right, y forward, -1..1
-    Vec2 look{0.0f};
+    Vec2 move{0.0f};  // x right, y forward, each -1..1
     bool sprint = false;
-    bool jump = false;
-    float lookSensitivity = 10.0f;
+    bool analogMovement = false;
 };
 
 }  // namespace vantor

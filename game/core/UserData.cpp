@@ -2,7 +2,10 @@
 
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
+#include <sstream>
 
 #include "engine/core/JsonText.h"
 #include "engine/core/Log.h"
@@ -77,19 +80,22 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 // A float written with its shortest decimal form (0.1f as 0.1, not 0.10000000149011612).
-Json FloatJson(float f) {
+// A value that is not finite would be written as null and refused on the next load: the
+// field's default goes out instead.
+Json FloatJson(float f, float fallback) {
+    if (!std::isfinite(f)) f = std::isfinite(fallback) ? fallback : 0.0f;
     char buf[32];
     auto r = std::to_chars(buf, buf + sizeof buf, f);
     *r.ptr = '\0';
     return Json(std::strtod(buf, nullptr));
 }
 
-Json ColorJson(const Color& c) {
+Json ColorJson(const Color& c, const Color& fallback) {
     Json j = Json::object();
-    j["r"] = FloatJson(c.r);
-    j["g"] = FloatJson(c.g);
-    j["b"] = FloatJson(c.b);
-    j["a"] = FloatJson(c.a);
+    j["r"] = FloatJson(c.r, fallback.r);
+    j["g"] = FloatJson(c.g, fallback.g);
+    j["b"] = FloatJson(c.b, fallback.b);
+    j["a"] = FloatJson(c.a, fallback.a);
     return j;
 }
 
@@ -100,106 +106,129 @@ Json StringList(const std::vector<std::string>& v) {
 }
 
 Json PropertyJson(const CarCustomizeProperty& p) {
+    const CarCustomizeProperty defaults;
     Json j = Json::object();
     j["carId"] = p.carId;
-    j["mainColor"] = ColorJson(p.mainColor);
-    j["decorColor"] = ColorJson(p.decorColor);
+    j["mainColor"] = ColorJson(p.mainColor, defaults.mainColor);
+    j["decorColor"] = ColorJson(p.decorColor, defaults.decorColor);
     j["decalTextureId"] = p.decalTextureId;
     j["rimId"] = p.rimId;
     j["tireId"] = p.tireId;
     j["wheelId"] = p.wheelId;
-    j["suspension"] = FloatJson(p.suspension);
+    j["suspension"] = FloatJson(p.suspension, defaults.suspension);
     return j;
 }
 
-struct BadDocument {
-    std::string why;
-};
+std::string Shown(const Json& v) {
+    std::string text = v.dump(-1, ' ', false, Json::error_handler_t::replace);
+    if (text.size() > 40) text = text.substr(0, 37) + "...";
+    return text;
+}
 
-// Reads fields by name; a missing field keeps its default, a present one must have the
-// right type (strings may be null, which reads as empty).
+// Reads fields by name. A missing field keeps its default; one of the wrong type or out of
+// range keeps its default too, alone, with a line in problems (the rest of the document is
+// still the player's progress). Strings may be null, which reads as empty.
 class Reader {
 public:
-    Reader(const Json& object, std::string path) : j(object), path(std::move(path)) {
-        if (!j.is_object()) Fail(this->path.empty() ? "document" : this->path, "an object");
-    }
+    Reader(const Json& object, std::string path, std::vector<std::string>& problems)
+        : j(object), path(std::move(path)), problems(problems) {}
+
     void Int(const char* key, int& out) const {
         const Json* v = Find(key);
         if (!v) return;
-        if (v->is_number_integer()) {
-            if (v->is_number_unsigned()) {
-                auto u = v->get<uint64_t>();
-                if (u <= static_cast<uint64_t>(INT_MAX)) {
-                    out = static_cast<int>(u);
-                    return;
-                }
-            } else {
-                auto s = v->get<int64_t>();
-                if (s >= INT_MIN && s <= INT_MAX) {
-                    out = static_cast<int>(s);
-                    return;
-                }
+        long long whole = 0;
+        bool ok = JsonInteger(*v, whole);
+        // A decimal with nothing after the point (500.0) is the whole number it shows.
+        if (!ok && v->is_number_float()) {
+            const double d = v->get<double>();
+            if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 1e18) {
+                whole = static_cast<long long>(d);
+                ok = true;
             }
         }
-        Fail(Path(key), "a 32-bit integer");
+        if (ok && whole >= INT_MIN && whole <= INT_MAX) {
+            out = static_cast<int>(whole);
+            return;
+        }
+        Default(key, *v, "a 32-bit whole number", std::to_string(out));
     }
     void Float(const char* key, float& out) const {
         const Json* v = Find(key);
         if (!v) return;
-        if (!v->is_number()) Fail(Path(key), "a number");
-        out = v->get<float>();
+        if (v->is_number()) {
+            const double d = v->get<double>();
+            if (std::isfinite(d) && std::fabs(d) <= static_cast<double>(std::numeric_limits<float>::max())) {
+                out = static_cast<float>(d);
+                return;
+            }
+        }
+        std::ostringstream def;
+        def << out;
+        Default(key, *v, "a number a float can hold", def.str());
     }
     void Bool(const char* key, bool& out) const {
         const Json* v = Find(key);
         if (!v) return;
-        if (!v->is_boolean()) Fail(Path(key), "true or false");
-        out = v->get<bool>();
+        if (v->is_boolean()) {
+            out = v->get<bool>();
+            return;
+        }
+        Default(key, *v, "true or false", out ? "true" : "false");
     }
     void String(const char* key, std::string& out) const {
         const Json* v = Find(key);
         if (!v) return;
-        out = AsString(*v, Path(key));
+        if (v->is_null()) out.clear();
+        else if (v->is_string()) out = v->get<std::string>();
+        else Default(key, *v, "a text", out.empty() ? "null" : "\"" + out + "\"");
     }
+    // Entries that are not texts are left out, each with its line.
     void Strings(const char* key, std::vector<std::string>& out) const {
-        const Json* v = Find(key);
+        const Json* v = Array(key);
         if (!v) return;
-        if (!v->is_array()) Fail(Path(key), "a list of texts");
         out.clear();
-        for (size_t i = 0; i < v->size(); ++i) out.push_back(AsString((*v)[i], Path(key) + "[" + std::to_string(i) + "]"));
+        for (size_t i = 0; i < v->size(); ++i) {
+            const Json& e = (*v)[i];
+            if (e.is_string()) out.push_back(e.get<std::string>());
+            else if (e.is_null()) out.emplace_back();
+            else problems.push_back(Path(key) + "[" + std::to_string(i) + "] is not a text (" + Shown(e) + "); it is left out");
+        }
     }
     void ColorField(const char* key, Color& out) const {
-        const Json* v = Find(key);
+        const Json* v = Object(key);
         if (!v) return;
-        Reader c(*v, Path(key));
+        Reader c(*v, Path(key), problems);
         c.Float("r", out.r);
         c.Float("g", out.g);
         c.Float("b", out.b);
         c.Float("a", out.a);
     }
-    const Json* Object(const char* key) const { return Find(key); }
-    const Json* Array(const char* key) const {
-        const Json* v = Find(key);
-        if (v && !v->is_array()) Fail(Path(key), "a list");
-        return v;
-    }
+    const Json* Object(const char* key) const { return Find(key, true, false); }
+    const Json* Array(const char* key) const { return Find(key, false, true); }
     std::string Path(const std::string& key) const { return path.empty() ? key : path + "." + key; }
 
-    [[noreturn]] static void Fail(const std::string& where, const char* expected) {
-        throw BadDocument{where + " is not " + expected};
-    }
-
 private:
-    const Json* Find(const char* key) const {
+    const Json* Find(const char* key, bool object = false, bool array = false) const {
+        if (!j.is_object()) return nullptr;
         auto it = j.find(key);
-        return it == j.end() ? nullptr : &*it;
+        if (it == j.end()) return nullptr;
+        if (object && !it->is_object()) {
+            Default(key, *it, "an object", "its default");
+            return nullptr;
+        }
+        if (array && !it->is_array()) {
+            Default(key, *it, "a list", "its default");
+            return nullptr;
+        }
+        return &*it;
     }
-    static std::string AsString(const Json& v, const std::string& where) {
-        if (v.is_null()) return {};
-        if (!v.is_string()) Fail(where, "a text");
-        return v.get<std::string>();
+    void Default(const char* key, const Json& v, const char* expected, const std::string& fallback) const {
+        problems.push_back(Path(key) + " is not " + expected + " (" + Shown(v) + "); it gets " +
+                           (fallback == "its default" ? fallback : "its default " + fallback));
     }
     const Json& j;
     std::string path;
+    std::vector<std::string>& problems;
 };
 
 }  // namespace
@@ -242,68 +271,84 @@ Json UserData::ToJson() const {
     return j;
 }
 
-std::unique_ptr<UserData> UserData::FromJsonText(std::string_view text, std::string* why) {
+std::unique_ptr<UserData> UserData::FromJsonText(std::string_view text, std::string* why,
+                                                 std::vector<std::string>* problems) {
     auto fail = [&](std::string reason) -> std::unique_ptr<UserData> {
         if (why) *why = std::move(reason);
         return nullptr;
     };
-    if (text.size() > maxStoredTextBytes) return fail("it is larger than " + std::to_string(maxStoredTextBytes) + " bytes");
-    if (JsonNestingDepth(text) > maxStoredNesting) return fail("it is nested deeper than " + std::to_string(maxStoredNesting));
-    Json j = Json::parse(text.begin(), text.end(), nullptr, false);
-    if (j.is_discarded()) return fail("it is not valid JSON");
+    JsonTextOptions limits;
+    limits.maxBytes = maxStoredTextBytes;
+    limits.maxDepth = maxStoredNesting;
+    limits.outOfRangeNumbersAsEmpty = true;
+    Json j;
+    JsonTextError bad;
+    std::vector<std::string> replaced;
+    if (!ParseJsonText(text, j, bad, limits, &replaced))
+        return fail("it is not a readable JSON text: " + (bad.path.empty() ? "" : bad.path + ": ") + bad.problem);
+    if (!j.is_object()) return fail("it is not a JSON object");
+    std::vector<std::string> local;
+    std::vector<std::string>& found = problems ? *problems : local;
+    for (const auto& place : replaced) found.push_back("the number at " + place + " is out of range; its field gets its default");
     auto d = std::make_unique<UserData>();
-    try {
-        Reader r(j, "");
-        r.String("name", d->name);
-        r.Int("level", d->level);
-        r.Int("cash", d->cash);
-        r.Int("diamond", d->diamond);
-        r.Int("dayActive", d->dayActive);
-        r.Int("session", d->session);
-        r.Bool("rated", d->rated);
-        r.String("lastActiveTime", d->lastActiveTime);
-        if (const Json* ads = r.Object("adsData")) {
-            Reader a(*ads, "adsData");
-            a.Int("interstitialImpression", d->adsData.interstitialImpression);
-            a.Int("rewardedImpression", d->adsData.rewardedImpression);
-            if (const Json* list = a.Array("rewardedAdCounters")) {
-                for (size_t i = 0; i < list->size(); ++i) {
-                    Reader e((*list)[i], "adsData.rewardedAdCounters[" + std::to_string(i) + "]");
-                    RewardedAdCounter c;
-                    e.String("id", c.id);
-                    e.Int("count", c.count);
-                    d->adsData.rewardedAdCounters.push_back(std::move(c));
+    Reader r(j, "", found);
+    r.String("name", d->name);
+    r.Int("level", d->level);
+    r.Int("cash", d->cash);
+    r.Int("diamond", d->diamond);
+    r.Int("dayActive", d->dayActive);
+    r.Int("session", d->session);
+    r.Bool("rated", d->rated);
+    r.String("lastActiveTime", d->lastActiveTime);
+    if (const Json* ads = r.Object("adsData")) {
+        Reader a(*ads, "adsData", found);
+        a.Int("interstitialImpression", d->adsData.interstitialImpression);
+        a.Int("rewardedImpression", d->adsData.rewardedImpression);
+        if (const Json* list = a.Array("rewardedAdCounters")) {
+            for (size_t i = 0; i < list->size(); ++i) {
+                const std::string where = "adsData.rewardedAdCounters[" + std::to_string(i) + "]";
+                if (!(*list)[i].is_object()) {
+                    found.push_back(where + " is not an object (" + Shown((*list)[i]) + "); it is left out");
+                    continue;
                 }
+                Reader e((*list)[i], where, found);
+                RewardedAdCounter c;
+                e.String("id", c.id);
+                e.Int("count", c.count);
+                d->adsData.rewardedAdCounters.push_back(std::move(c));
             }
         }
-        if (const Json* cars = r.Object("carData")) {
-            Reader c(*cars, "carData");
-            c.Int("currentCarShownIndex", d->carData.currentCarShownIndex);
-            c.Strings("selectedCarIds", d->carData.selectedCarIds);
-            c.Strings("carIds", d->carData.carIds);
-            if (const Json* list = c.Array("carCustomizeKeepers")) {
-                for (size_t i = 0; i < list->size(); ++i) {
-                    Reader e((*list)[i], "carData.carCustomizeKeepers[" + std::to_string(i) + "]");
-                    auto p = std::make_shared<CarCustomizeProperty>();
-                    e.String("carId", p->carId);
-                    e.ColorField("mainColor", p->mainColor);
-                    e.ColorField("decorColor", p->decorColor);
-                    e.String("decalTextureId", p->decalTextureId);
-                    e.String("rimId", p->rimId);
-                    e.String("tireId", p->tireId);
-                    e.String("wheelId", p->wheelId);
-                    e.Float("suspension", p->suspension);
-                    d->carData.carCustomizeKeepers.push_back(std::move(p));
+    }
+    if (const Json* cars = r.Object("carData")) {
+        Reader c(*cars, "carData", found);
+        c.Int("currentCarShownIndex", d->carData.currentCarShownIndex);
+        c.Strings("selectedCarIds", d->carData.selectedCarIds);
+        c.Strings("carIds", d->carData.carIds);
+        if (const Json* list = c.Array("carCustomizeKeepers")) {
+            for (size_t i = 0; i < list->size(); ++i) {
+                const std::string where = "carData.carCustomizeKeepers[" + std::to_string(i) + "]";
+                if (!(*list)[i].is_object()) {
+                    found.push_back(where + " is not an object (" + Shown((*list)[i]) + "); it is left out");
+                    continue;
                 }
+                Reader e((*list)[i], where, found);
+                auto p = std::make_shared<CarCustomizeProperty>();
+                e.String("carId", p->carId);
+                e.ColorField("mainColor", p->mainColor);
+                e.ColorField("decorColor", p->decorColor);
+                e.String("decalTextureId", p->decalTextureId);
+                e.String("rimId", p->rimId);
+                e.String("tireId", p->tireId);
+                e.String("wheelId", p->wheelId);
+                e.Float("suspension", p->suspension);
+                d->carData.carCustomizeKeepers.push_back(std::move(p));
             }
         }
-        if (const Json* temp = r.Object("tempData")) {
-            Reader t(*temp, "tempData");
-            t.Int("musicTrackIndex", d->tempData.musicTrackIndex);
-            t.Bool("forceBackHomeFromFirstSession", d->tempData.forceBackHomeFromFirstSession);
-        }
-    } catch (const BadDocument& bad) {
-        return fail(bad.why);
+    }
+    if (const Json* temp = r.Object("tempData")) {
+        Reader t(*temp, "tempData", found);
+        t.Int("musicTrackIndex", d->tempData.musicTrackIndex);
+        t.Bool("forceBackHomeFromFirstSession", d->tempData.forceBackHomeFromFirstSession);
     }
     return d;
 }
@@ -323,24 +368,26 @@ void UserData::OnAfterDeserialize() {
     if (auto last = Clock::Parse(lastActiveTime)) {
         if (Clock::UtcDate(Clock::UtcNow()) != Clock::UtcDate(*last)) {
             isDifferentDayFromLastSession = true;
-            dayActive += 1;
+            // A counter at its top stays there rather than wrapping to a negative.
+            if (dayActive < INT_MAX) dayActive += 1;
         }
     } else if (dayActive == 0) {
         dayActive = 1;
     }
-    session += 1;
+    if (session < INT_MAX) session += 1;
     carData.OnAfterDeserialize();
 }
 
 namespace {
-// Keeps a text we could not read where the next save will not overwrite it.
-std::string KeepUnreadable(KeyValueStore& store, const std::string& text) {
+// Keeps the stored value we could not read (text or anything else, byte for byte) where the
+// next save will not overwrite it.
+std::string KeepUnreadable(KeyValueStore& store) {
     std::string key = UserData::unreadableStoreKey;
     for (int n = 2; store.HasKey(key); ++n) {
-        if (store.GetString(key) == text) return key;
+        if (store.SameValue(key, UserData::storeKey)) return key;
         key = std::string(UserData::unreadableStoreKey) + "_" + std::to_string(n);
     }
-    store.SetString(key, text);
+    store.CopyValue(UserData::storeKey, key);
     store.Flush();
     return key;
 }
@@ -349,16 +396,21 @@ std::string KeepUnreadable(KeyValueStore& store, const std::string& text) {
 bool UserData::Load(bool forceReload) {
     if (isLoaded && !forceReload) return false;
     KeyValueStore* store = KeyValueStore::Current();
-    std::string text = store ? store->GetString(storeKey) : std::string();
+    const auto kind = store ? store->KindOf(storeKey) : KeyValueStore::ValueKind::None;
     std::unique_ptr<UserData> loaded;
-    if (!text.empty()) {
-        std::string why;
-        loaded = FromJsonText(text, &why);
-        if (!loaded && store) {
-            std::string key = KeepUnreadable(*store, text);
-            Log::Warn("user_data could not be read (" + why + "); starting from a new document, the old text is kept under \"" +
-                      key + "\"");
-        }
+    std::string why;
+    if (kind == KeyValueStore::ValueKind::Text) {
+        const std::string text = store->GetString(storeKey);
+        std::vector<std::string> problems;
+        if (!text.empty()) loaded = FromJsonText(text, &why, &problems);
+        for (const auto& p : problems) Log::Warn("user_data: " + p);
+    } else if (kind != KeyValueStore::ValueKind::None) {
+        why = "it is stored as something other than text";
+    }
+    if (!loaded && !why.empty() && store) {
+        std::string key = KeepUnreadable(*store);
+        Log::Warn("user_data could not be read (" + why + "); starting from a new document, the old value is kept under \"" +
+                  key + "\"");
     }
     if (!loaded) {
         loaded = std::make_unique<UserData>();
@@ -370,13 +422,13 @@ bool UserData::Load(bool forceReload) {
     return true;
 }
 
-void UserData::Save() {
-    if (!current || !isLoaded) return;
+bool UserData::Save() {
+    if (!current || !isLoaded) return true;
     current->OnBeforeSerialize();
     KeyValueStore* store = KeyValueStore::Current();
-    if (!store) return;
+    if (!store) return true;
     store->SetString(storeKey, current->ToJsonText());
-    store->Flush();
+    return store->Flush();
 }
 
 void UserData::Unload() {

@@ -102,7 +102,9 @@ public:
 
     // Returns true when it loaded, false when already loaded and not forced.
     static bool Load(bool forceReload);
-    static void Save();
+    // False when the document did not reach the disk (the store says why, once per kind of
+    // failure); the next save writes it again.
+    static bool Save();
     static bool IsLoaded() { return isLoaded; }
 
     void CreateDefaultData();
@@ -114,9 +116,11 @@ public:
     std::string ToJsonText() const {
         return ToJson().dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     }
-    // Null with a reason when the text is not a readable document (bad JSON, too large or
-    // deep, or a field of the wrong type). Missing fields keep their defaults.
-    static std::unique_ptr<UserData> FromJsonText(std::string_view text, std::string* why = nullptr);
+    // Null with a reason when the text is not a document at all (not JSON, not an object,
+    // too large or deep). Missing fields keep their defaults; a field of the wrong type or out
+    // of range keeps its default alone, with a line in problems.
+    static std::unique_ptr<UserData> FromJsonText(std::string_view text, std::string* why = nullptr,
+                                                  std::vector<std::string>* problems = nullptr);
 
     // Back to "not loaded" (tests and tools only; the game never reloads).
     static void Unload();

@@ -1,5 +1,8 @@
 #include "game/services/AdsUtility.h"
 
+#include "game/services/AdManager.h"
+#include "game/services/AppEventTracker.h"
+
 namespace vantor {
 namespace {
 std::shared_ptr<AdsProvider>& Slot() {
@@ -11,17 +14,25 @@ std::shared_ptr<AdsProvider>& Slot() {
 void AdsUtility::SetProvider(std::shared_ptr<AdsProvider> provider) { Slot() = std::move(provider); }
 AdsProvider* AdsUtility::Provider() { return Slot().get(); }
 
-void AdsUtility::ShowInterstitial(const std::string& placement, std::function<void()> onClosed) {
-    if (auto* p = Provider()) {
-        p->ShowInterstitial(placement, std::move(onClosed));
+void AdsUtility::ShowInterstitial(const std::string& position, std::function<void()> CloseAction) {
+    if (AdsProvider* p = Provider()) {
+        p->ShowInterstitial(position, std::move(CloseAction));
         return;
     }
-    if (onClosed) onClosed();
+    AdManager* m = AdManager::Instance();
+    if (!m) {
+        if (CloseAction) CloseAction();
+        return;
+    }
+    m->ShowInterstitialAd(
+        std::move(CloseAction), [position] { AppEventTracker::PushEvent_Force_Ads(position, 0, true); },
+        [position] { AppEventTracker::PushEvent_Force_Ads(position, 0, false); });
 }
 
-void AdsUtility::ShowRewarded(const std::string& placement, std::function<void()> onSuccess, std::function<void()> onFailed) {
-    if (auto* p = Provider()) {
-        p->ShowRewarded(placement, [s = std::move(onSuccess), f = std::move(onFailed)](bool earned) {
+void AdsUtility::ShowRewarded(const std::string& position, std::function<void()> SucceedAction,
+                              std::function<void()> FailAction) {
+    if (AdsProvider* p = Provider()) {
+        p->ShowRewarded(position, [s = std::move(SucceedAction), f = std::move(FailAction)](bool earned) {
             if (earned) {
                 if (s) s();
             } else if (f) {
@@ -30,15 +41,35 @@ void AdsUtility::ShowRewarded(const std::string& placement, std::function<void()
         });
         return;
     }
-    if (onFailed) onFailed();
+    AdManager* m = AdManager::Instance();
+    if (!m) {
+        if (FailAction) FailAction();
+        return;
+    }
+    m->ShowRewardedAd(
+        [position, SucceedAction] {
+            if (SucceedAction) SucceedAction();
+            AppEventTracker::PushEvent_Rewarded_Ads(position, true);
+        },
+        [position, FailAction] {
+            if (FailAction) FailAction();
+            AppEventTracker::PushEvent_Rewarded_Ads(position, false);
+        },
+        FailAction);
 }
 
-bool AdsUtility::IsBannerVisible() { return Provider() && Provider()->IsBannerVisible(); }
-void AdsUtility::ShowBanner() {
-    if (auto* p = Provider()) p->SetBannerVisible(true);
+void AdsUtility::SetBannerVisible(bool flag) {
+    if (AdsProvider* p = Provider()) {
+        p->SetBannerVisible(flag);
+        return;
+    }
+    if (AdManager* m = AdManager::Instance()) m->SetBannerVisibility(flag);
 }
-void AdsUtility::HideBanner() {
-    if (auto* p = Provider()) p->SetBannerVisible(false);
+
+bool AdsUtility::IsBannerVisible() {
+    if (AdsProvider* p = Provider()) return p->IsBannerVisible();
+    AdManager* m = AdManager::Instance();
+    return m && m->bannerVisible;
 }
 
 }  // namespace vantor

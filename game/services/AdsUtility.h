@@ -1,13 +1,13 @@
 #pragma once
-// The one way game code asks for advertising, always naming a placement. A provider (the ad
-// manager) serves the calls; with none installed no ad is shown: interstitials close at
-// once, rewarded ads report that no reward was earned, the banner stays hidden.
+// The one way game code shows ads, always naming its placement. Interstitial requests always
+// call CloseAction (ad shown or not), so game flow never depends on ad availability.
 #include <functional>
 #include <memory>
 #include <string>
 
 namespace vantor {
 
+// Serves AdsUtility instead of the ad manager when installed (screen tests use fakes).
 class AdsProvider {
 public:
     virtual ~AdsProvider() = default;
@@ -19,16 +19,19 @@ public:
     virtual void SetBannerVisible(bool visible) = 0;
 };
 
-struct AdsUtility {
+class AdsUtility {
+public:
     static void SetProvider(std::shared_ptr<AdsProvider> provider);
     static AdsProvider* Provider();
-    static void ShowInterstitial(const std::string& placement, std::function<void()> onClosed);
-    // onSuccess runs only when the reward is earned; onFailed (may be empty) otherwise.
-    static void ShowRewarded(const std::string& placement, std::function<void()> onSuccess,
-                             std::function<void()> onFailed = nullptr);
+    static void ShowInterstitial(const std::string& position, std::function<void()> CloseAction);
+    // SucceedAction runs once the reward is earned; FailAction when no ad was ready, and also
+    // when the shown ad ends without the reward (closed early or failed to show).
+    static void ShowRewarded(const std::string& position, std::function<void()> SucceedAction,
+                             std::function<void()> FailAction = nullptr);
+    static void SetBannerVisible(bool flag);
     static bool IsBannerVisible();
-    static void ShowBanner();
-    static void HideBanner();
+    static void ShowBanner() { SetBannerVisible(true); }
+    static void HideBanner() { SetBannerVisible(false); }
 };
 
 }  // namespace vantor

@@ -47,8 +47,6 @@ public:
 private:
     void Apply(Velk_CarController& c, const Command& cmd);
     int segment = 0;
-    float progressDistance = 0.0f;
-    float totalLength = 0.0f;
 };
 
 }  // namespace vantor

@@ -17,6 +17,7 @@ CurveData ReadCurve(const json& v, const std::string& path, const Ctx& ctx) {
         return c;
     }
     if (!v.is_array() || v.size() < 2) ctx.Fail(path, "expected a curve name or a list of at least 2 [time, value] keys");
+    CheckListSize(v, path, ctx);
     c.shape.clear();
     for (size_t i = 0; i < v.size(); ++i) {
         Vec2 k = ReadVec<2>(v[i], Index(path, i), ctx);
@@ -41,6 +42,7 @@ void ReadEach(Obj& o, const char* key, F read) {
     const json* v = o.Opt(key);
     if (!v) return;
     if (!v->is_array()) o.ctx.Fail(o.P(key), "expected a list, got " + TypeName(*v));
+    CheckListSize(*v, o.P(key), o.ctx);
     for (size_t i = 0; i < v->size(); ++i) read((*v)[i], Index(o.P(key), i));
 }
 

@@ -9,7 +9,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/JsonText.h"
 #include "engine/math/Math.h"
+#include "game/session/LevelLoader.h"
 
 namespace vantor::levelread {
 
@@ -38,7 +40,12 @@ inline std::string TypeName(const json& v) {
 inline std::string Join(const std::string& path, const std::string& key) { return path.empty() ? key : path + "." + key; }
 inline std::string Index(const std::string& path, size_t i) { return path + "[" + std::to_string(i) + "]"; }
 
-inline float ReadNumber(const json& v, const std::string& path, const Ctx& ctx, float lo = -1e6f, float hi = 1e6f) {
+// A number with no range of its own is bounded by the world's extent: past it floats lose
+// the precision the physics needs, and the meshes built from it grow without end.
+inline constexpr float kWorldExtent = LevelLimits::worldExtent;
+
+inline float ReadNumber(const json& v, const std::string& path, const Ctx& ctx, float lo = -kWorldExtent,
+                        float hi = kWorldExtent) {
     if (!v.is_number()) ctx.Fail(path, "expected a number, got " + TypeName(v));
     double d = v.get<double>();
     if (!std::isfinite(d)) ctx.Fail(path, "not a finite number");
@@ -52,9 +59,19 @@ inline float ReadNumber(const json& v, const std::string& path, const Ctx& ctx, 
 
 inline int ReadInt(const json& v, const std::string& path, const Ctx& ctx, int lo, int hi) {
     if (!v.is_number_integer()) ctx.Fail(path, "expected a whole number, got " + TypeName(v));
-    long long d = v.get<long long>();
+    long long d = 0;
+    // 2^64-1 would read as -1 through a plain get<long long>().
+    if (!JsonInteger(v, d))
+        ctx.Fail(path, "out of range (" + v.dump() + " not in " + std::to_string(lo) + ".." + std::to_string(hi) + ")");
     if (d < lo || d > hi) ctx.Fail(path, "out of range (" + std::to_string(d) + " not in " + std::to_string(lo) + ".." + std::to_string(hi) + ")");
     return static_cast<int>(d);
+}
+
+// Every list of a level file is bounded, so no file can ask the builder for endless work.
+inline void CheckListSize(const json& v, const std::string& path, const Ctx& ctx,
+                          size_t maxCount = LevelLimits::maxListEntries) {
+    if (v.is_array() && v.size() > maxCount)
+        ctx.Fail(path, "too many entries (" + std::to_string(v.size()) + ", at most " + std::to_string(maxCount) + ")");
 }
 
 inline bool ReadBool(const json& v, const std::string& path, const Ctx& ctx) {
@@ -107,8 +124,10 @@ public:
         for (auto it = j.begin(); it != j.end(); ++it)
             if (!seen.count(it.key())) ctx.Fail(Join(path, it.key()), "unknown field");
     }
-    float NumberReq(const char* key, float lo = -1e6f, float hi = 1e6f) { return ReadNumber(Req(key), P(key), ctx, lo, hi); }
-    void Number(const char* key, float& out, float lo = -1e6f, float hi = 1e6f) {
+    float NumberReq(const char* key, float lo = -kWorldExtent, float hi = kWorldExtent) {
+        return ReadNumber(Req(key), P(key), ctx, lo, hi);
+    }
+    void Number(const char* key, float& out, float lo = -kWorldExtent, float hi = kWorldExtent) {
         if (const json* v = Opt(key)) out = ReadNumber(*v, P(key), ctx, lo, hi);
     }
     void Int(const char* key, int& out, int lo, int hi) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <set>
 #include <sstream>
 
@@ -21,6 +22,8 @@ using nlohmann::json;
 namespace {
 
 using namespace levelread;
+
+constexpr float kExtent = LevelLimits::worldExtent;
 
 // Controller fields each piece kind accepts, with their types.
 enum class CType { Bool, Number, Int, Color, Vec2, Vec4, Word, Colors };
@@ -87,6 +90,7 @@ ControlValue ReadControl(const json& v, CType type, const std::string& path, con
         }
         case CType::Colors: {
             if (!v.is_array() || v.empty()) ctx.Fail(path, "expected a non-empty list of colours");
+            CheckListSize(v, path, ctx);
             std::vector<Color> out;
             for (size_t i = 0; i < v.size(); ++i) out.push_back(ReadColor(v[i], Index(path, i), ctx));
             return out;
@@ -139,6 +143,109 @@ LevelPoint ReadPoint(const json& j, const std::string& path, const Ctx& ctx) {
     return p;
 }
 
+std::string Num(double d) {
+    std::ostringstream s;
+    s << std::setprecision(4) << d;
+    return s.str();
+}
+
+// The points a spiral's helix generator will lay (the builder's generator uses the same
+// formula), in level space.
+std::vector<Vec3> SpiralPoints(const SpiralShape& s) {
+    const Quat q = Math::Euler(s.euler);
+    std::vector<Vec3> out;
+    for (int k = 0; k < s.pointCount; ++k) {
+        const float a = (s.startAngle + s.deltaAngle * static_cast<float>(k)) * Math::Deg2Rad;
+        const Vec3 local = Vec3(0.0f, 0.0f, static_cast<float>(k) * s.heightFallOff) + Vec3(std::cos(a), std::sin(a), 0.0f) * s.radius;
+        out.push_back(s.origin + q * local);
+    }
+    return out;
+}
+
+float LoopLength(const LoopShape& l) {
+    const float b = l.radius, a = l.radius * l.stretch;
+    return Math::PI * (3.0f * (a + b) - std::sqrt((3.0f * a + b) * (a + 3.0f * b))) + 2.0f * l.leadIn + std::fabs(l.sideShift);
+}
+
+std::vector<Vec3> AuthoredLine(const PieceData& p) {
+    std::vector<Vec3> out;
+    if (p.kind == PieceKind::Spiral) return SpiralPoints(p.spiral);
+    for (const LevelPoint& lp : p.points) out.push_back(lp.position);
+    return out;
+}
+
+// Length along the points; the spline through them is about as long.
+float PieceLength(const PieceData& p) {
+    if (p.kind == PieceKind::Loop) return LoopLength(p.loop);
+    const std::vector<Vec3> pts = AuthoredLine(p);
+    float length = 0.0f;
+    for (size_t i = 1; i < pts.size(); ++i) length += glm::distance(pts[i], pts[i - 1]);
+    if (p.closed && pts.size() > 2) length += glm::distance(pts.back(), pts.front());
+    return length;
+}
+
+// As the builder counts them: given, or one per ~8 m.
+long EffectiveSegments(const PieceData& p, float length) {
+    if (p.segments > 0) return p.segments;
+    return std::max(1L, std::lround(length / 8.0f));
+}
+
+void CheckPieceSize(const PieceData& p, const std::string& path, const std::string& where, const Ctx& ctx);
+
+// Refuses the shapes a car cannot drive: points on top of each other, a closed spline of two
+// points, legs that turn back on themselves, and pieces too long or too finely cut to build.
+void CheckPieceShape(const PieceData& p, const std::string& path, const Ctx& ctx) {
+    const bool authored = p.kind != PieceKind::Loop && p.kind != PieceKind::Spiral;
+    const std::string where = authored ? Join(path, "points") : Join(path, p.kind == PieceKind::Loop ? "loop" : "spiral");
+    const std::vector<Vec3> pts = AuthoredLine(p);
+    if (p.closed && pts.size() < 3 && p.kind != PieceKind::Loop)
+        ctx.Fail(Join(path, "closed"), "a closed spline needs at least 3 points, got " + std::to_string(pts.size()));
+    for (const Vec3& q : pts)
+        if (std::fabs(q.x) > kExtent || std::fabs(q.y) > kExtent || std::fabs(q.z) > kExtent)
+            ctx.Fail(where, "reaches beyond the world (" + Num(kExtent) + " m from the centre)");
+    const size_t n = pts.size();
+    if (n < 2) return CheckPieceSize(p, path, where, ctx);  // a loop: its shape's ranges keep it sound
+    const size_t legs = p.closed ? n : n - 1;
+    auto at = [&](size_t i) { return authored ? Index(where, i % n) : where; };
+    for (size_t i = 0; i < legs; ++i) {
+        const float d = glm::distance(pts[(i + 1) % n], pts[i]);
+        if (d < LevelLimits::minPointSpacing)
+            ctx.Fail(at(i + 1), "lies " + Num(d) + " m from the point before it (points must be at least " +
+                                    Num(LevelLimits::minPointSpacing) + " m apart)");
+    }
+    const float cosMax = std::cos(LevelLimits::maxTurnDegrees * Math::Deg2Rad);
+    const size_t corners = p.closed ? n : n - 2;
+    for (size_t k = 0; k < corners; ++k) {
+        const size_t i = k + 1;
+        const Vec3 a = pts[i % n] - pts[(i - 1) % n];
+        const Vec3 b = pts[(i + 1) % n] - pts[i % n];
+        const float c = glm::dot(a, b) / (glm::length(a) * glm::length(b));
+        if (c < cosMax)
+            ctx.Fail(at(i), "the spline turns back on itself here (" + Num(std::acos(std::max(-1.0f, c)) * Math::Rad2Deg) +
+                                " degrees, at most " + Num(LevelLimits::maxTurnDegrees) + ")");
+    }
+    CheckPieceSize(p, path, where, ctx);
+}
+
+void CheckPieceSize(const PieceData& p, const std::string& path, const std::string& where, const Ctx& ctx) {
+    const float length = PieceLength(p);
+    if (length > LevelLimits::maxPieceLength)
+        ctx.Fail(where, "the piece is too long (" + std::to_string(std::lround(length)) + " m, at most " +
+                            std::to_string(std::lround(LevelLimits::maxPieceLength)) + " m)");
+    const long segments = EffectiveSegments(p, length);
+    const size_t triangles = static_cast<size_t>(segments) * LevelLimits::TrianglesPerSegment(p.kind);
+    if (triangles > LevelLimits::maxTrianglesPerPiece)
+        ctx.Fail(Join(path, "segments"), "the piece would have " + std::to_string(triangles) + " triangles (" +
+                                             std::to_string(segments) + " segments, at most " +
+                                             std::to_string(LevelLimits::maxTrianglesPerPiece) + " triangles)");
+    if (segments > LevelLimits::maxSegmentsPerPiece)
+        ctx.Fail(Join(path, "segments"), "too many mesh segments (" + std::to_string(segments) + ", at most " +
+                                             std::to_string(LevelLimits::maxSegmentsPerPiece) + ")");
+    if (p.segments > 0 && length / static_cast<float>(p.segments) < LevelLimits::minSegmentLength)
+        ctx.Fail(Join(path, "segments"), std::to_string(p.segments) + " segments over " + Num(length) +
+                                             " m are shorter than " + Num(LevelLimits::minSegmentLength) + " m each");
+}
+
 PieceData ReadPiece(const json& j, const std::string& path, const Ctx& ctx) {
     Obj o(j, path, ctx);
     PieceData p;
@@ -152,12 +259,11 @@ PieceData ReadPiece(const json& j, const std::string& path, const Ctx& ctx) {
     } else {
         const json& pts = o.Req("points");
         if (!pts.is_array()) ctx.Fail(o.P("points"), "expected a list of points, got " + TypeName(pts));
+        if (pts.size() > LevelLimits::maxListEntries)
+            ctx.Fail(o.P("points"), "too many points (" + std::to_string(pts.size()) + ", at most " + std::to_string(LevelLimits::maxListEntries) + ")");
         for (size_t i = 0; i < pts.size(); ++i) p.points.push_back(ReadPoint(pts[i], Index(o.P("points"), i), ctx));
         if (p.points.size() < 2)
             ctx.Fail(o.P("points"), "a spline needs at least 2 points, got " + std::to_string(p.points.size()));
-        for (size_t i = 1; i < p.points.size(); ++i)
-            if (glm::distance(p.points[i].position, p.points[i - 1].position) < 0.01f)
-                ctx.Fail(Index(o.P("points"), i), "repeats the point before it");
     }
     if (p.kind == PieceKind::Loop) {
         Obj s(o.Req("loop"), o.P("loop"), ctx);
@@ -186,7 +292,7 @@ PieceData ReadPiece(const json& j, const std::string& path, const Ctx& ctx) {
     }
     o.Bool("closed", p.closed);
     o.Number("width", p.width, 1.5f, 40);
-    o.Int("segments", p.segments, 0, 2000);
+    o.Int("segments", p.segments, 0, LevelLimits::maxSegmentsPerPiece);
     o.Bool("pillars", p.pillars);
     p.followPath = generated || p.kind == PieceKind::Tube;
     o.Bool("followPath", p.followPath);
@@ -201,15 +307,18 @@ PieceData ReadPiece(const json& j, const std::string& path, const Ctx& ctx) {
         }
     }
     o.Finish();
+    CheckPieceShape(p, path, ctx);
     return p;
 }
 
 template <class T, class F>
-std::vector<T> ReadList(Obj& o, const char* key, bool required, size_t minCount, F read) {
+std::vector<T> ReadList(Obj& o, const char* key, bool required, size_t minCount, F read,
+                        size_t maxCount = LevelLimits::maxListEntries) {
     std::vector<T> out;
     const json* v = required ? &o.Req(key) : o.Opt(key);
     if (!v) return out;
     if (!v->is_array()) o.ctx.Fail(o.P(key), "expected a list, got " + TypeName(*v));
+    CheckListSize(*v, o.P(key), o.ctx, maxCount);
     for (size_t i = 0; i < v->size(); ++i) out.push_back(read((*v)[i], Index(o.P(key), i)));
     if (out.size() < minCount) o.ctx.Fail(o.P(key), "needs at least " + std::to_string(minCount) + " entries, got " + std::to_string(out.size()));
     return out;
@@ -271,7 +380,30 @@ void ReadLevel(const json& root, LevelData& L, const Ctx& ctx) {
         L.finish.volume = ReadBox(f.Req("volume"), f.P("volume"), ctx);
         f.Finish();
     }
-    L.pieces = ReadList<PieceData>(o, "pieces", true, 1, [&](const json& j, const std::string& p) { return ReadPiece(j, p, ctx); });
+    L.pieces = ReadList<PieceData>(
+        o, "pieces", true, 1, [&](const json& j, const std::string& p) { return ReadPiece(j, p, ctx); }, LevelLimits::maxPieces);
+    {
+        float length = 0.0f;
+        long segments = 0;
+        size_t triangles = 0;
+        for (const PieceData& p : L.pieces) {
+            const float l = PieceLength(p);
+            length += l;
+            segments += EffectiveSegments(p, l);
+            triangles += static_cast<size_t>(EffectiveSegments(p, l)) * LevelLimits::TrianglesPerSegment(p.kind);
+        }
+        if (triangles > LevelLimits::maxTrianglesTotal)
+            ctx.Fail("pieces", "the track would have " + std::to_string(triangles) + " triangles (at most " +
+                                   std::to_string(LevelLimits::maxTrianglesTotal) + ")");
+        if (length > LevelLimits::maxTotalLength) {
+            std::ostringstream m;
+            m << "the track is too long (" << std::lround(length) << " m, at most " << LevelLimits::maxTotalLength << " m)";
+            ctx.Fail("pieces", m.str());
+        }
+        if (segments > LevelLimits::maxSegmentsTotal)
+            ctx.Fail("pieces", "too many mesh segments in all (" + std::to_string(segments) + ", at most " +
+                                   std::to_string(LevelLimits::maxSegmentsTotal) + ")");
+    }
     {
         std::set<std::string> names;
         for (size_t i = 0; i < L.pieces.size(); ++i)
@@ -299,6 +431,11 @@ void ReadLevel(const json& root, LevelData& L, const Ctx& ctx) {
         s.Finish();
         return d;
     });
+    // The autopilot steers along each leg of the line: a leg of no length has no direction.
+    for (size_t i = 1; i < L.drivingLine.size(); ++i)
+        if (glm::distance(L.drivingLine[i].position, L.drivingLine[i - 1].position) < LevelLimits::minDrivingPointSpacing)
+            ctx.Fail(Index("drivingLine", i) + ".position", "lies on the point before it (points must be at least " +
+                                                                Num(LevelLimits::minDrivingPointSpacing) + " m apart)");
     if (const json* devices = o.Opt("devices")) {
         std::set<std::string> names;
         for (const PieceData& p : L.pieces) names.insert(p.name);
@@ -309,13 +446,31 @@ void ReadLevel(const json& root, LevelData& L, const Ctx& ctx) {
 
 }  // namespace
 
+size_t LevelLimits::TrianglesPerSegment(PieceKind kind) {
+    switch (kind) {
+        case PieceKind::Road: return 208;
+        case PieceKind::WalledRoad: return 192;
+        case PieceKind::Tube: return 736;
+        case PieceKind::Loop:
+        case PieceKind::Spiral:
+        case PieceKind::Metal:
+        case PieceKind::Rainbow: return 240;
+        case PieceKind::Gutter: return 512;
+        case PieceKind::DotTrack: return 432;
+    }
+    return 832;
+}
+
 bool LevelLoader::Parse(const std::string& text, const std::string& file, LevelData& out, std::string& error) {
     Ctx ctx{file};
     try {
         if (text.size() > maxFileBytes) ctx.Fail("", "file too large (" + std::to_string(text.size()) + " bytes)");
-        if (JsonNestingDepth(text) > maxDepth) ctx.Fail("", "nested too deeply");
-        json root = json::parse(text, nullptr, false);
-        if (root.is_discarded()) ctx.Fail("", "not valid JSON");
+        json root;
+        JsonTextError bad;
+        JsonTextOptions limits;
+        limits.maxBytes = maxFileBytes;
+        limits.maxDepth = maxDepth;
+        if (!ParseJsonText(text, root, bad, limits)) ctx.Fail(bad.path, bad.problem);
         LevelData level;
         level.file = file;
         ReadLevel(root, level, ctx);
@@ -365,11 +520,11 @@ LevelLoader::FolderResult LevelLoader::LoadFolder(const std::string& folder) {
         std::string error;
         // The file's number is the track's number, whatever happens to the files around it.
         const int number = std::stoi(f.filename().string().substr(0, 2));
+        // A rejected file is the caller's to report (once), with the others it collects.
         if (LoadFile(f.string(), level, error)) {
             level.number = number;
             r.levels.push_back(std::move(level));
         } else {
-            Log::Error("Level rejected: " + error);
             r.errors.push_back(error);
             r.rejected[number] = error;
         }

@@ -9,6 +9,35 @@
 
 namespace vantor {
 
+// What a level may be. The worst level these accept still builds in a fraction of a second
+// and drives without the physics losing float precision; anything beyond is refused with the
+// usual message.
+struct LevelLimits {
+    // Every coordinate and other unbounded number lies within +-worldExtent metres.
+    static constexpr float worldExtent = 5000.0f;
+    // Length of a piece's authored line (point to point) and of all of them together.
+    static constexpr float maxPieceLength = 5000.0f;
+    static constexpr float maxTotalLength = 20000.0f;
+    // Mesh segments (given, or one per ~8 m) of one piece and of the whole level.
+    static constexpr int maxSegmentsPerPiece = 2000;
+    static constexpr int maxSegmentsTotal = 8000;
+    // Any list in the file (pieces, points, volumes, shots, the driving line).
+    static constexpr size_t maxListEntries = 2000;
+    static constexpr size_t maxPieces = 64;
+    // Points closer than this make the swept mesh fold where the car drives on it.
+    static constexpr float minPointSpacing = 1.0f;
+    // A segment shorter than this is finer than the car can feel and only costs triangles.
+    static constexpr float minSegmentLength = 0.5f;
+    // Consecutive legs of a spline turning more than this double back on themselves.
+    static constexpr float maxTurnDegrees = 135.0f;
+    static constexpr float minDrivingPointSpacing = 0.5f;
+    // Triangles the builder sweeps per mesh segment of each kind (its sample meshes; the
+    // builder's tests hold the two together), and what a piece and a level may have.
+    static size_t TrianglesPerSegment(PieceKind kind);
+    static constexpr size_t maxTrianglesPerPiece = 250000;
+    static constexpr size_t maxTrianglesTotal = 1000000;
+};
+
 class LevelLoader {
 public:
     // Files larger than this, or nested deeper, are refused before parsing.

@@ -194,7 +194,6 @@ void TPSUIController::OnFrame() {
     if (glm::length(keys) > glm::length(move)) move = keys;
     if (glm::length(pad) > glm::length(move)) move = pad;
     in->move = move;
-    in->look = Vec2(Input::GetGamepadAxis(GamepadAxis::RightX), Input::GetGamepadAxis(GamepadAxis::RightY));
     if (Input::GetGamepadButtonDown(GamepadButton::LeftShoulder) || Input::GetGamepadButtonDown(GamepadButton::X)) TriggerRun();
     if (Input::GetGamepadButtonDown(GamepadButton::Y) && enterCarButton && enterCarButton->ActiveSelf()) EnterCar();
 }

@@ -42,6 +42,8 @@ public:
     float steeringWheelRadius = 0.18f;
     Vec3 leftHandTarget{0.0f}, rightHandTarget{0.0f};  // on the rim of the steering wheel
     Vec3 leftFootTarget{0.0f}, rightFootTarget{0.0f};  // on the pedals
+    float roofInside = 1.0f;     // height of the roof's underside over the seat
+    bool hasRoof = true;         // false: an open car
     Ref<SceneObject> door;  // the door panel, turned about its hinge (y axis) to open
 };
 

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -12,6 +13,10 @@ namespace {
 
 // Runs the game binary with arguments (no shell: each argument is passed as it stands).
 int RunVantor(const std::vector<std::string>& args, bool offscreen = true) {
+    // One data directory per run: the game locks its directory, and ctest runs these side by side.
+    static int runs = 0;
+    const std::string dataDir =
+        ::testing::TempDir() + "vantor_cli_data_" + std::to_string(::getpid()) + "_" + std::to_string(++runs);
     pid_t pid = fork();
     if (pid == 0) {
         if (offscreen && !std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -24,7 +29,7 @@ int RunVantor(const std::vector<std::string>& args, bool offscreen = true) {
         std::vector<std::string> copy = args;
         // Every game run loads and saves: keep this one's save out of the user's home.
         copy.push_back("--data-dir");
-        copy.push_back(::testing::TempDir() + "vantor_cli_data");
+        copy.push_back(dataDir);
         for (auto& a : copy) argv.push_back(a.data());
         argv.push_back(nullptr);
         std::freopen("/dev/null", "w", stdout);
@@ -34,6 +39,8 @@ int RunVantor(const std::vector<std::string>& args, bool offscreen = true) {
     }
     int status = 0;
     waitpid(pid, &status, 0);
+    std::error_code ec;
+    std::filesystem::remove_all(dataDir, ec);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

@@ -14,7 +14,8 @@ namespace {
 // Runs the binary through popen with fixed, quoted arguments; returns the exit status.
 int RunGallery(const std::string& args, std::string* out = nullptr) {
     std::string cmd = std::string("SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0 '") + VANTOR_BINARY + "' " + args +
-                      " --data-dir '" + ::testing::TempDir() + "vantor_gallery_data' 2>/dev/null";
+                      " --data-dir '" + ::testing::TempDir() + "vantor_gallery_data_" +
+                      ::testing::UnitTest::GetInstance()->current_test_info()->name() + "' 2>/dev/null";
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return -1;
     std::array<char, 256> buf{};

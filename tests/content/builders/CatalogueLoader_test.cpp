@@ -93,7 +93,7 @@ TEST(ArchiveAssetCollection, BadCataloguesNameFileFieldAndProblem) {
     const std::string good = ReadFile(kContent + "/cars/catalogue.json");
     ASSERT_FALSE(good.empty());
     const BadCatalogue cases[] = {
-        {"unknown top-level field", "\"heroes\": []", "\"heroes\": [], \"boats\": []", "boats: unknown field"},
+        {"unknown top-level field", "\"heroes\": [", "\"boats\": [], \"heroes\": [", "boats: unknown field"},
         {"unknown entry field", "\"name\": \"Silver\",", "\"name\": \"Silver\", \"sparkle\": 1,", "rims[0].sparkle: unknown field"},
         {"duplicate id", "\"id\": \"Rim_020\"", "\"id\": \"Rim_010\"", "rims[1].id: \"Rim_010\" is used twice in rims"},
         {"duplicate car", "{\"id\": \"car_5\"}", "{\"id\": \"car_4\"}", "cars[4].id: \"car_4\" is used twice"},
@@ -103,13 +103,16 @@ TEST(ArchiveAssetCollection, BadCataloguesNameFileFieldAndProblem) {
         {"bad colour", "\"color\": \"#E8B83A\"", "\"color\": \"gold\"", "rims[1].color: must be a colour"},
         {"out of range", "\"spokes\": 5, \"radius\": 0.34", "\"spokes\": 500, \"radius\": 0.34", "wheels[0].spokes: must lie in"},
         {"default wheel set missing", "\"id\": \"Wheel_01\"", "\"id\": \"Wheel_00\"", "the default wheel set \"Wheel_01\" is missing"},
-        {"hero outside the content", "\"heroes\": []",
-         "\"heroes\": [{\"id\": \"h\", \"name\": \"H\", \"definition\": \"../../etc/passwd.json\"}]",
+        {"hero outside the content", "\"heroes\": [",
+         "\"heroes\": [{\"id\": \"h\", \"name\": \"H\", \"definition\": \"../../etc/passwd.json\"}, ",
          "heroes[0].definition: must be a .json path inside the content folder"},
-        {"hero file missing", "\"heroes\": []",
-         "\"heroes\": [{\"id\": \"h\", \"name\": \"H\", \"definition\": \"characters/nobody.json\"}]",
+        {"hero file missing", "\"heroes\": [",
+         "\"heroes\": [{\"id\": \"h\", \"name\": \"H\", \"definition\": \"characters/nobody.json\"}, ",
          "heroes[0].definition: no file"},
-        {"list not a list", "\"heroes\": []", "\"heroes\": {}", "heroes: must be a list"},
+        {"hero pointing at another character's file", "\"heroes\": [",
+         "\"heroes\": [{\"id\": \"h\", \"name\": \"H\", \"definition\": \"characters/character_2.json\"}, ",
+         "heroes[0].definition: the file characters/character_2.json is for \"character_2\""},
+        {"list not a list", "\"heroes\": [", "\"heroes\": {}, \"heroList\": [", "heroes: must be a list"},
     };
     for (const auto& c : cases) {
         std::string text = good;

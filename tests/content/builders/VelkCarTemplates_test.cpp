@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -58,7 +61,16 @@ TEST(VelkCarContent, BadFilesNameFileFieldAndProblem) {
     ASSERT_FALSE(good.empty());
     const BadCase cases[] = {
         {"missing id", "\"id\": \"car_1\",", "", "id: missing"},
-        {"id without prefix", "\"id\": \"car_1\"", "\"id\": \"truck\"", "id: must start with"},
+        {"id without prefix", "\"id\": \"car_1\"", "\"id\": \"truck\"", "id: must be \"car_\""},
+        {"id with a path", "\"id\": \"car_1\"", "\"id\": \"car_../levels/01\"", "id: must be \"car_\""},
+        {"red line below idle", "\"engineTorque\": 2600", "\"engineTorque\": 2600, \"maxEngineRPM\": 1200, \"minEngineRPM\": 1500",
+         "tuning.maxEngineRPM: must be at least 1.5 times minEngineRPM"},
+        {"red line below the default idle", "\"engineTorque\": 2600", "\"engineTorque\": 2600, \"maxEngineRPM\": 1000",
+         "tuning.maxEngineRPM: must be at least 1.5 times minEngineRPM (is 1000 with minEngineRPM 1000)"},
+        {"key given twice", "\"mass\": 950", "\"mass\": 950, \"mass\": 20000", "body.mass: given twice"},
+        {"2^64-1 as a whole number", "\"maxspeed\": 220", "\"maxspeed\": 220, \"totalGears\": 18446744073709551615",
+         "tuning.totalGears: must lie in"},
+        {"price beyond 64 bits", "\"cash\": 0", "\"cash\": 18446744073709551615", "price.cash: must lie in"},
         {"bad colour", "\"paint\": \"#FF4A3D\"", "\"paint\": \"red\"", "look.paint: must be a colour"},
         {"negative mass", "\"mass\": 950", "\"mass\": -5", "body.mass: must lie in"},
         {"mass as text", "\"mass\": 950", "\"mass\": \"heavy\"", "body.mass: must be a number"},
@@ -85,7 +97,12 @@ TEST(VelkCarContent, BadFilesNameFileFieldAndProblem) {
     EXPECT_FALSE(ParseVelkCarDefinition("{\"id\": ", "a.json", def, error));
     EXPECT_NE(error.find("not valid JSON"), std::string::npos);
     EXPECT_FALSE(ParseVelkCarDefinition(std::string(100, '[') + std::string(100, ']'), "a.json", def, error));
-    EXPECT_NE(error.find("nesting"), std::string::npos);
+    EXPECT_NE(error.find("nested deeper"), std::string::npos) << error;
+    // Syntax errors and numbers no double holds say where they are.
+    EXPECT_FALSE(ParseVelkCarDefinition("{\n  \"id\": \"car_1\",\n  \"name\": tru\n}", "a.json", def, error));
+    EXPECT_NE(error.find("line 3, column"), std::string::npos) << error;
+    EXPECT_FALSE(ParseVelkCarDefinition("{\"id\": \"car_1\",\n \"mass\": 1e400}", "a.json", def, error));
+    EXPECT_NE(error.find("line 2, column 10: number out of range (1e400)"), std::string::npos) << error;
     EXPECT_FALSE(ParseVelkCarDefinition("[1, 2]", "a.json", def, error));
     EXPECT_FALSE(LoadVelkCarDefinition("/nonexistent/car_1.json", def, error));
     EXPECT_NE(error.find("cannot be read"), std::string::npos);
@@ -177,3 +194,29 @@ TEST(VelkVehicleSettings, BadFileKeepsDefaultsAndSaysWhere) {
 
 }  // namespace
 }  // namespace vantor::test
+
+namespace vantor {
+namespace {
+
+// What level mode and the tools reach through a car id: the cars folder, by file name.
+TEST(VelkCarContent, IdsNameFilesInTheCarsFolderOnly) {
+    VelkCarDefinition def;
+    std::string error;
+    ASSERT_TRUE(LoadVelkCarById("car_1", def, error)) << error;
+    EXPECT_EQ(def.id, "car_1");
+    for (const char* id : {"../levels/01", "car_1/../../levels/01", "car_../levels/01", "/etc/passwd", "car_", "", "car_1.json"}) {
+        EXPECT_FALSE(LoadVelkCarById(id, def, error)) << id;
+        EXPECT_NE(error.find("no car"), std::string::npos) << id << ": " << error;
+    }
+    // A copy of a car under another file name is not that car.
+    const auto dir = std::filesystem::temp_directory_path() / ("vantor-cars-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy_file(VelkCarContentDir() + "/car_1.json", dir / "car_9.json",
+                               std::filesystem::copy_options::overwrite_existing);
+    EXPECT_FALSE(LoadVelkCarDefinition((dir / "car_9.json").string(), def, error));
+    EXPECT_NE(error.find("id: must match the file name (\"car_9\")"), std::string::npos) << error;
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace vantor

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "content/builders/CarVisuals.h"
 #include "content/builders/SandboxScene.h"
 #include "engine/render/ParticleSystem.h"
@@ -55,7 +57,13 @@ TEST(CarVisualsTest, BodyFollowsTheCarsNumbers) {
     p.wheelWidth = 0.25f;
     MeshData body = BuildCarBodyMesh(p);
     Bounds b = body.RecalculateBounds();
-    EXPECT_NEAR(b.Max().y, 1.3f, 0.05f);              // roof at the body height
+    // The roof at the body height, or raised just enough to seat the driver under it.
+    const CarInteriorPoints in = ComputeCarInterior(p);
+    EXPECT_GE(b.Max().y, 1.3f - 0.01f);
+    EXPECT_NEAR(b.Max().y, std::max(1.3f, in.roofInside + 0.05f), 0.05f);
+    CarVisualParams tall = p;
+    tall.bodySize.y = 1.8f;
+    EXPECT_NEAR(BuildCarBodyMesh(tall).RecalculateBounds().Max().y, 1.8f, 0.05f);
     EXPECT_NEAR(b.Size().z, 4.2f + 0.2f, 0.1f);       // bumpers stand off the ends
     EXPECT_LT(b.Max().x, p.halfTrack + p.wheelWidth * 0.5f + 0.2f);  // mirrors included
     // The tyres stand proud of the body sides.

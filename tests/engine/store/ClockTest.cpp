@@ -46,9 +46,14 @@ TEST(ClockTest, LenientParseReadsTheUsualVariants) {
 TEST(ClockTest, LenientParseRejectsWhatIsNotADate) {
     for (const char* text : {"", "null", "yesterday", "2026-13-01", "2026-02-30 00:00:00", "2025-02-29",
                              "2026-12-23 24:00:00", "2026-12-23 10:61:00", "2026-12-23 10:00:00 trailing",
-                             "13/45/2026", "12/23/2026 13:00 PM", "2026-12", "-1-01-01"}) {
+                             "13/45/2026", "12/23/2026 13:00 PM", "2026-12", "-1-01-01",
+                             // Found by the date fuzz target: an offset that moves the moment
+                             // before year 1 (or past 9999) gives a time the default form cannot
+                             // write back.
+                             "0001-1-010:01+05:", "0001-01-01 00:30 +01:00", "9999-12-31 23:30 -01:00"}) {
         EXPECT_FALSE(Clock::Parse(text)) << text;
     }
+    EXPECT_TRUE(Clock::Parse("0001-01-01 01:30 +01:00"));
 }
 
 TEST(ClockTest, UtcDateAndOverride) {

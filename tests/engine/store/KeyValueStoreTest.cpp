@@ -3,8 +3,11 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 
+#include "engine/core/Log.h"
 #include "engine/store/DataDirectory.h"
 #include "engine/store/KeyValueStore.h"
 
@@ -106,16 +109,111 @@ TEST_F(StoreTest, FilesArePrivateToTheUser) {
 TEST_F(StoreTest, OpenFailsCleanlyWhereNoFileCanBeMade) {
     std::string why;
     EXPECT_FALSE(KeyValueStore::Open(dir / "missing" / "deeper", &why));
-    EXPECT_FALSE(why.empty());
+    // The system's reason comes with the name.
+    EXPECT_NE(why.find("store.db: No such file or directory"), std::string::npos) << why;
     { auto s = KeyValueStore::Open(dir); }
     EXPECT_FALSE(DataDirectory::Ensure(dir / KeyValueStore::fileName, &why));
-    // Something else's file where the store should be is reported, not overwritten.
+    // Something else's file where the store should be is set aside, not overwritten.
     auto other = dir / "other";
     ASSERT_TRUE(DataDirectory::Ensure(other));
     { std::FILE* f = std::fopen((other / KeyValueStore::fileName).c_str(), "w"); std::fputs("not a database, just text", f); std::fclose(f); }
     why.clear();
-    EXPECT_FALSE(KeyValueStore::Open(other, &why));
-    EXPECT_NE(why.find("not a database"), std::string::npos) << why;
+    LogCapture log;
+    auto store = KeyValueStore::Open(other, &why);
+    ASSERT_TRUE(store) << why;
+    EXPECT_EQ(store->DamagedCopy(), other / "store.db.damaged");
+    std::ifstream kept(other / "store.db.damaged");
+    std::string text((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "not a database, just text");
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_NE(log.Lines()[0].find("is damaged (cannot use " + (other / "store.db").string() + ": file is not a database)"), std::string::npos) << log.Lines()[0];
+}
+
+// One torn page: said once, clearly, with where the file is; the file is kept whole for
+// recovery, what still reads is carried over, and the new store saves.
+TEST_F(StoreTest, ADamagedStoreIsSaidOnceKeptAndReplaced) {
+    {
+        auto store = KeyValueStore::Open(dir);
+        ASSERT_TRUE(store);
+        for (int i = 0; i < 200; ++i) store->SetString("key" + std::to_string(i), std::string(300, 'a' + i % 26));
+        store->SetFloat("music", 0.5f);
+        ASSERT_TRUE(store->Flush());
+    }
+    const auto file = dir / KeyValueStore::fileName;
+    ASSERT_GT(std::filesystem::file_size(file), 8u * 4096u);
+    std::string before;
+    {
+        std::ifstream in(file, std::ios::binary);
+        before.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // Page 3 of the table, overwritten as a torn write would leave it.
+        std::fstream f(file, std::ios::binary | std::ios::in | std::ios::out);
+        f.seekp(3 * 4096 + 16);
+        const std::string junk(4000, '\xA5');
+        f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+    }
+    LogCapture log;
+    std::string why;
+    auto store = KeyValueStore::Open(dir, &why);
+    ASSERT_TRUE(store) << why;
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_NE(log.Lines()[0].find(file.string() + " is damaged"), std::string::npos) << log.Lines()[0];
+    EXPECT_NE(log.Lines()[0].find("moved to " + file.string() + ".damaged for recovery"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(dir / "store.db.damaged"));
+    EXPECT_EQ(std::filesystem::file_size(dir / "store.db.damaged"), before.size());
+    // Reading and saving on the new store work without a word.
+    store->GetString("key0");
+    store->SetString("user_data", "{}");
+    EXPECT_TRUE(store->Flush());
+    EXPECT_EQ(log.Lines().size(), 1u);
+    // The next run finds a sound store.
+    store.reset();
+    LogCapture next;
+    ASSERT_TRUE(KeyValueStore::Open(dir));
+    EXPECT_TRUE(next.Lines().empty());
+}
+
+// A full disk: the save fails, is said once however often it is tried, nothing half-written
+// stays, and the next save point writes it again.
+TEST_F(StoreTest, AFailedFlushIsReportedOnceAndTheNextFlushRetries) {
+    auto store = KeyValueStore::Open(dir);
+    ASSERT_TRUE(store);
+    store->SetString("user_data", "first");
+    ASSERT_TRUE(store->Flush());
+    store->LimitPagesForTest(1);
+    LogCapture log;
+    for (int i = 0; i < 300; ++i) {
+        store->SetFloat("music", 0.5f);
+        store->SetString("user_data", std::string(64 * 1024, 'x'));
+        EXPECT_FALSE(store->Flush()) << i;
+        EXPECT_TRUE(store->LastFlushFailed());
+    }
+    ASSERT_EQ(log.Lines().size(), 1u) << log.Lines()[1];
+    EXPECT_NE(log.Lines()[0].find("full"), std::string::npos) << log.Lines()[0];
+    for (const auto& l : log.Lines()) EXPECT_EQ(l.find("cannot rollback"), std::string::npos) << l;
+    EXPECT_EQ(store->GetString("user_data"), "first");
+    EXPECT_FALSE(store->HasKey("music"));
+    // Room again: the same save goes through and says so.
+    store->LimitPagesForTest(100000);
+    store->SetString("user_data", std::string(64 * 1024, 'x'));
+    EXPECT_TRUE(store->Flush());
+    EXPECT_FALSE(store->LastFlushFailed());
+    EXPECT_EQ(store->GetString("user_data").size(), 64u * 1024u);
+    EXPECT_TRUE(log.Contains("saved again after 300 failed save(s)"));
+}
+
+TEST_F(StoreTest, OneGamePerDataDirectory) {
+    std::string why;
+    bool busy = false;
+    auto first = DataDirectoryLock::Acquire(dir, &why, &busy);
+    ASSERT_TRUE(first) << why;
+    EXPECT_FALSE(busy);
+    // Another process asking: the lock is per open file, so a second open in this one stands in.
+    auto second = DataDirectoryLock::Acquire(dir, &why, &busy);
+    EXPECT_FALSE(second);
+    EXPECT_TRUE(busy);
+    EXPECT_EQ(why, "the game is already running with the data directory " + dir.string());
+    first.reset();
+    EXPECT_TRUE(DataDirectoryLock::Acquire(dir, &why, &busy)) << why;
 }
 
 TEST(DataDirectoryTest, FollowsTheDesktopConvention) {

@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <climits>
+#include <functional>
+#include <limits>
 
 #include "engine/core/Log.h"
 #include "game/core/SaveTestFixture.h"
@@ -207,15 +212,8 @@ TEST_F(SaveTest, UnreadableTextIsKeptAndADefaultDocumentStarts) {
     const char* cases[] = {
         "{\"name\":\"Me\",",                       // cut off mid-write
         "not json at all",                         // someone else's value
-        R"({"level":"7"})",                        // a number as text
-        R"({"cash":1.5})",                         // not an integer
-        R"({"cash":4294967296})",                  // beyond 32 bits
-        R"({"rated":1})",                          // not a bool
-        R"({"carData":{"carIds":"car_1"}})",       // not a list
-        R"({"carData":{"carIds":[1,2]}})",         // not texts
-        R"({"carData":{"carCustomizeKeepers":[{"mainColor":"red"}]}})",
-        R"({"adsData":null})",
-        R"([1,2,3])",
+        R"([1,2,3])",                              // JSON, but no document
+        R"({"cash":5,"cash":7})",                  // which one?
     };
     std::vector<std::string> texts(std::begin(cases), std::end(cases));
     texts.push_back(deep);
@@ -266,6 +264,141 @@ TEST_F(SaveTest, MissingFieldsKeepTheirDefaults) {
     ASSERT_TRUE(p);
     EXPECT_EQ(p->mainColor, Color::Red());
     EXPECT_EQ(p->tireId, "Tire_010");
+}
+
+}  // namespace
+}  // namespace vantor
+
+namespace vantor {
+namespace {
+
+// One bad field costs that field, not the player's progress: it gets its default, with one
+// line in the log, and the rest of the document stays.
+TEST_F(SaveTest, AMistypedOrOutOfRangeFieldGetsItsDefaultAlone) {
+    struct Case {
+        const char* field;  // the bad field and its value, spliced into a good document
+        const char* logged;
+        std::function<void(const UserData&)> check;
+    };
+    const Case cases[] = {
+        {R"("level":"7")", "level is not a 32-bit whole number (\"7\"); it gets its default 1",
+         [](const UserData& d) { EXPECT_EQ(d.level, 1); }},
+        {R"("cash":1.5)", "cash is not a 32-bit whole number (1.5)", [](const UserData& d) { EXPECT_EQ(d.cash, 0); }},
+        {R"("cash":4294967296)", "cash is not a 32-bit whole number", [](const UserData& d) { EXPECT_EQ(d.cash, 0); }},
+        {R"("cash":18446744073709551615)", "cash is not a 32-bit whole number", [](const UserData& d) { EXPECT_EQ(d.cash, 0); }},
+        {R"("rated":1)", "rated is not true or false (1)", [](const UserData& d) { EXPECT_FALSE(d.rated); }},
+        {R"("carData":{"carIds":"car_1"})", "carData.carIds is not a list", [](const UserData& d) {
+             EXPECT_EQ(d.carData.carIds, defaults);
+         }},
+        {R"("carData":{"carIds":["car_9",2,"car_7","car_8"]})", "carData.carIds[1] is not a text (2); it is left out",
+         [](const UserData& d) { EXPECT_EQ(d.carData.carIds, (Ids{"car_9", "car_7", "car_8", "car_1", "car_2", "car_3", "car_4"})); }},
+        {R"("carData":{"carCustomizeKeepers":[{"carId":"car_2","mainColor":"red","rimId":"Rim_003"}]})",
+         "carData.carCustomizeKeepers[0].mainColor is not an object", [](const UserData& d) {
+             auto p = d.carData.GetCustomizeProperty("car_2");
+             ASSERT_TRUE(p);
+             EXPECT_EQ(p->mainColor, Color::Red());
+             EXPECT_EQ(p->rimId, "Rim_003");
+         }},
+        {R"("adsData":null)", "adsData is not an object (null)", [](const UserData& d) {
+             EXPECT_TRUE(d.adsData.rewardedAdCounters.empty());
+         }},
+        // Beyond a float: this used to load as infinity, be written as null and lose everything.
+        {R"("carData":{"carCustomizeKeepers":[{"carId":"car_2","suspension":1e39}]})",
+         "carData.carCustomizeKeepers[0].suspension is not a number a float can hold (1e+39); it gets its default 0",
+         [](const UserData& d) { EXPECT_EQ(d.carData.GetCustomizeProperty("car_2")->suspension, 0.0f); }},
+        // Beyond a double: read as no value, so the field keeps its default.
+        {R"("carData":{"carCustomizeKeepers":[{"carId":"car_2","suspension":1e400}]})", "is out of range; its field gets its default",
+         [](const UserData& d) { EXPECT_EQ(d.carData.GetCustomizeProperty("car_2")->suspension, 0.0f); }},
+    };
+    for (const auto& c : cases) {
+        std::string text = "{";
+        for (const char* good : {R"("level":7,)", R"("cash":900,)", R"("diamond":3,)"})
+            if (std::string(c.field).find(std::string(good).substr(0, 6)) == std::string::npos) text += good;
+        text += std::string(c.field) + "}";
+        Store().DeleteAll();
+        Store().SetString("user_data", text);
+        UserData::Unload();
+        LogCapture log;
+        ASSERT_TRUE(UserData::Load(false));
+        const UserData& d = *UserData::current;
+        ASSERT_GE(log.Lines().size(), 1u) << text;
+        EXPECT_TRUE(log.Contains(c.logged)) << text << "\n" << log.Lines().front();
+        EXPECT_LE(log.Lines().size(), 2u) << text;
+        c.check(d);
+        // The good fields stay (the one under test may be one of them).
+        if (std::string(c.field).find("level") == std::string::npos) EXPECT_EQ(d.level, 7) << text;
+        if (std::string(c.field).find("cash") == std::string::npos) EXPECT_EQ(d.cash, 900) << text;
+        EXPECT_EQ(d.diamond, 3) << text;
+        EXPECT_FALSE(Store().HasKey(UserData::unreadableStoreKey)) << text;
+        // What goes back is finite and reads back unchanged, on this run and the next.
+        ASSERT_TRUE(UserData::Save());
+        const std::string saved = Store().GetString("user_data");
+        EXPECT_EQ(saved.find("null,"), std::string::npos) << saved;
+        std::vector<std::string> problems;
+        auto again = UserData::FromJsonText(saved, nullptr, &problems);
+        ASSERT_TRUE(again) << saved;
+        EXPECT_TRUE(problems.empty()) << saved;
+        EXPECT_EQ(again->ToJsonText(), saved);
+    }
+}
+
+// The reported run: level 7 and cash 900 survive three runs with a bad number in the text.
+TEST_F(SaveTest, AnOutOfRangeNumberDoesNotResetProgressOnLaterRuns) {
+    Store().SetString("user_data", R"({"level":7,"cash":900,"carData":{"carCustomizeKeepers":[{"carId":"car_1","suspension":3.5e38,"mainColor":{"r":1e39,"g":0,"b":0,"a":1}}]}})");
+    for (int run = 0; run < 3; ++run) {
+        ASSERT_TRUE(UserData::Load(false));
+        EXPECT_EQ(UserData::current->level, 7) << run;
+        EXPECT_EQ(UserData::current->cash, 900) << run;
+        ASSERT_TRUE(UserData::Save());
+        Reopen();
+    }
+}
+
+TEST_F(SaveTest, NoNonFiniteValueIsEverWritten) {
+    UserData::Load(false);
+    auto p = std::make_shared<CarCustomizeProperty>();
+    p->carId = "car_1";
+    p->suspension = std::numeric_limits<float>::infinity();
+    p->mainColor.g = std::numeric_limits<float>::quiet_NaN();
+    UserData::current->carData.carCustomizeKeepers.push_back(p);
+    const std::string text = UserData::current->ToJsonText();
+    EXPECT_EQ(text.find("null"), std::string::npos) << text;
+    auto back = UserData::FromJsonText(text);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->carData.carCustomizeKeepers[0]->suspension, 0.0f);
+    EXPECT_EQ(back->carData.carCustomizeKeepers[0]->mainColor, Color::Red());
+}
+
+// Counters at their top stay there: raising them used to overflow (UBSan stopped the run).
+TEST_F(SaveTest, RunAndDayCountersSaturate) {
+    Clock::SetNowOverride(Clock::FromUtc(2026, 12, 24, 10));
+    Store().SetString("user_data", R"({"session":2147483647,"dayActive":2147483647,"lastActiveTime":"2026-12-23 10:00:00"})");
+    ASSERT_TRUE(UserData::Load(false));
+    EXPECT_EQ(UserData::current->session, INT_MAX);
+    EXPECT_EQ(UserData::current->dayActive, INT_MAX);
+    EXPECT_TRUE(UserData::current->isDifferentDayFromLastSession);
+}
+
+// A save that is not text (a blob, a number) is no document, but it may be the player's:
+// it is kept aside exactly as it was, with a warning.
+TEST_F(SaveTest, AStoredValueOfAnotherKindIsKeptAside) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir / KeyValueStore::fileName).c_str(), &db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 2000);
+    ASSERT_EQ(sqlite3_exec(db, "INSERT OR REPLACE INTO kv (key, value) VALUES ('user_data', x'7B226C6576656C223A377D00FF')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    LogCapture log;
+    ASSERT_TRUE(UserData::Load(false));
+    EXPECT_TRUE(log.Contains("stored as something other than text")) << (log.Lines().empty() ? "" : log.Lines()[0]);
+    EXPECT_TRUE(log.Contains("user_data_unreadable"));
+    EXPECT_EQ(Store().KindOf(UserData::unreadableStoreKey), KeyValueStore::ValueKind::Blob);
+    EXPECT_TRUE(Store().SameValue(UserData::unreadableStoreKey, UserData::storeKey));
+    ASSERT_TRUE(UserData::Save());
+    Reopen();
+    EXPECT_EQ(Store().KindOf(UserData::unreadableStoreKey), KeyValueStore::ValueKind::Blob);
+    EXPECT_EQ(Store().KindOf(UserData::storeKey), KeyValueStore::ValueKind::Text);
 }
 
 }  // namespace

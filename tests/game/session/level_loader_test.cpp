@@ -33,6 +33,14 @@ json GoodLevel() {
     })");
 }
 
+// A straight road of the given length along x, at z.
+json Road(const std::string& name, float length, float z, int segments = 0) {
+    json p = {{"name", name}, {"kind", "road"},
+              {"points", json::array({json::array({-length / 2, 20, z}), json::array({length / 2, 20, z})})}};
+    if (segments > 0) p["segments"] = segments;
+    return p;
+}
+
 bool ParseJson(const json& j, std::string& error, LevelData* out = nullptr) {
     LevelData tmp;
     return LevelLoader::Parse(j.dump(), "levels/07.json", out ? *out : tmp, error);
@@ -110,7 +118,60 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"shape on a road", [](json& j) { j["pieces"][0]["spiral"] = json::object(); }, "pieces[0].spiral",
                 "only a spiral piece"},
         BadCase{"no driving line", [](json& j) { j["drivingLine"].erase(1); }, "drivingLine", "at least 2"},
-        BadCase{"not an object", [](json& j) { j = json::array(); }, "(top level)", "expected an object"}),
+        BadCase{"not an object", [](json& j) { j = json::array(); }, "(top level)", "expected an object"},
+        // What a level may be: no point past the world's edge, no endless or endlessly cut track.
+        BadCase{"road point a thousand km out", [](json& j) { j["pieces"][0]["points"][1]["position"][2] = 999999; },
+                "pieces[0].points[1].position[2]", "out of range (999999 not in -5000..5000)"},
+        BadCase{"whole number beyond 64 bits", [](json& j) { j["resetCount"] = 18446744073709551615ull; }, "resetCount",
+                "out of range (18446744073709551615"},
+        BadCase{"piece too long", [](json& j) { j["pieces"][0] = Road("run", 8000, 30); }, "pieces[0].points",
+                "the piece is too long (8000 m, at most 5000 m)"},
+        BadCase{"track too long",
+                [](json& j) {
+                    for (int i = 0; i < 5; ++i) j["pieces"].push_back(Road("long" + std::to_string(i), 4800, 300.0f + 50 * i));
+                },
+                "pieces", "the track is too long"},
+        BadCase{"too many triangles in all",
+                [](json& j) {
+                    for (int i = 0; i < 5; ++i) j["pieces"].push_back(Road("fine" + std::to_string(i), 1200, 300.0f + 50 * i, 1200));
+                },
+                "pieces", "the track would have 125"},
+        BadCase{"too many triangles in a piece", [](json& j) { j["pieces"][0] = Road("run", 2000, 30, 2000); },
+                "pieces[0].segments", "the piece would have 416000 triangles (2000 segments, at most 250000 triangles)"},
+        BadCase{"tube cut too finely", [](json& j) { j["pieces"][0] = Road("run", 2000, 30, 400); j["pieces"][0]["kind"] = "tube"; },
+                "pieces[0].segments", "the piece would have 294400 triangles"},
+        BadCase{"segments finer than the car", [](json& j) { j["pieces"][0]["segments"] = 200; }, "pieces[0].segments",
+                "200 segments over 70 m are shorter than 0.5 m each"},
+        BadCase{"too many pieces",
+                [](json& j) {
+                    for (int i = 0; i < 64; ++i) j["pieces"].push_back(Road("p" + std::to_string(i), 20, 300.0f + 30 * i));
+                },
+                "pieces", "too many entries (66, at most 64)"},
+        BadCase{"spiral out of the world", [](json& j) {
+                    j["pieces"][1]["spiral"]["pointCount"] = 200;
+                    j["pieces"][1]["spiral"]["heightFallOff"] = 60;
+                }, "pieces[1].spiral", "reaches beyond the world"},
+        // Shapes no car can drive.
+        BadCase{"11 mm first segment",
+                [](json& j) { j["pieces"][0]["points"].insert(j["pieces"][0]["points"].begin() + 1, json::array({0, 20, 30.011})); },
+                "pieces[0].points[1]", "lies 0.011 m from the point before it (points must be at least 1 m apart)"},
+        BadCase{"half-metre first segment",
+                [](json& j) { j["pieces"][0]["points"].insert(j["pieces"][0]["points"].begin() + 1, json::array({0, 20, 30.5})); },
+                "pieces[0].points[1]", "lies 0.5 m from the point before it"},
+        BadCase{"closed spline of two points", [](json& j) { j["pieces"][0]["closed"] = true; }, "pieces[0].closed",
+                "a closed spline needs at least 3 points, got 2"},
+        BadCase{"spline doubling back", [](json& j) { j["pieces"][0]["points"].push_back(json::array({0, 20, 60})); },
+                "pieces[0].points[1]", "the spline turns back on itself here (180 degrees, at most 135)"},
+        BadCase{"closed spline doubling back at its seam",
+                [](json& j) {
+                    j["pieces"][0]["closed"] = true;
+                    j["pieces"][0]["points"] = json::array({json::array({0, 20, 30}), json::array({0, 20, 100}),
+                                                             json::array({1, 20, 60})});
+                },
+                "pieces[0].points[", "turns back on itself"},
+        BadCase{"driving line points coincide",
+                [](json& j) { j["drivingLine"].insert(j["drivingLine"].begin() + 1, j["drivingLine"][0]); },
+                "drivingLine[1].position", "lies on the point before it"}),
     [](const ::testing::TestParamInfo<BadCase>& info) {
         std::string n = info.param.what;
         for (char& c : n)
@@ -122,10 +183,45 @@ TEST(LevelLoader, RefusesBrokenAndHostileText) {
     LevelData level;
     std::string error;
     EXPECT_FALSE(LevelLoader::Parse("{\"name\": ", "a.json", level, error));
-    EXPECT_NE(error.find("a.json: (top level): not valid JSON"), std::string::npos) << error;
+    EXPECT_NE(error.find("a.json: (top level): line 1, column 10: not valid JSON (syntax error"), std::string::npos) << error;
     std::string deep(5000, '[');
     EXPECT_FALSE(LevelLoader::Parse(deep, "b.json", level, error));
-    EXPECT_NE(error.find("nested too deeply"), std::string::npos) << error;
+    EXPECT_NE(error.find("nested deeper than 16 levels"), std::string::npos) << error;
+    // The place of a syntax error and of a number no double holds.
+    const std::string pretty = GoodLevel().dump(2);
+    std::string broken = pretty;
+    broken.replace(broken.find("\"Test Bay\""), 10, "Test Bay");
+    EXPECT_FALSE(LevelLoader::Parse(broken, "c.json", level, error));
+    EXPECT_NE(error.find("c.json: (top level): line 71, column 11: not valid JSON"), std::string::npos) << error;
+    std::string huge = pretty;
+    huge.replace(huge.find("\"parTime\": 40"), 13, "\"parTime\": 1e400");
+    EXPECT_FALSE(LevelLoader::Parse(huge, "d.json", level, error));
+    EXPECT_NE(error.find("d.json: (top level): line 72, column 14: number out of range (1e400)"), std::string::npos) << error;
+}
+
+// A key given twice is refused like an unknown one, wherever it is; the last one used to win.
+TEST(LevelLoader, RefusesAKeyGivenTwice) {
+    struct Case {
+        const char* from;
+        const char* to;
+        const char* message;
+    } cases[] = {
+        {"\"name\":\"Test Bay\"", "\"name\":\"Test Bay\",\"name\":\"Other\"", "e.json: name: given twice"},
+        {"\"name\":\"run\"", "\"name\":\"run\",\"name\":\"run2\"", "e.json: pieces[0].name: given twice"},
+        {"\"sideColorA\":\"#FF0000\"", "\"sideColorA\":\"#FF0000\",\"sideColorA\":\"#00FF00\"",
+         "e.json: pieces[0].controller.sideColorA: given twice"},
+        {"\"speed\":80", "\"speed\":80,\"speed\":90", "e.json: drivingLine[1].speed: given twice"},
+    };
+    for (const auto& c : cases) {
+        std::string text = GoodLevel().dump();
+        auto at = text.find(c.from);
+        ASSERT_NE(at, std::string::npos) << c.from;
+        text.replace(at, std::string(c.from).size(), c.to);
+        LevelData level;
+        std::string error;
+        EXPECT_FALSE(LevelLoader::Parse(text, "e.json", level, error)) << c.to;
+        EXPECT_EQ(error, c.message);
+    }
 }
 
 TEST(LevelLoader, FolderSkipsBadFilesAndKeepsTheRest) {
@@ -166,7 +262,8 @@ TEST(LevelLoader, FolderSkipsBadFilesAndKeepsTheRest) {
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_NE(errors[0].find("02.json: pieces[0].kind: unknown piece kind"), std::string::npos) << errors[0];
     EXPECT_NE(errors[1].find("04.json"), std::string::npos);
-    EXPECT_TRUE(log.Contains("Level rejected"));
+    // Each rejected file is the caller's to print, once: the loader itself says nothing.
+    EXPECT_TRUE(log.Lines().empty());
     // The session wraps the level index round the list (gaps give no level).
     EXPECT_EQ(m.ForLevelIndex(4)->name, "One");
     EXPECT_EQ(m.ForLevelIndex(-2)->name, "Three");

@@ -1,0 +1,169 @@
+#include "app/vantor/SessionMode.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "app/vantor/Boot.h"
+#include "content/builders/LevelBuilder.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/platform/Window.h"
+#include "engine/render/Renderer.h"
+#include "engine/time/Engine.h"
+#include "engine/ui/UISystem.h"
+#include "engine/ui/RectTransform.h"
+#include "game/core/UserData.h"
+#include "game/session/SessionBot.h"
+#include "game/session/TrackDataManager.h"
+#include "game/session/TrackScene.h"
+#include "game/session/Vantor.h"
+#include "game/ui/TrackUIControllers.h"
+#include "game/ui/ControlsUIControllers.h"
+#include "game/character/TPSConfig.h"
+#include "game/vehicle/Velk_CarController.h"
+
+namespace vantor {
+
+bool UsesSession(const AppOptions& o) {
+    if (o.autoplay) return true;
+    // A named car (--car) is a plain drive of that one car.
+    return o.level > 0 && !o.autopilot && !o.sandbox && !o.intro && !o.trace && o.record.empty() && o.replay.empty() &&
+           o.benchFrames == 0 && o.screenshot.empty() && o.car.empty();
+}
+
+int RunSessionMode(const AppOptions& options) {
+    AppOptions o = options;
+    auto tracks = std::make_shared<TrackDataManager>(TrackDataManager::LoadFolder(TrackDataManager::DefaultFolder()));
+    // No track asked for: the save's newest one, once the save is read.
+    const LevelData* data = o.level > 0 ? tracks->Track(o.level) : nullptr;
+    if (o.level > 0 && !data) {
+        const bool bad = tracks->rejected.count(o.level) > 0;
+        std::fprintf(stderr, "vantor: track %d cannot be played: %s\n", o.level, tracks->Problem(o.level).c_str());
+        return bad ? 1 : 2;
+    }
+    std::string error;
+    Display display;
+    if (!Boot::OpenDisplay(o, data ? "Vantor - " + data->name : std::string("Vantor"), display, &error)) {
+        std::fprintf(stderr, "vantor: %s\n", error.c_str());
+        return 1;
+    }
+    EngineConfig ec;
+    Engine engine(ec);
+    if (!Boot::Start(engine, o, &error)) {
+        std::fprintf(stderr, "vantor: %s\n", error.c_str());
+        return 1;
+    }
+    if (!data) {
+        const int newest = UserData::current ? UserData::current->level : 1;
+        for (int n = std::clamp(newest, 1, std::max(1, tracks->Count())); n >= 1 && !data; --n)
+            if ((data = tracks->Track(n))) o.level = n;
+        if (!data) {
+            std::fprintf(stderr, "vantor: no track can be played\n");
+            Boot::Shutdown(engine);
+            return 1;
+        }
+    }
+    if (!o.headless) Boot::StartTrackMusic(engine);
+    engine.AddSystem<PhysicsWorld>()->SetGravity(Vec3(0, -9.8f, 0));
+    Renderer* renderer = Boot::AddRenderer(engine, display);
+    ApplyLevelLook(*renderer, *data);
+    Window* window = display.window.get();
+    if (!window) UISystem::Ensure(engine).SetScreenSize(1280, 720);
+
+    TrackSceneOptions so;
+    so.levelIndex = o.level - 1;
+    so.autoplay = o.autoplay;
+    so.playToLose = o.lose;
+    TrackScene scene;
+    if (!BuildTrackScene(engine, tracks, so, scene, error)) {
+        std::fprintf(stderr, "vantor: %s\n", error.c_str());
+        return 2;
+    }
+    Vantor* session = scene.session;
+    // No home scene yet: home quits, with the save written on the way out.
+    session->onBackHome = [&engine] { engine.RequestQuit(); };
+    session->onLevelLoaded = [&engine, renderer, &tracks](int index) {
+        if (const LevelData* d = tracks->ForLevelIndex(index)) {
+            ApplyLevelLook(*renderer, *d);
+            (void)engine;
+        }
+    };
+    const std::shared_ptr<UserData> save = UserData::current;
+    const int cashBefore = save ? save->cash : 0, diamondBefore = save ? save->diamond : 0, levelBefore = save ? save->level : 1;
+
+    int rc = 0;
+    bool reported = false;
+    // The bot's run ends on the result: the win (0) or the fail screen (1). A watched run
+    // stays on the result screen for its buttons.
+    SessionState lastState = session->state;
+    const bool traceStates = std::getenv("VANTOR_SESSION_TRACE") != nullptr;
+    auto after = [&](long frame) {
+        if (traceStates && session->state != lastState) {
+            std::printf("frame %ld: %s -> %s\n", frame, SessionStateName(lastState), SessionStateName(session->state));
+            std::fflush(stdout);
+        }
+        lastState = session->state;
+        if (traceStates && frame % 60 == 0 && session->currentTPSController) {
+            const Vec3 p = session->currentTPSController->Owner().GetTransform().Position();
+            Velk_CarController* car = session->NearestCar(p);
+            const Vec3 c = car ? car->GetTransform().Position() : Vec3(0.0f);
+            const Vec2 stick = session->ui.tps && session->ui.tps->joyStick ? session->ui.tps->joyStick->Direction() : Vec2(0.0f);
+            std::printf("  at %.1f %.1f %.1f, car at %.1f %.1f %.1f, stick %.2f %.2f\n", p.x, p.y, p.z, c.x, c.y, c.z, stick.x, stick.y);
+        }
+        if (!o.autoplay || reported) return;
+        if (session->state == SessionState::Won && session->ui.complete && session->ui.complete->IsActive()) {
+            reported = true;
+            std::printf("Track %d \"%s\" won in %.2f s\n", o.level, data->name.c_str(), session->lastWinTime);
+            if (save)
+                std::printf("Rewards: cash %d -> %d, diamond %d -> %d, level %d -> %d\n", cashBefore, save->cash, diamondBefore,
+                            save->diamond, levelBefore, save->level);
+            std::fflush(stdout);
+            engine.RequestQuit();
+        } else if (session->state == SessionState::Failed) {
+            reported = true;
+            std::printf("Track %d \"%s\" failed: no character and no respawn left\n", o.level, data->name.c_str());
+            std::fflush(stdout);
+            rc = 1;
+            engine.RequestQuit();
+        }
+    };
+    long limit = o.frames;
+    if (o.autoplay && limit < 0) limit = static_cast<long>((data->parTime * 3.0f + 400.0f) * 60.0f);
+    if (window) {
+        MainLoopOptions lo;
+        lo.maxFrames = limit;
+        lo.afterFrame = after;
+        // A picture of the session (with --autoplay, after the given frames).
+        const long shotFrame = o.screenshotFrame > 0 ? o.screenshotFrame : limit;
+        if (!o.screenshot.empty()) {
+            lo.fixedFrameTime = 1.0f / 60.0f;
+            lo.beforeFrame = [&](long f) {
+                if (f + 1 == shotFrame) renderer->RequestScreenshot(o.screenshot);
+            };
+        }
+        lo.shouldStop = [] { return Boot::StopRequested(); };
+        RunMainLoop(engine, *window, lo);
+        if (!o.screenshot.empty() && !renderer->LastScreenshotWritten()) {
+            std::fprintf(stderr, "vantor: the screenshot %s was not written\n", o.screenshot.c_str());
+            rc = 1;
+        }
+    } else {
+        long frame = 0;
+        while (!engine.QuitRequested() && !Boot::StopRequested() && (limit < 0 || frame < limit)) {
+            engine.Frame(ec.fixedFrameTime);
+            after(frame);
+            ++frame;
+        }
+    }
+    if (o.autoplay && !reported) {
+        std::printf("Track %d \"%s\": the bot neither won nor failed (%s)\n", o.level, data->name.c_str(),
+                    SessionStateName(session->state));
+        std::fflush(stdout);
+        rc = 1;
+    }
+    Boot::Shutdown(engine);
+    return rc;
+}
+
+}  // namespace vantor

@@ -1,0 +1,12 @@
+#pragma once
+// The debug panel as a track authors it: the sea, the standing scenery (the pillars under the
+// track) and the track pieces; a track has no depth-capture camera yet.
+namespace vantor {
+
+class Engine;
+class DebugUIController;
+struct BuiltLevel;
+
+DebugUIController* AddTrackDebugPanel(Engine& engine, const BuiltLevel& level);
+
+}  // namespace vantor

@@ -1,0 +1,71 @@
+#include "game/cameras/ShadowSettings.h"
+
+namespace vantor {
+
+std::optional<RenderQuality> ParseRenderQuality(std::string_view name) {
+    if (name == "low") return RenderQuality::Low;
+    if (name == "default") return RenderQuality::Default;
+    if (name == "high") return RenderQuality::High;
+    return std::nullopt;
+}
+
+const char* RenderQualityName(RenderQuality q) {
+    switch (q) {
+        case RenderQuality::Low: return "low";
+        case RenderQuality::Default: return "default";
+        case RenderQuality::High: return "high";
+    }
+    return "default";
+}
+
+ShadowSettings ShadowSettings::Get() {
+    ShadowSettings s;
+    s.distance = QualitySettings::shadowDistance;
+    s.projection = QualitySettings::shadowProjection;
+    s.resolution = QualitySettings::shadowResolution;
+    s.quality = QualitySettings::shadows;
+    s.staticCasters = QualitySettings::shadowStaticCasters;
+    return s;
+}
+
+void ShadowSettings::Set(const ShadowSettings& s) {
+    QualitySettings::shadowDistance = s.distance;
+    QualitySettings::shadowProjection = s.projection;
+    QualitySettings::shadowResolution = s.resolution;
+    QualitySettings::shadows = s.quality;
+    QualitySettings::shadowStaticCasters = s.staticCasters;
+}
+
+ShadowSettings ShadowSettings::ForQuality(RenderQuality q) {
+    ShadowSettings s;
+    switch (q) {
+        case RenderQuality::High:
+            // The whole near track casts: 12 cm texels over 120 m.
+            s.distance = 120.0f;
+            s.resolution = 1024;
+            s.quality = ShadowQuality::All;
+            s.staticCasters = true;
+            break;
+        case RenderQuality::Default:
+        case RenderQuality::Low:
+            // No shadow map: the cars lay a soft patch under themselves (CarBlobShadow).
+            // A map pass is a frame of its own on small devices, and the main pass must
+            // wait for it before it can read it. Were one switched back on, only moving
+            // things would cast, into a small map over the near view.
+            s.distance = 40.0f;
+            s.resolution = 512;
+            s.quality = ShadowQuality::Disable;
+            s.staticCasters = false;
+            break;
+    }
+    return s;
+}
+
+void ApplyRenderQuality(RenderQuality q) {
+    ShadowSettings::Set(ShadowSettings::ForQuality(q));
+    // Phone games draw below the screen's size where pixels cost more than the device has:
+    // four fifths across is two thirds of the pixels, scaled up with filtering.
+    QualitySettings::renderScale = q == RenderQuality::High ? 1.0f : (q == RenderQuality::Default ? 0.8f : 0.67f);
+}
+
+}  // namespace vantor

@@ -1,0 +1,128 @@
+#pragma once
+// The small screens around the two currencies: their state and rules. The widgets that show
+// them sit on the interface toolkit; these components hold what the widgets display (texts,
+// the tab strip's position, the stars) and do what their buttons ask.
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/scene/Component.h"
+#include "game/core/SceneSingleton.h"
+
+namespace vantor {
+
+struct AspectScale {
+    float aspect = 1.0f;
+    float scale = 1.0f;
+};
+// The scale for a screen aspect (width / height) from a table sorted by aspect: between the
+// last entry at or below it and the next one; below the table, the first entry's scale.
+float ScaleForAspect(const std::vector<AspectScale>& table, float aspect);
+
+class CurrencyPanelUIController : public SceneSingleton<CurrencyPanelUIController> {
+public:
+    std::string textCash, textDiamond;
+    int cash = -1, diamond = -1;  // last shown; -1 so the first update always writes
+    // Opens the shop (the panel's plus button); set by the scene that has one.
+    std::function<void()> openShop;
+    std::function<bool()> shopIsOpen;
+
+    void UpdateData();
+    void Add();
+    void Hack();
+
+protected:
+    void OnSingletonCreate() override;
+};
+
+class ShopUIController : public Component {
+public:
+    enum class Tab { Reward, Cash, Diamond };
+    static inline ShopUIController* Active = nullptr;
+
+    // The tab strip: three pages side by side, scaled for the screen.
+    float stripX = 0.0f;
+    float scrollSizeDeltaCanvasSize = 0.0f;
+    float contentScale = 1.0f;
+    float stripWidth = 3 * 1280.0f, canvasWidth = 1280.0f;
+    std::vector<AspectScale> scalations{{4.0f / 3.0f, 0.8f}, {16.0f / 9.0f, 1.0f}, {2.2f, 1.1f}};
+    Tab selected = Tab::Reward;
+    bool shown = false;
+    std::function<void()> OnShow, OnHide;
+
+    static constexpr const char* productIds[6] = {"cash_pack_1", "cash_pack_2", "cash_pack_3",
+                                                   "diamond_pack_1", "diamond_pack_2", "diamond_pack_3"};
+
+    // The strip's scale for a screen of width x height.
+    void ApplyAspect(float screenWidth, float screenHeight);
+    void Show();
+    void Hide();
+    void ClickReward() { SelectTab(Tab::Reward); }
+    void ClickCash() { SelectTab(Tab::Cash); }
+    void ClickDiamond() { SelectTab(Tab::Diamond); }
+    void GetFreeRewards();
+    void PurchaseCash1() { Purchase(0); }
+    void PurchaseCash2() { Purchase(1); }
+    void PurchaseCash3() { Purchase(2); }
+    void PurchaseDiamond1() { Purchase(3); }
+    void PurchaseDiamond2() { Purchase(4); }
+    void PurchaseDiamond3() { Purchase(5); }
+    // The strip's x for a tab.
+    float TabX(Tab tab) const;
+
+protected:
+    void OnCreate() override;
+    void OnDestroy() override;
+
+private:
+    void SelectTab(Tab tab);
+    void Purchase(int pack);
+    void HideNow();
+};
+
+class RewardCashPopup : public Component {
+public:
+    static inline RewardCashPopup* Active = nullptr;
+    static constexpr int reward = 1000;
+    bool shown = false;
+    void Show() { shown = true; }
+    void Close() { shown = false; }
+    void WatchRewardedAds();
+
+protected:
+    void OnCreate() override;
+    void OnDestroy() override;
+};
+
+class RateGamePopup : public Component {
+public:
+    std::function<void()> CloseAction;
+    int starScore = 5;
+    bool shown = false;
+    std::array<bool, 5> starGold{}, starGray{};  // which image of each star shows
+
+    void Show();
+    void SelectStar(int index);
+    void Submit();
+    void Close();
+
+private:
+    void UpdateStars();
+};
+
+// The swinging needle: left to right over the duration, again from the left, for as long as
+// it is enabled.
+class SpinUIController : public Component {
+public:
+    float needleLeftAngle = 91.58301f;
+    float needleRightAngle = -91.734f;
+    float needleRotateDuration = 1.0f;
+    float angle = 0.0f;  // the needle's z angle now
+
+protected:
+    void OnEnable() override;
+    void OnDisable() override;
+};
+
+}  // namespace vantor

@@ -1,0 +1,39 @@
+#pragma once
+// A player made of code, for `vantor --autoplay` and the scenario tests: it plays the
+// session through the player's own controls. It skips the intro, presses the carousel's
+// choose button, pushes the on-foot stick towards the nearest car, presses the enter button
+// and lets the car's autopilot drive, or, playing to lose, holds the gas with full right lock
+// so that every attempt ends off the track.
+#include "engine/math/Math.h"
+#include "engine/scene/Component.h"
+
+namespace vantor {
+
+class Vantor;
+
+class SessionBot : public Component {
+public:
+    enum class Plan { Win, Lose };
+    Ref<Vantor> session;
+    Plan plan = Plan::Win;
+    // Steps taken (what the loss test follows).
+    int chooses = 0, enters = 0, respawns = 0;
+
+    void OnFrame() override;
+
+private:
+    void Tap(const char* node);
+    void ReleaseStick();
+    float waited = 0.0f;
+    int lastState = -1;
+    bool stickDown = false;
+    Vec2 stickCentre{0.0f};
+    Vec3 offTrackGoal{0.0f};
+    Vec3 stuckAt{0.0f};
+    float stuckFor = 0.0f;
+    bool tapPending = false, releasedThisFrame = false;
+    int stickFrames = 0;
+    Vec2 tapAt{0.0f};
+};
+
+}  // namespace vantor

@@ -1,0 +1,148 @@
+#include "game/trackdevices/CarVolumeCameraHints.h"
+
+#include <cmath>
+
+#include "engine/physics/Collider.h"
+#include "engine/physics/RigidBody.h"
+#include "game/cameras/VelkCamera.h"
+#include "game/core/CameraHandleManager.h"
+#include "game/trackdevices/CarVolumeUtil.h"
+#include "game/vehicle/Velk_CarController.h"
+
+namespace vantor {
+
+namespace {
+VelkCamera* Chase() { return CameraHandleManager::velkCamera.Get(); }
+bool IsCar(Collider& other) { return other.Owner().CompareTag("Vehicle"); }
+
+Tween PitchTween(VelkCamera& camera, float to) {
+    Ref<VelkCamera> ref(&camera);
+    return Tweens::To([ref] { return ref ? ref->maxTargetSpeedLookPitch : 0.0f; },
+                      [ref](float v) {
+                          if (ref) ref->maxTargetSpeedLookPitch = v;
+                      },
+                      to, 2.0f);
+}
+}  // namespace
+
+// ---- slow-down
+
+void CarVolumeSlowdown::OnStart() {
+    if (auto* box = Owner().GetComponent<BoxCollider>()) boxHalfSizeZ = box->size.z * 0.5f;
+}
+
+void CarVolumeSlowdown::OnTriggerEnter(Collider& other) {
+    if (!IsCar(other)) return;
+    if (RigidBody* b = other.AttachedRigidbody()) Enter(*b);
+}
+
+void CarVolumeSlowdown::OnTriggerStay(Collider& other) {
+    if (!IsCar(other)) return;
+    if (RigidBody* b = rigidbody.Get()) Stay(*b);
+}
+
+void CarVolumeSlowdown::Enter(RigidBody& body) {
+    rigidbody = &body;
+    enterSpeed = Math::Magnitude(body.Velocity());
+}
+
+void CarVolumeSlowdown::Stay(RigidBody& body) {
+    const float z = GetTransform().InverseTransformPoint(body.Position()).z;
+    const float t = boxHalfSizeZ > 0.0f ? Math::Clamp01((z + boxHalfSizeZ) / (2.0f * boxHalfSizeZ)) : 1.0f;
+    const float limit = Math::Lerp(enterSpeed, maxSpeed, evaluateCurve.Evaluate(t));
+    const Vec3 v = body.Velocity();
+    const float speed = Math::Magnitude(v);
+    if (speed > limit && speed > 0.0f) body.SetVelocity(v * (limit / speed));
+}
+
+// ---- camera pitch
+
+void CarVolumeCameraPitch::OnTriggerEnter(Collider& other) {
+    if (IsCar(other))
+        if (VelkCamera* c = Chase()) Enter(*c);
+}
+void CarVolumeCameraPitch::OnTriggerLeave(Collider& other) {
+    if (IsCar(other))
+        if (VelkCamera* c = Chase()) Leave(*c);
+}
+void CarVolumeCameraPitch::Enter(VelkCamera& camera) {
+    tween.Kill();
+    tween = PitchTween(camera, camera.maxTargetSpeedLookPitch + addedValue);
+}
+void CarVolumeCameraPitch::Leave(VelkCamera& camera) {
+    tween.Kill();
+    tween = PitchTween(camera, camera.maxTargetSpeedLookPitch - addedValue);
+}
+
+void VelkCameraVolumeTargetLookPitch::OnTriggerEnter(Collider& other) {
+    Transform* root = &other.GetTransform();
+    while (root->Parent()) root = root->Parent();
+    VelkCamera* camera = root->Owner().GetComponent<VelkCamera>();
+    if (!camera) return;
+    velkCamera = camera;
+    tween.Kill();
+    tween = PitchTween(*camera, camera->maxTargetSpeedLookPitch + addedValue);
+}
+void VelkCameraVolumeTargetLookPitch::OnTriggerLeave(Collider&) {
+    // An exit with no camera seen on the way in is ignored.
+    VelkCamera* camera = velkCamera.Get();
+    if (!camera) return;
+    tween.Kill();
+    tween = PitchTween(*camera, camera->maxTargetSpeedLookPitch - addedValue);
+}
+
+// ---- camera placement
+
+void CarVolumeChangeVelkCamera::OnTriggerEnter(Collider& other) {
+    if (IsCar(other))
+        if (VelkCamera* c = Chase()) Enter(*c);
+}
+void CarVolumeChangeVelkCamera::OnTriggerLeave(Collider& other) {
+    if (IsCar(other))
+        if (VelkCamera* c = Chase()) Leave(*c);
+}
+void CarVolumeChangeVelkCamera::Enter(VelkCamera& camera) {
+    previousDistance = camera.distance;
+    previousSide = camera.side;
+    previousHeight = camera.height;
+    previousCollisionEnabled = camera.collisionEnabled;
+    camera.SetCameraPosition(side, height, distance);
+    camera.collisionEnabled = collisionEnabled;
+}
+void CarVolumeChangeVelkCamera::Leave(VelkCamera& camera) {
+    camera.SetCameraPosition(previousSide, previousHeight, previousDistance);
+    camera.collisionEnabled = previousCollisionEnabled;
+}
+
+// ---- spiral
+
+void CarVolumeVelkCameraSpiral::OnStart() {
+    if (auto* sphere = Owner().GetComponent<SphereCollider>()) {
+        const Vec3 s = GetTransform().LossyScale();
+        triggerRadius = 0.95f * sphere->radius * std::max(s.x, std::max(s.y, s.z));
+    }
+    fullBlendRadius = triggerRadius * 0.5f;
+    position = GetTransform().Position();
+}
+
+void CarVolumeVelkCameraSpiral::OnTriggerStay(Collider& other) {
+    if (!IsCar(other)) return;
+    Velk_CarController* car = CarOfCollider(other);
+    VelkCamera* camera = Chase();
+    if (car && camera) Stay(*car, *camera);
+}
+
+void CarVolumeVelkCameraSpiral::Stay(Velk_CarController& car, VelkCamera& camera) {
+    if (!car.isFollowingPath) return;
+    const float d = Math::Distance(position, car.GetTransform().Position());
+    const float span = fullBlendRadius - triggerRadius;
+    const float w = std::pow(Math::Clamp01(span != 0.0f ? (d - triggerRadius) / span : 1.0f), blendingPower);
+    // Spherical interpolation from world up towards the path's up.
+    const Quat toPath = Math::FromToRotation(Vector3::up, car.currentPathRotation * Vector3::up);
+    const Vec3 up = Math::Slerp(Quat(1, 0, 0, 0), toPath, w) * Vector3::up;
+    const Quat r = Math::FromToRotation(up, Vector3::up);
+    const Vec3 o = r * Vec3(0, 2, 0);
+    camera.SetCameraPosition(o.x, o.y, 5.0f);
+}
+
+}  // namespace vantor

@@ -1,0 +1,85 @@
+#pragma once
+// The track's other car volumes: the slow-down zone that brakes a car down to a speed as it
+// crosses the box, and the camera hints that move, tilt or re-aim the chase camera for a
+// stretch of track. The Enter/Stay/Leave methods are what the trigger reports call with the
+// car (or the camera) found.
+#include "engine/curve/Curve.h"
+#include "engine/math/Math.h"
+#include "engine/scene/Component.h"
+#include "engine/tween/Tween.h"
+
+namespace vantor {
+
+class RigidBody;
+class VelkCamera;
+class Velk_CarController;
+
+class CarVolumeSlowdown : public Component {
+public:
+    float maxSpeed = 10.0f;
+    Curve evaluateCurve = Curve::Linear(0, 0, 1, 1);
+    float boxHalfSizeZ = 0.5f;
+    float enterSpeed = 0.0f;
+    Ref<RigidBody> rigidbody;
+
+    void OnStart() override;
+    void OnTriggerEnter(Collider& other) override;
+    void OnTriggerStay(Collider& other) override;
+    void Enter(RigidBody& body);
+    // The speed limit at the body's place in the box, applied to its velocity.
+    void Stay(RigidBody& body);
+};
+
+// Raises the chase camera's look pitch at speed by addedValue while the car is inside.
+class CarVolumeCameraPitch : public Component {
+public:
+    float addedValue = 0.0f;
+    void OnTriggerEnter(Collider& other) override;
+    void OnTriggerLeave(Collider& other) override;
+    void Enter(VelkCamera& camera);
+    void Leave(VelkCamera& camera);
+
+private:
+    Tween tween;
+};
+
+// The same tilt, triggered by the camera rig itself entering (no car needed).
+class VelkCameraVolumeTargetLookPitch : public Component {
+public:
+    float addedValue = 0.0f;
+    Ref<VelkCamera> velkCamera;
+    void OnTriggerEnter(Collider& other) override;
+    void OnTriggerLeave(Collider& other) override;
+
+private:
+    Tween tween;
+};
+
+// Puts the chase camera at another distance, side and height while the car is inside.
+class CarVolumeChangeVelkCamera : public Component {
+public:
+    float distance = 6.0f, side = 0.0f, height = 3.0f;
+    bool collisionEnabled = false;
+    float previousDistance = 6.0f, previousSide = 0.0f, previousHeight = 3.0f;
+    bool previousCollisionEnabled = true;
+
+    void OnTriggerEnter(Collider& other) override;
+    void OnTriggerLeave(Collider& other) override;
+    void Enter(VelkCamera& camera);
+    void Leave(VelkCamera& camera);
+};
+
+// Round a spiral the car follows: the camera leans with the spiral's up the nearer the car
+// is to the sphere's middle.
+class CarVolumeVelkCameraSpiral : public Component {
+public:
+    float blendingPower = 1.0f;
+    float triggerRadius = 1.0f, fullBlendRadius = 0.5f;
+    Vec3 position{0.0f};
+
+    void OnStart() override;
+    void OnTriggerStay(Collider& other) override;
+    void Stay(Velk_CarController& car, VelkCamera& camera);
+};
+
+}  // namespace vantor

@@ -1,0 +1,41 @@
+#pragma once
+// The sea's trigger volume: a car body (tag "Vehicle") that touches it gets a contact
+// handler that floats it, damps it and kills its engine once it sinks; a fast entry
+// splashes. A track reset removes every handler.
+#include <map>
+
+#include "engine/math/Math.h"
+#include "engine/scene/Component.h"
+
+namespace vantor {
+
+class AudioSource;
+class Collider;
+class ContactWaterHandler;
+class WaterFoamCapture;
+
+class OceanCollison : public Component {
+public:
+    Ref<AudioSource> sfx;  // the splash
+    std::map<const Collider*, Ref<ContactWaterHandler>> contactWaterHandlers;
+    float height = 0.0f;   // world height of the surface
+    Ref<WaterFoamCapture> waterFoamCapture;
+    // The car handler's values (its template).
+    float carKillEngineDepth = 1.2f;
+    std::vector<Vec3> carFloatPoints;  // in the car body's space; empty: the collider's corners
+
+    void OnEnable() override;
+    void OnTriggerEnter(Collider& other) override;
+    void OnTriggerLeave(Collider& other) override;
+    void OnTrackReset();
+    void OnDestroy() override;
+
+    int HandlerCount() const { return static_cast<int>(contactWaterHandlers.size()); }
+    ContactWaterHandler* HandlerFor(const Collider& c) const;
+
+private:
+    bool heightRead = false;
+    uint64_t resetListener = 0;
+};
+
+}  // namespace vantor

@@ -1,0 +1,340 @@
+// The level session on the real levels: the bot playing through the controls, the counters
+// of respawns and chances, and the edge cases of wins, losses, checkpoints and replays.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <unistd.h>
+
+#include "engine/input/Input.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/RigidBody.h"
+#include "engine/time/Engine.h"
+#include "engine/time/Time.h"
+#include "engine/ui/UISystem.h"
+#include "game/audio/AudioMaster.h"
+#include "game/character/RagdollController.h"
+#include "game/character/TPSConfig.h"
+#include "game/core/TrackLevelGlobalEvent.h"
+#include "game/core/UserData.h"
+#include "game/session/LandingPlatform.h"
+#include "game/session/SessionBot.h"
+#include "game/session/TrackCommonData.h"
+#include "game/session/TrackLevel.h"
+#include "game/session/TrackScene.h"
+#include "game/session/Vantor.h"
+#include "game/trackdevices/CarVolumeCheckPoint.h"
+#include "game/trackdevices/CarVolumeWin.h"
+#include "game/ui/ControlsUIControllers.h"
+#include "game/ui/TrackUIControllers.h"
+#include "game/vehicle/Velk_CarController.h"
+
+using namespace vantor;
+
+namespace {
+
+struct SessionRig {
+    std::unique_ptr<Engine> engine;
+    std::shared_ptr<UserData> savedUser;
+    std::shared_ptr<TrackDataManager> tracks;
+    TrackScene scene;
+    Vantor* s = nullptr;
+
+    explicit SessionRig(int levelIndex, SessionBot::Plan plan = SessionBot::Plan::Win, bool bot = true,
+                        std::function<void(TrackDataManager&)> edit = nullptr) {
+        savedUser = UserData::current;
+        UserData::current = std::make_shared<UserData>();
+        UserData::current->CreateDefaultData();
+        UserData::current->OnAfterDeserialize();  // the default garage: four selected cars
+        Time::SetTimeScale(1.0f);
+        AudioMaster::ResetInstance();
+        engine = std::make_unique<Engine>();
+        engine->AddSystem<InputSystem>();
+        engine->AddSystem<PhysicsWorld>()->SetGravity(Vec3(0, -9.8f, 0));
+        UISystem::Ensure(*engine).SetScreenSize(1280, 720);
+        tracks = std::make_shared<TrackDataManager>(TrackDataManager::LoadFolder(TrackDataManager::DefaultFolder()));
+        if (edit) edit(*tracks);
+        TrackSceneOptions o;
+        o.levelIndex = levelIndex;
+        o.autoplay = bot;
+        o.playToLose = plan == SessionBot::Plan::Lose;
+        std::string error;
+        EXPECT_TRUE(BuildTrackScene(*engine, tracks, o, scene, error)) << error;
+        s = scene.session;
+        engine->RunFrames(1);  // the level loads on the first frame
+    }
+    ~SessionRig() {
+        engine.reset();
+        Time::SetTimeScale(1.0f);
+        UserData::current = savedUser;
+        TrackLevelGlobalEvent::ClearFlags();
+    }
+    // Frames until pred holds (true) or the limit runs out (false).
+    bool RunUntil(const std::function<bool()>& pred, int maxFrames) {
+        for (int f = 0; f < maxFrames; ++f) {
+            if (pred()) return true;
+            engine->RunFrames(1);
+        }
+        return pred();
+    }
+    bool ReachDriving() {
+        return RunUntil([&] { return s->state == SessionState::Driving && s->currentCarController; }, 3000);
+    }
+};
+
+Collider* BodyCollider(Velk_CarController* car) {
+    for (Collider* c : car->Owner().GetComponentsInChildren<Collider>())
+        if (c->Owner().CompareTag("Vehicle") && !c->isTrigger) return c;
+    return nullptr;
+}
+
+long ResidentKb() {
+    std::ifstream f("/proc/self/statm");
+    long size = 0, resident = 0;
+    f >> size >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+}  // namespace
+
+// The bot chooses with the carousel's button, walks with the stick and gets in with the
+// enter button; the autopilot then drives to the finish, and the win pays the level.
+TEST(VantorSession, BotPlaysTrackOneToTheWinAndThePaymentFollowsTheRules) {
+    SessionRig rig(0);
+    ASSERT_TRUE(rig.s->data);
+    EXPECT_EQ(rig.s->state, SessionState::Intro);
+    // The save's four selected cars stand on their arc, each with its enter volume.
+    EXPECT_EQ(rig.s->carControllers.size(), UserData::current->carData.selectedCarIds.size());
+    EXPECT_EQ(rig.s->enterCarVolumes.size(), rig.s->carControllers.size());
+    EXPECT_EQ(rig.s->tpsConfigs.size(), 4u);
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.s->state == SessionState::Choosing; }, 2000)) << "the intro ends in the carousel";
+    EXPECT_TRUE(rig.s->ui.scr->IsActive());
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.s->state == SessionState::OnFoot; }, 200)) << "the choose button";
+    EXPECT_EQ(rig.scene.bot->chooses, 1);
+    ASSERT_TRUE(rig.ReachDriving()) << "the walk to a car and the enter button";
+    EXPECT_GE(rig.scene.bot->enters, 1);
+    const int level = UserData::current->level, cash = UserData::current->cash, diamond = UserData::current->diamond;
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.s->state == SessionState::Won; }, 60 * 240)) << SessionStateName(rig.s->state);
+    EXPECT_TRUE(TrackLevelGlobalEvent::win);
+    EXPECT_EQ(UserData::current->cash, cash + TrackCommonData::GetRewardCashForLevel(level - 1));
+    EXPECT_EQ(UserData::current->diamond, diamond + rig.s->data->rewardDiamond);
+    EXPECT_EQ(UserData::current->level, level + 1) << "the newest track was won";
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.s->ui.complete->IsActive(); }, 400)) << "the level-complete screen";
+    // Next level builds track 2 in place.
+    rig.s->LoadNextLevel();
+    EXPECT_EQ(rig.s->levelIndex, 1);
+    ASSERT_TRUE(rig.s->data);
+    EXPECT_EQ(rig.s->data->number, 2);
+    EXPECT_EQ(rig.s->state, SessionState::Intro);
+    EXPECT_FALSE(TrackLevelGlobalEvent::win);
+}
+
+// Three characters and two respawns: two losses respawn the same character, the third
+// takes the next one; the last character's third loss is the fail screen.
+TEST(VantorSession, LosingBotUsesTheRespawnsThenTheCharactersThenFails) {
+    SessionRig rig(0, SessionBot::Plan::Lose, true, [](TrackDataManager& t) {
+        auto d = std::make_shared<LevelData>(*t.tracks[0]);
+        d->resetCount = 2;
+        t.tracks[0] = d;
+    });
+    rig.s->fastTestHeroIndices = {0, 1, 2};
+    rig.s->Replay();
+    struct Step {
+        size_t characters;
+        int respawnsLeft;
+        bool failed;
+    };
+    std::vector<Step> seen;
+    SessionState last = rig.s->state;
+    for (int f = 0; f < 60 * 600 && rig.s->state != SessionState::Failed; ++f) {
+        rig.engine->RunFrames(1);
+        if (rig.s->state != last && rig.s->state == SessionState::Wasted)
+            seen.push_back({rig.s->tpsConfigs.size(), rig.s->resetRemainingCount, false});
+        if (rig.s->state == SessionState::Failed && !seen.empty()) seen.back().failed = true;
+        last = rig.s->state;
+    }
+    // The counters at each loss: characters left (the one playing included), respawns left.
+    const std::vector<Step> expected = {{3, 2, false}, {3, 1, false}, {3, 0, false}, {2, 2, false}, {2, 1, false},
+                                        {2, 0, false}, {1, 2, false}, {1, 1, false}, {1, 0, true}};
+    ASSERT_EQ(seen.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(seen[i].characters, expected[i].characters) << "loss " << i + 1;
+        EXPECT_EQ(seen[i].respawnsLeft, expected[i].respawnsLeft) << "loss " << i + 1;
+        EXPECT_EQ(seen[i].failed, expected[i].failed) << "loss " << i + 1;
+    }
+    rig.engine->RunFrames(5);
+    EXPECT_TRUE(rig.s->ui.fail->IsActive());
+    EXPECT_EQ(rig.scene.bot->chooses, 3) << "each character chosen once";
+    EXPECT_EQ(UserData::current->cash, 0);
+    // Replay from the fail screen ends the grey-out and the slow time.
+    rig.s->Replay();
+    EXPECT_EQ(Time::TimeScale(), 1.0f);
+    EXPECT_EQ(rig.s->tpsConfigs.size(), 3u);
+    EXPECT_EQ(rig.s->resetRemainingCount, 2);
+}
+
+// Edge cases on a session that is driving track 1.
+TEST(VantorSession, WinAndLoseInTheSameStepTheFirstOneCounts) {
+    SessionRig rig(0, SessionBot::Plan::Win, true);
+    ASSERT_TRUE(rig.ReachDriving());
+    const int cash = UserData::current->cash;
+    TrackLevelGlobalEvent::NotifyEventWin();
+    TrackLevelGlobalEvent::NotifyEventLose();
+    EXPECT_EQ(rig.s->state, SessionState::Won);
+    EXPECT_FALSE(TrackLevelGlobalEvent::fail);
+    TrackLevelGlobalEvent::NotifyEventWin();
+    EXPECT_EQ(UserData::current->cash, cash + 200) << "paid once";
+}
+
+TEST(VantorSession, TheThrownOutCharactersHipsWinOnTheFinishPlatform) {
+    SessionRig rig(0, SessionBot::Plan::Win, true);
+    ASSERT_TRUE(rig.ReachDriving());
+    RagdollController* ragdoll = rig.s->currentCharacter.ragdoll;
+    ASSERT_TRUE(ragdoll && ragdoll->Hips() && ragdoll->Hips()->rigidbody);
+    ragdoll->SetActive(true);
+    RigidBody* hips = ragdoll->Hips()->rigidbody.Get();
+    Collider* hipsCollider = hips->Owner().GetComponent<Collider>();
+    ASSERT_TRUE(hipsCollider);
+    auto* win = rig.s->built.finishVolume->GetComponent<CarVolumeWin>();
+    LandingPlatform* platform = rig.s->built.level->landingPlatform.Get();
+    ASSERT_TRUE(win && platform);
+    // Another muscle is not the character.
+    for (const Muscle& m : ragdoll->muscles)
+        if (m.rigidbody && m.rigidbody.Get() != hips)
+            if (Collider* c = m.rigidbody->Owner().GetComponent<Collider>()) {
+                win->OnTriggerEnter(*c);
+                break;
+            }
+    EXPECT_FALSE(TrackLevelGlobalEvent::win);
+    hips->SetPosition(platform->GetTransform().Position() + Vec3(0, 3, 0));
+    hips->SetVelocity(Vec3(2, -4, 0));
+    rig.engine->RunFrames(1);
+    ASSERT_LT(Math::Distance(hips->Position(), platform->GetTransform().Position()), 6.0f);
+    // Coming down onto the platform as it enters the volume.
+    hips->SetVelocity(Vec3(2, -4, 0));
+    win->OnTriggerEnter(*hipsCollider);
+    EXPECT_TRUE(TrackLevelGlobalEvent::win) << "the hips coming down on the platform win";
+    EXPECT_EQ(rig.s->state, SessionState::Won);
+    EXPECT_EQ(platform->contactRigidbody.Get(), hips);
+    EXPECT_GT(win->contactTime, 0.0f);
+}
+
+TEST(VantorSession, ACheckpointFiresOnceAndOneBehindNeverBecomesTheRespawnPoint) {
+    SessionRig rig(0, SessionBot::Plan::Win, true);
+    ASSERT_TRUE(rig.ReachDriving());
+    ASSERT_GE(rig.s->allCheckPoints.size(), 2u);
+    Collider* body = BodyCollider(rig.s->currentCarController.Get());
+    ASSERT_TRUE(body);
+    int notices = 0;
+    CarVolumeCheckPoint* a = rig.s->allCheckPoints[0];
+    CarVolumeCheckPoint* b = rig.s->allCheckPoints[1];
+    auto wrap = [&](CarVolumeCheckPoint* cp) {
+        auto inner = cp->OnActivated;
+        cp->OnActivated = [&notices, inner](CarVolumeCheckPoint* c, Velk_CarController* car) {
+            ++notices;
+            inner(c, car);
+        };
+    };
+    wrap(a);
+    wrap(b);
+    b->OnTriggerEnter(*body);
+    b->OnTriggerEnter(*body);
+    EXPECT_EQ(notices, 1) << "passing it again does nothing";
+    EXPECT_EQ(rig.s->currentCheckPoint.Get(), b);
+    a->OnTriggerEnter(*body);
+    EXPECT_EQ(notices, 2);
+    EXPECT_EQ(rig.s->currentCheckPoint.Get(), b) << "a shortcut back keeps the later checkpoint";
+    // A respawn puts the car at the checkpoint, frozen until the pedal.
+    const int left = rig.s->resetRemainingCount;
+    rig.s->TryToReset();
+    EXPECT_EQ(rig.s->resetRemainingCount, left - 1);
+    RigidBody* rb = rig.s->currentCarController->Owner().GetComponent<RigidBody>();
+    EXPECT_LT(Math::Distance(Vec3(rb->Position().x, 0, rb->Position().z), Vec3(b->GetTransform().Position().x, 0, b->GetTransform().Position().z)), 1.0f);
+    // The next chance makes every checkpoint ready again.
+    rig.s->NextChance();
+    EXPECT_FALSE(a->isTriggered);
+    EXPECT_FALSE(b->isTriggered);
+    EXPECT_EQ(rig.s->currentCheckPoint.Get(), nullptr);
+}
+
+TEST(VantorSession, LevelIndicesWrapRoundTheList) {
+    const int count = TrackDataManager::LoadFolder(TrackDataManager::DefaultFolder()).Count();
+    SessionRig rig(count, SessionBot::Plan::Win, false);
+    ASSERT_TRUE(rig.s->data);
+    EXPECT_EQ(rig.s->data->number, 1) << "index " << count << " is the first track";
+    rig.s->levelIndex = count - 1;
+    rig.s->LoadNextLevel();
+    EXPECT_EQ(rig.s->levelIndex, 0);
+    EXPECT_EQ(rig.s->data->number, 1);
+}
+
+TEST(VantorSession, ReplayDuringTheWinSequenceBuildsTheLevelAgainWithoutTheResultScreen) {
+    SessionRig rig(0, SessionBot::Plan::Win, true);
+    ASSERT_TRUE(rig.ReachDriving());
+    TrackLevelGlobalEvent::NotifyEventWin();
+    rig.engine->RunFrames(30);
+    rig.s->Replay();
+    EXPECT_EQ(rig.s->state, SessionState::Intro);
+    EXPECT_FALSE(TrackLevelGlobalEvent::win);
+    for (int f = 0; f < 400; ++f) {
+        rig.engine->RunFrames(1);
+        ASSERT_FALSE(rig.s->ui.complete->IsActive()) << "frame " << f;
+    }
+    EXPECT_NE(rig.s->state, SessionState::Won);
+    EXPECT_EQ(rig.s->tpsConfigs.size(), 4u);
+}
+
+TEST(VantorSession, ADestroyedCarCountsAsNone) {
+    SessionRig rig(0, SessionBot::Plan::Win, true);
+    ASSERT_TRUE(rig.ReachDriving());
+    Velk_CarController* car = rig.s->currentCarController.Get();
+    const Vec3 at = car->GetTransform().Position();
+    rig.engine->Destroy(&car->Owner());
+    rig.engine->RunFrames(2);
+    EXPECT_EQ(rig.s->currentCarController.Get(), nullptr);
+    const int left = rig.s->resetRemainingCount;
+    rig.s->TryToReset();
+    EXPECT_EQ(rig.s->resetRemainingCount, left) << "no car: the respawn button does nothing";
+    EXPECT_NE(rig.s->NearestCar(at), car);
+    rig.engine->RunFrames(30);
+}
+
+// Replaying a level a hundred times leaves no objects and no memory behind.
+TEST(VantorSession, HundredReplaysLeaveObjectsAndMemoryFlat) {
+    SessionRig rig(0, SessionBot::Plan::Win, false);
+    rig.engine->RunFrames(2);
+    auto replay = [&] {
+        rig.s->Replay();
+        rig.engine->RunFrames(2);
+    };
+    for (int i = 0; i < 5; ++i) replay();
+    const size_t objects = rig.engine->ObjectCount();
+    const long rss = ResidentKb();
+    for (int i = 0; i < 100; ++i) replay();
+    EXPECT_EQ(rig.engine->ObjectCount(), objects);
+    EXPECT_LT(ResidentKb() - rss, 24 * 1024) << "resident memory grew by more than 24 MB over 100 replays";
+    EXPECT_EQ(rig.s->loadCount, 106);
+    EXPECT_EQ(rig.s->carControllers.size(), 4u);
+}
+
+// Pause stops the game and mutes the effects; continue brings back the control set in use.
+TEST(VantorSession, PauseThenContinueRestoresTheDrivingControlsAndTheEffects) {
+    SessionRig rig(0, SessionBot::Plan::Win, true);
+    ASSERT_TRUE(rig.ReachDriving());
+    rig.engine->RunFrames(150);  // the driving controls come 2 s after the entry
+    ASSERT_TRUE(rig.s->ui.velk->IsActive());
+    rig.s->PauseGame();
+    EXPECT_TRUE(rig.s->ui.pause->IsActive());
+    EXPECT_FALSE(rig.s->ui.velk->IsActive());
+    EXPECT_FALSE(rig.s->ui.play->IsActive());
+    EXPECT_EQ(Time::TimeScale(), 0.0f);
+    EXPECT_FALSE(AudioMaster::GetInstance().IsEnabled(AudioGroup::Effect));
+    rig.s->Continue();
+    EXPECT_FALSE(rig.s->ui.pause->IsActive());
+    EXPECT_TRUE(rig.s->ui.velk->IsActive());
+    EXPECT_FALSE(rig.s->ui.tps->IsActive());
+    EXPECT_TRUE(rig.s->ui.play->IsActive());
+    EXPECT_EQ(Time::TimeScale(), 1.0f);
+    EXPECT_TRUE(AudioMaster::GetInstance().IsEnabled(AudioGroup::Effect));
+}

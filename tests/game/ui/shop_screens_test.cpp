@@ -1,0 +1,111 @@
+// The shop and popups as the game builds them on the interface toolkit, driven by taps: the
+// diamond tab slides in, a pack bought through the test store's confirmation pays diamonds
+// and the currency panel shows them; the rating popup's stars follow the taps.
+#include <gtest/gtest.h>
+
+#include "content/builders/ui/ShopScreens.h"
+#include "engine/services/Services.h"
+#include "engine/store/KeyValueStore.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
+#include "game/core/UserData.h"
+#include "game/services/ShopAndPopups.h"
+#include "tests/engine/services/ServiceTestUtil.h"
+#include "tests/engine/ui/UITestScene.h"
+
+using namespace vantor;
+
+namespace {
+
+Vec2 CenterOf(SceneObject* o) { return RectTransform::Of(*o)->ScreenBounds().Center(); }
+
+std::vector<SceneObject*> All(SceneObject* root, const std::string& name) {
+    std::vector<SceneObject*> out;
+    for (Transform* t : root->GetTransform().Children()) {
+        if (t->Owner().name == name) out.push_back(&t->Owner());
+        auto more = All(&t->Owner(), name);
+        out.insert(out.end(), more.begin(), more.end());
+    }
+    return out;
+}
+
+struct ShopScene {
+    std::filesystem::path dir = test::FreshDir("shop-screens");
+    std::unique_ptr<KeyValueStore> previous;
+    test::UITestScene scene;
+    ShopScreens s;
+    ShopScene() {
+        previous = KeyValueStore::SetCurrent(KeyValueStore::Open(dir));
+        UserData::Unload();
+        Services::Start(ServiceSettings{}, {});
+        scene.engine->AddSystem<ServicesSystem>(*scene.engine);
+        s = BuildShopScreens(*scene.engine);
+    }
+    ~ShopScene() {
+        scene.engine.reset();
+        Services::Stop();
+        UserData::Unload();
+        KeyValueStore::SetCurrent(std::move(previous));
+        std::filesystem::remove_all(dir);
+    }
+};
+
+TEST(ShopScreens, DiamondTabAndAPackBoughtThroughTheTestStore) {
+    ShopScene t;
+    SceneObject* shopRoot = &t.s.shop->Owner();
+    t.s.shop->Show();
+    t.scene.Frame(2);
+    ASSERT_TRUE(shopRoot->ActiveSelf());
+    auto tabs = All(shopRoot, "DIAMONDS");
+    ASSERT_EQ(tabs.size(), 1u);
+    t.scene.Tap(CenterOf(tabs[0]));
+    t.scene.Frame(30);
+    EXPECT_EQ(t.s.shop->selected, ShopUIController::Tab::Diamond);
+    auto pages = All(shopRoot, "Page");
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_LT(pages[0]->GetComponent<CanvasGroup>()->alpha, 0.01f);
+    EXPECT_GT(pages[2]->GetComponent<CanvasGroup>()->alpha, 0.99f);
+
+    const int cash = UserData::current->cash, diamond = UserData::current->diamond;
+    auto buys = All(pages[2], "Buy");
+    ASSERT_EQ(buys.size(), 3u);
+    t.scene.Tap(CenterOf(buys[1]));  // the 350 pack
+    t.scene.Frame(2);
+    ASSERT_EQ(Services::DesktopStore()->PendingProduct(), "diamond_pack_1");
+    auto confirm = All(t.scene.engine->Find("TestStoreConfirm"), "Confirm");
+    ASSERT_EQ(confirm.size(), 1u);
+    t.scene.Tap(CenterOf(confirm[0]));
+    t.scene.Frame(2);
+    EXPECT_EQ(UserData::current->diamond, diamond + 350);
+    EXPECT_EQ(UserData::current->cash, cash);
+    EXPECT_EQ(t.s.panel->textDiamond, std::to_string(diamond + 350));
+
+    // The first session's shop closes at once (no interstitial).
+    auto close = All(shopRoot, "Close");
+    ASSERT_FALSE(close.empty());
+    UserData::current->session = 1;
+    UserData::current->level = 1;
+    t.scene.Tap(CenterOf(close[0]));
+    t.scene.Frame(2);
+    EXPECT_FALSE(shopRoot->ActiveSelf());
+}
+
+TEST(ShopScreens, RatingStarsFollowTheTaps) {
+    ShopScene t;
+    t.s.rate->Show();
+    t.scene.Frame(2);
+    auto stars = All(&t.s.rate->Owner(), "Star");
+    ASSERT_EQ(stars.size(), 5u);
+    t.scene.Tap(CenterOf(stars[1]));
+    t.scene.Frame(1);
+    EXPECT_EQ(t.s.rate->starScore, 2);
+    bool closed = false;
+    t.s.rate->CloseAction = [&] { closed = true; };
+    t.scene.Tap(CenterOf(All(&t.s.rate->Owner(), "Submit")[0]));
+    t.scene.Frame(2);
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(UserData::current->rated);  // 2 stars: below the minimum of 4
+    EXPECT_FALSE(t.s.rate->Owner().ActiveSelf());
+}
+
+}  // namespace
