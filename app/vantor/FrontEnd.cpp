@@ -8,7 +8,13 @@
 
 #include "app/vantor/Boot.h"
 #include "content/builders/frontend/HomeScene.h"
+#include "content/builders/frontend/SessionTutorial.h"
 #include "content/builders/frontend/TrackHost.h"
+#include "content/builders/LevelBuilder.h"
+#include "game/session/TrackScene.h"
+#include "game/session/Vantor.h"
+#include "game/character/TPSConfig.h"
+#include "game/vehicle/Velk_CarController.h"
 #include "content/builders/LevelRun.h"
 #include "content/builders/ui/PlayScreens.h"
 #include "engine/core/Log.h"
@@ -96,6 +102,7 @@ struct FrontEndApp {
     void BuildTrack(Engine& e) {
         scene = SceneIndex::trackSceneIndex;
         home = HomeScene{};
+        if (BuildSessionTrack(e)) return;
         TrackHostOptions to;
         to.window = !o.headless;
         to.goHome = [] {
@@ -117,6 +124,40 @@ struct FrontEndApp {
                 l->PlayLoadingSceneTransition(SceneIndex::garageSceneIndex, "load_garage");
         }
     }
+
+    // The level session on the chosen track, with the tutorial on the first run; false (and
+    // the plain drive of LevelRun instead) only when the session cannot be built.
+    bool BuildSessionTrack(Engine& e) {
+        TrackSceneOptions so;
+        so.levelIndex = LevelSelection::selectedLevelIndex < 0 ? 0 : LevelSelection::selectedLevelIndex;
+        so.sound = !o.headless;
+        Vantor::selectedLevelIndex = so.levelIndex;
+        std::string error;
+        TrackScene ts;
+        std::shared_ptr<const TrackDataManager> list = Tracks();
+        if (const LevelData* d = list->ForLevelIndex(so.levelIndex))
+            if (Renderer* r = e.GetSystem<Renderer>()) ApplyLevelLook(*r, *d);
+        if (!BuildTrackScene(e, list, so, ts, error)) {
+            Log::Warn("vantor: the level session could not start (" + error + "); the plain drive instead");
+            return false;
+        }
+        session = ts.session;
+        session->onBackHome = [] {
+            if (LoadingUIController* l = LoadingUIController::Instance())
+                l->PlayLoadingSceneTransition(SceneIndex::garageSceneIndex, "load_garage");
+        };
+        Renderer* renderer = e.GetSystem<Renderer>();
+        auto tracksRef = list;
+        session->onLevelLoaded = [renderer, tracksRef](int index) {
+            if (const LevelData* d = tracksRef->ForLevelIndex(index))
+                if (renderer) ApplyLevelLook(*renderer, *d);
+        };
+        if (!o.headless) Boot::StartTrackMusic(e);
+        track.tutorial = AttachSessionTutorial(e, session, FrontEndServices::tutorialEnabled);
+        track.levelIndex = so.levelIndex;
+        return true;
+    }
+    Vantor* session = nullptr;
 
     // One frame of a scripted visit: open the screen, then let it settle for the picture.
     void Visit(long frame) {
@@ -166,7 +207,7 @@ struct FrontEndApp {
             return settle(visit == "customize" ? 90 : 45);
         }
         if (step == 1 && visit.rfind("tutorial", 0) == 0) {
-            if (scene != SceneIndex::trackSceneIndex || OverlayBusy() || !track.tutorial) return;
+            if (scene != SceneIndex::trackSceneIndex || OverlayBusy() || !track.tutorial || track.tutorial->CurrentStep() != 1) return;
             ++step;
             return settle(60);
         }
@@ -184,9 +225,18 @@ struct FrontEndApp {
             return settle(70);
         }
         if (step == 3 && visit == "tutorial-3") {
-            ++step;
+            // Into the car in reach (the bot's way), then the driving step.
+            if (session && session->state == SessionState::OnFoot) {
+                if (!session->CarInReach()) {
+                    if (Velk_CarController* car = session->NearestCar(session->currentTPSController->Owner().GetTransform().Position()))
+                        session->OnInteractorEnterCar(car);
+                } else {
+                    session->EnterCarInReach();
+                }
+            }
             if (track.tutorial) track.tutorial->OnTutorialButtonEnterCarClicked();
-            return settle(260);
+            ++step;
+            return settle(300);
         }
         shotReady = true;
     }

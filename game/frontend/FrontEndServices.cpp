@@ -8,6 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/store/KeyValueStore.h"
 #include "game/services/AdsUtility.h"
+#include "game/services/RemoteConfigControl.h"
 
 namespace vantor {
 
@@ -24,18 +25,11 @@ void FrontEndServices::ShowInterstitial(const std::string& placement, std::funct
     AdsUtility::ShowInterstitial(placement, std::move(onClosed));
 }
 
-namespace {
-void ReadCachedFlag(const char* key, bool& value) {
-    KeyValueStore* store = KeyValueStore::Current();
-    if (!store) return;
-    value = store->GetInt(key, value ? 1 : 0) == 1;
-}
-}  // namespace
-
 void FrontEndServices::LoadRemoteFlags() {
-    ReadCachedFlag("tutorialEnabled", tutorialEnabled);
-    ReadCachedFlag("forcePlayFirstSession", forcePlayFirstSession);
-    ReadCachedFlag("forceBackHomeFromFirstSession", forceBackHomeFromFirstSession);
+    // What the remote configuration holds now (its defaults, the cache, or a fetch).
+    tutorialEnabled = RemoteConfigControl::tutorialEnabled;
+    forcePlayFirstSession = RemoteConfigControl::forcePlayFirstSession;
+    forceBackHomeFromFirstSession = RemoteConfigControl::forceBackHomeFromFirstSession;
     // The values the product serves. Only booleans are taken; anything else keeps the value.
     std::ifstream in(ContentDir::Path("settings/remote_config.json"));
     if (!in) return;
@@ -51,6 +45,9 @@ void FrontEndServices::LoadRemoteFlags() {
     take("tutorialEnabled", tutorialEnabled);
     take("forcePlayFirstSession", forcePlayFirstSession);
     take("forceBackHomeFromFirstSession", forceBackHomeFromFirstSession);
+    RemoteConfigControl::tutorialEnabled = tutorialEnabled;
+    RemoteConfigControl::forcePlayFirstSession = forcePlayFirstSession;
+    RemoteConfigControl::forceBackHomeFromFirstSession = forceBackHomeFromFirstSession;
 }
 
 void FrontEndServices::ResetRemoteFlags() {
