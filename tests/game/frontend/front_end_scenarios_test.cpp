@@ -11,7 +11,10 @@
 
 #include "content/builders/LevelRun.h"
 #include "content/builders/frontend/HomeScene.h"
+#include "content/builders/frontend/SessionTutorial.h"
 #include "content/builders/frontend/TrackHost.h"
+#include "game/session/TrackScene.h"
+#include "game/session/Vantor.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
@@ -554,4 +557,36 @@ TEST(FrontEnd, ABrandNewPlayerGoesFromTheLoadingScreenIntoTheFirstTrackAndHomeAf
     EXPECT_TRUE(fe.home.menu->IsActive());
     EXPECT_EQ(fe.home.menu->textUnlockCar->text, "4/" + std::to_string(ArchiveAssetCollection::Instance().cars.size()));
     EXPECT_EQ(fe.home.menu->textUnlockMap->text, "2/30");
+}
+
+TEST(FrontEnd, TheTutorialFollowsTheLevelSessionOnTheFirstRun) {
+    Input::Reset(true);
+    UserData::Unload();
+    UserData::Load(false);
+    ASSERT_EQ(UserData::current->session, 1);  // a fresh save's first run
+    Engine engine;
+    engine.AddSystem<InputSystem>();
+    engine.AddSystem<PhysicsWorld>()->SetGravity(Vec3(0, -9.8f, 0));
+    UISystem::Ensure(engine).SetScreenSize(1280, 720);
+    auto tracks = std::make_shared<TrackDataManager>(TrackDataManager::LoadFolder(TrackDataManager::DefaultFolder()));
+    TrackSceneOptions so;
+    so.levelIndex = 0;
+    TrackScene scene;
+    std::string error;
+    ASSERT_TRUE(BuildTrackScene(engine, tracks, so, scene, error)) << error;
+    EXPECT_EQ(AttachSessionTutorial(engine, scene.session, false), nullptr) << "the remote flag off: no tutorial";
+    UITutorialController* t = AttachSessionTutorial(engine, scene.session, true);
+    ASSERT_NE(t, nullptr);
+    for (int i = 0; i < 1200 && scene.session->state != SessionState::Choosing; ++i) engine.RunFrames(1);
+    ASSERT_EQ(scene.session->state, SessionState::Choosing);
+    engine.RunFrames(2);
+    EXPECT_EQ(t->CurrentStep(), 1);
+    engine.RunFrames(60);
+    EXPECT_FALSE(t->Blocking());
+    t->OnTutorialButtonSelectCharacterClicked();  // presses the carousel's own choose button
+    engine.RunFrames(5);
+    EXPECT_EQ(scene.session->state, SessionState::OnFoot);
+    engine.RunFrames(2);
+    EXPECT_EQ(t->CurrentStep(), 2);
+    UserData::Unload();
 }
