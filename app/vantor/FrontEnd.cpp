@@ -131,6 +131,7 @@ struct FrontEndApp {
         TrackSceneOptions so;
         so.levelIndex = LevelSelection::selectedLevelIndex < 0 ? 0 : LevelSelection::selectedLevelIndex;
         so.sound = !o.headless;
+        so.frontEnd = true;
         Vantor::selectedLevelIndex = so.levelIndex;
         std::string error;
         TrackScene ts;
@@ -152,7 +153,12 @@ struct FrontEndApp {
             if (const LevelData* d = tracksRef->ForLevelIndex(index))
                 if (renderer) ApplyLevelLook(*renderer, *d);
         };
-        if (!o.headless) Boot::StartTrackMusic(e);
+        // The session plays a new music variant at every load, fading in.
+        if (!o.headless) {
+            AudioSource* music = Boot::CreateMusicSource(e);
+            session->musicSource = music;
+            session->musicVolume = music->volume;
+        }
         track.tutorial = AttachSessionTutorial(e, session, FrontEndServices::tutorialEnabled);
         track.levelIndex = so.levelIndex;
         return true;

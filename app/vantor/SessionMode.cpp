@@ -88,8 +88,16 @@ int RunSessionMode(const AppOptions& options) {
         session->musicSource = music;
         session->musicVolume = music->volume;
     }
-    // No home scene yet: home quits, with the save written on the way out.
-    session->onBackHome = [&engine] { engine.RequestQuit(); };
+    // No home scene in this mode: home quits behind the dark screen, with the save written on
+    // the way out.
+    Ref<LoadingUIController> loading = session->loading;
+    session->onBackHome = [&engine, loading] {
+        if (LoadingUIController* l = loading.Get()) {
+            if (!l->IsRunning()) l->PlayLoadingLevelTransition([&engine] { engine.RequestQuit(); }, "load_garage");
+        } else {
+            engine.RequestQuit();
+        }
+    };
     session->onLevelLoaded = [&engine, renderer, &tracks](int index) {
         if (const LevelData* d = tracks->ForLevelIndex(index)) {
             ApplyLevelLook(*renderer, *d);

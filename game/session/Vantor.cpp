@@ -453,10 +453,10 @@ void Vantor::ContinueToNextLevel() {
 void Vantor::BackToHome() {
     if (InTransition()) return;
     ClearWastedEffect(true);
-    BehindLoading("load_garage", [this] {
-        if (onBackHome) onBackHome();
-        else GetEngine().RequestQuit();
-    });
+    // The host owns the way home (its scene change runs its own transition).
+    if (onBackHome) onBackHome();
+    else if (LoadingUIController* l = loading.Get()) l->PlayLoadingSceneTransition(0, "load_garage");
+    else GetEngine().RequestQuit();
 }
 
 void Vantor::PauseGame() {

@@ -386,8 +386,9 @@ struct AdsGuard {
 };
 }  // namespace
 
-// Replay, the next level and home happen behind the loading overlay, with the interstitial
-// of each asked while the screen is black; a second press meanwhile is the same request.
+// Replay and the next level happen behind the loading overlay, with the interstitial of each
+// asked while the screen is black; a second press meanwhile is the same request. Home is the
+// host's scene change, which runs its own transition.
 TEST(VantorSession, ReplayNextLevelAndHomeGoThroughTheDarkLoadingScreen) {
     AdsGuard guard;
     SessionRig rig(0, SessionBot::Plan::Win, false, nullptr, true);
@@ -397,12 +398,11 @@ TEST(VantorSession, ReplayNextLevelAndHomeGoThroughTheDarkLoadingScreen) {
     struct Case {
         std::function<void()> press;
         const char* placement;
-        int loadsAfter, levelAfter, homesAfter;
+        int loadsAfter, levelAfter;
     };
     const std::vector<Case> cases = {
-        {[&] { rig.s->Replay(); }, "replay", 2, 0, 0},
-        {[&] { rig.s->LoadNextLevel(); }, "next_track", 3, 1, 0},
-        {[&] { rig.s->BackToHome(); }, "load_garage", 3, 1, 1},
+        {[&] { rig.s->Replay(); }, "replay", 2, 0},
+        {[&] { rig.s->LoadNextLevel(); }, "next_track", 3, 1},
     };
     for (const Case& c : cases) {
         const int loads = rig.s->loadCount;
@@ -415,10 +415,12 @@ TEST(VantorSession, ReplayNextLevelAndHomeGoThroughTheDarkLoadingScreen) {
         EXPECT_TRUE(guard.ads->dark.back()) << c.placement << ": the ad is asked on the black screen";
         EXPECT_EQ(rig.s->loadCount, c.loadsAfter) << c.placement;
         EXPECT_EQ(rig.s->levelIndex, c.levelAfter) << c.placement;
-        EXPECT_EQ(homes, c.homesAfter) << c.placement;
     }
     EXPECT_EQ(guard.ads->placements.size(), cases.size()) << "one ad per request";
     EXPECT_EQ(rig.s->data->number, 2);
+    rig.s->BackToHome();
+    EXPECT_EQ(homes, 1);
+    EXPECT_EQ(guard.ads->placements.size(), cases.size()) << "the host's transition asks for the ad";
 }
 
 // At a level of the remote list the rating prompt comes before the next level, which follows
