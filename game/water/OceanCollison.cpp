@@ -5,7 +5,7 @@
 #include "engine/physics/RigidBody.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/time/Engine.h"
-#include "engine/time/Sequence.h"
+#include "engine/tween/Tween.h"
 #include "game/character/RagdollController.h"
 #include "game/character/TPSConfig.h"
 #include "game/core/TrackLevelGlobalEvent.h"
@@ -14,11 +14,6 @@
 
 namespace vantor {
 namespace {
-
-Sequence SplashFor(Ref<AudioSource> sfx) {
-    co_await WaitSeconds(4.5f);
-    if (AudioSource* s = sfx.Get()) s->Owner().SetActive(false);
-}
 
 // Where a car floats: eight points at the corners of its body box, a little in from the
 // sides, low and at mid height, so it rights itself and floats nose and tail level.
@@ -120,7 +115,12 @@ void OceanCollison::OnTriggerEnter(Collider& other) {
         if (AudioSource* s = sfx.Get()) {
             s->Owner().SetActive(true);
             s->Play();
-            StartSequence(SplashFor(sfx));
+            // A delayed call rather than a timed sequence: clang 14 cannot compile a coroutine in
+            // this file with the fuzz build's sanitizers ("cannot represent a difference across
+            // sections").
+            Tweens::DelayedCall(4.5f, [splash = sfx] {
+                if (AudioSource* a = splash.Get()) a->Owner().SetActive(false);
+            }).SetLink(*this);
         }
 }
 
