@@ -355,7 +355,7 @@ def turbines(t, ahead, count=2, spacing=60.0, side=45.0, height=40.0, speed=50.0
 
 SUN = {"euler": [48, -30, 0]}
 # Degrees added to the chase camera's look pitch over a plain jump.
-JUMP_LOOK_PITCH = 12
+JUMP_LOOK_PITCH = -10
 # The run-in to the finish platform: a car still flat out is braked to this (km/h) by the edge.
 FINISH_RUN_IN_SPEED = 90
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "content/builders/LevelRun.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -84,7 +85,7 @@ TEST(TrackVolumes, FinishRunInBrakesAFastCarToItsLimit) {
     }
 }
 
-// Over a plain jump the chase camera looks further down while the car is in the air and
+// Over a plain jump the chase camera looks further down (a negative tilt) while the car is in the air and
 // gives the tilt back once it has landed.
 TEST(TrackVolumes, JumpTiltsTheChaseCameraAndGivesItBack) {
     Drive d(Track(7), true);
@@ -104,16 +105,16 @@ TEST(TrackVolumes, JumpTiltsTheChaseCameraAndGivesItBack) {
     SceneObject& box = *d.run->built.cameraVolumes[first];
     ASSERT_NE(box.GetComponent<CarVolumeCameraPitch>(), nullptr);
     bool entered = false, left = false;
-    float highest = base;
+    float furthest = 0.0f;  // the most the pitch moved towards the volume's tilt
     d.Until(60 * 60, [&] {
         const bool in = Inside(box, d.run->controller->rigid->Position(), v.box.size);
         entered = entered || in;
-        highest = std::max(highest, cam->maxTargetSpeedLookPitch);
+        furthest = std::max(furthest, (cam->maxTargetSpeedLookPitch - base) * (v.addedValue < 0 ? -1.0f : 1.0f));
         if (entered && !in) left = true;
         return left;
     });
     ASSERT_TRUE(left) << "the autopilot never passed the jump";
-    EXPECT_GT(highest, base + v.addedValue * 0.4f);
+    EXPECT_GT(furthest, std::abs(v.addedValue) * 0.4f);
     d.Until(60 * 3, [] { return false; });
     EXPECT_NEAR(cam->maxTargetSpeedLookPitch, base, 0.05f);
 }
