@@ -31,7 +31,7 @@ int Bad(const char* fmt, const char* arg) {
 
 void PrintUsage(std::FILE* to) {
     std::fprintf(to,
-                 "usage: vantor [options]              play: the level session on the save's newest track\n"
+                 "usage: vantor [options]              play (the home scene: garage, map, tracks)\n"
                  "       vantor drive <scenario> ...   headless car tests (vantor drive --help)\n"
                  "options:\n"
                  "  --level N             play track N: the whole session (intro, characters, cars,\n"
@@ -77,6 +77,13 @@ void PrintUsage(std::FILE* to) {
                  "  --character ID        with --on-foot: which character (character_1..character_8)\n"
                  "  --enter-car           with --on-foot: start beside the first parked car and get in\n"
                  "  --window-view         with --enter-car: once seated, look in through the side window\n"
+                 "  --startup-hold S      seconds the start-up loading screen stays dark (default 6; 0\n"
+                 "                        skips it)\n"
+                 "  --until-home          stop at the first interactive frame of the home menu and\n"
+                 "                        print how long the start took\n"
+                 "  --front-end-screen NAME  open a front-end screen after the start (home, garage,\n"
+                 "                        garage-locked, customize, paint, decals, wheels, map,\n"
+                 "                        tutorial-1, tutorial-2, tutorial-3)\n"
                  "  --data-dir DIR        keep saves in DIR (default $XDG_DATA_HOME/vantor or\n"
                  "                        ~/.local/share/vantor)\n"
                  "  --content-dir DIR     read levels, cars and shaders from DIR (default: content/\n"
@@ -174,6 +181,17 @@ int ParseAppOptions(int argc, char** argv, AppOptions& o) {
         } else if (a == "--record" || a == "--replay") {
             if (!value || !*value) return Bad("%s needs a file name", a.c_str());
             (a == "--record" ? o.record : o.replay) = take();
+        } else if (a == "--startup-hold") {
+            char* end = nullptr;
+            const float v = value ? std::strtof(value, &end) : -1.0f;
+            if (!value || !end || *end || !(v >= 0.0f && v <= 60.0f)) return Bad("%s needs seconds from 0 to 60", a.c_str());
+            take();
+            o.startupHold = v;
+        } else if (a == "--until-home") {
+            o.untilHome = true;
+        } else if (a == "--front-end-screen") {
+            if (!value || !*value) return Bad("%s needs a screen name", a.c_str());
+            o.frontEndScreen = take();
         } else if (a == "--data-dir") {
             if (!value || !*value) return Bad("%s needs a directory", a.c_str());
             o.dataDir = take();

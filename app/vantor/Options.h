@@ -42,6 +42,11 @@ struct AppOptions {
     bool debugPanel = false;     // open the debug panel at the start
     bool enterCar = false;    // with --on-foot: the character starts by the first car and gets in
     bool windowView = false;  // with --enter-car: once seated, look at the driver through the side window
+
+    // The front end (plain `vantor`).
+    float startupHold = 6.0f;     // --startup-hold S: the start-up loading screen's dark hold
+    bool untilHome = false;       // --until-home: stop at the first interactive home frame
+    std::string frontEndScreen;   // --front-end-screen NAME: open a screen (pictures, tests)
 };
 
 void PrintUsage(std::FILE* to);

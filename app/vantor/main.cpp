@@ -6,6 +6,7 @@
 #include "app/vantor/Boot.h"
 #include "app/vantor/CharactersMode.h"
 #include "app/vantor/Drive.h"
+#include "app/vantor/FrontEnd.h"
 #include "app/vantor/LevelMode.h"
 #include "app/vantor/Lineup.h"
 #include "app/vantor/Options.h"
@@ -29,24 +30,6 @@ int main(int argc, char** argv) {
     if (UsesSession(options)) return RunSessionMode(options);
     if (options.level > 0 || !options.replay.empty()) return RunLevelMode(options);
     if (options.sandbox) return RunSandbox(options);
-    if (!options.headless) {
-        // Until the home scene exists, playing starts the session on the save's newest track.
-        return RunSessionMode(options);
-    }
-
-    // Headless with nothing to play: the start scene alone (it loads and saves progress).
-    Engine engine;
-    std::string error;
-    if (!Boot::Start(engine, options, &error)) {
-        std::fprintf(stderr, "vantor: %s\n", error.c_str());
-        return 1;
-    }
-    long n = 0;
-    while (!engine.QuitRequested() && !Boot::StopRequested() && (options.frames < 0 || n < options.frames)) {
-        engine.Frame(engine.Config().fixedFrameTime);
-        Boot::AfterFrame(engine, options);
-        ++n;
-    }
-    // A run whose progress was not stored did not do what it was asked.
-    return Boot::Shutdown(engine) ? 0 : 3;
+    // Plain `vantor` (with or without a window): the home scene and the road to the tracks.
+    return RunFrontEnd(options);
 }

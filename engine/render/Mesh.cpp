@@ -3,9 +3,11 @@
 namespace vantor {
 namespace {
 uint64_t nextMeshId = 1;
+// Never destroyed: textures and meshes held by statics are released during static
+// teardown, after a list of its own would be gone.
 std::vector<uint64_t>& Released() {
-    static std::vector<uint64_t> r;
-    return r;
+    static auto* r = new std::vector<uint64_t>();
+    return *r;
 }
 }  // namespace
 

@@ -6,13 +6,17 @@
 namespace vantor {
 namespace {
 uint64_t nextId = 1;
+// Never destroyed: textures and meshes held by statics are released during static
+// teardown, after a list of its own would be gone.
 std::vector<uint64_t>& ReleasedTextures() {
-    static std::vector<uint64_t> r;
-    return r;
+    static auto* r = new std::vector<uint64_t>();
+    return *r;
 }
+// Never destroyed: textures and meshes held by statics are released during static
+// teardown, after a list of its own would be gone.
 std::vector<uint64_t>& ReleasedTargets() {
-    static std::vector<uint64_t> r;
-    return r;
+    static auto* r = new std::vector<uint64_t>();
+    return *r;
 }
 uint8_t ToByte(float v) { return static_cast<uint8_t>(std::lround(Math::Clamp01(v) * 255.0f)); }
 

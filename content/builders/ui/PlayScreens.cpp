@@ -23,9 +23,10 @@ struct PauseKeys : Component {
 };
 }  // namespace
 
-PlayScreens::PlayScreens(Engine& e, LevelRun& r, int levelNumber, std::function<void()> restartCar)
+PlayScreens::PlayScreens(Engine& e, LevelRun& r, int levelNumber, std::function<void()> restartCar,
+                         const std::vector<std::string>& characterNames)
     : engine(e), run(r), level(levelNumber), restart(std::move(restartCar)) {
-    screens = BuildTrackScreens(engine, {}, "");
+    screens = BuildTrackScreens(engine, characterNames, "");
     respawns = run.data.resetCount;
     CarInteractorLink link;
     screens.velk->SetVelkCarController(run.controller, link);

@@ -4,6 +4,8 @@
 // "wasted" banner after a fall and the level-complete screen at the finish.
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "content/builders/LevelRun.h"
 #include "content/builders/ui/TrackScreens.h"
@@ -14,7 +16,9 @@ namespace vantor {
 class PlayScreens {
 public:
     // restart puts the car back on the start platform.
-    PlayScreens(Engine& engine, LevelRun& run, int levelNumber, std::function<void()> restart);
+    // characterNames: the carousel's cards (none: the carousel is not used).
+    PlayScreens(Engine& engine, LevelRun& run, int levelNumber, std::function<void()> restart,
+                const std::vector<std::string>& characterNames = {});
     // After every frame, with the run's state.
     void Update(LevelRunState state);
     // The car is back on the start: controls and HUD again.
