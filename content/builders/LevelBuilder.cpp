@@ -128,6 +128,7 @@ SplineMesh* AddSweep(Ctx& c, SceneObject& piece, const char* name, SplineCompute
     m->spline = spline;
     SplineMeshChannel ch;
     ch.count = count;
+    ch.coarseMesh = TrackSampleMeshes::Far(sample);
     ch.meshes = {std::move(sample)};
     ch.scale = scale;
     ch.offset = offset;

@@ -17,7 +17,7 @@ struct ProfilePoint {
 // Sweeps a 2D profile along z 0..1. Each profile edge gets its own vertices (hard edges);
 // the face of an edge from a to b points along (-(b-a).y, (b-a).x), so a closed profile
 // listed clockwise (x right, y up) faces out.
-MeshData Extrude(const std::vector<ProfilePoint>& profile, bool closed, bool smooth) {
+MeshData Extrude(const std::vector<ProfilePoint>& profile, bool closed, bool smooth, int rows = kRows) {
     MeshData m;
     m.submeshes.resize(1);
     const int n = static_cast<int>(profile.size());
@@ -25,14 +25,14 @@ MeshData Extrude(const std::vector<ProfilePoint>& profile, bool closed, bool smo
     auto addStrip = [&](const std::vector<ProfilePoint>& pts) {
         const uint32_t base = static_cast<uint32_t>(m.positions.size());
         const int cols = static_cast<int>(pts.size());
-        for (int r = 0; r <= kRows; ++r) {
-            float z = static_cast<float>(r) / kRows;
+        for (int r = 0; r <= rows; ++r) {
+            float z = static_cast<float>(r) / rows;
             for (const auto& pp : pts) {
                 m.positions.push_back(Vec3(pp.p.x, pp.p.y, z));
                 m.uv[0].push_back(Vec2(pp.u, z));
             }
         }
-        for (int r = 0; r < kRows; ++r)
+        for (int r = 0; r < rows; ++r)
             for (int c = 0; c + 1 < cols; ++c) {
                 uint32_t a = base + static_cast<uint32_t>(r * cols + c);
                 uint32_t b = a + static_cast<uint32_t>(cols);  // next row
@@ -189,6 +189,31 @@ SamplePtr Bar() {
         return Make(std::move(m));
     }();
     return mesh;
+}
+
+SamplePtr Far(const SamplePtr& sample) {
+    // Half the rows (a far copy stretches them over four segments) and, on round
+    // profiles, half the steps round: every vertex is one of the near sample's.
+    constexpr int r = kRows / 2;
+    static const std::vector<std::pair<SamplePtr, SamplePtr>> far = {
+        {Surface(), Make(Extrude({{{-1, 0}, 0}, {{0, 0}, 0.5f}, {{1, 0}, 1}}, false, true, r))},
+        {Kerb(), Make(Extrude({{{-1, 0}, 0}, {{-1, 0.25f}, 0.1f}, {{1, 0.25f}, 0.9f}, {{1, 0}, 1}}, false, false, r))},
+        {Barrier(), Make(Extrude({{{-1, -0.05f}, 0}, {{-1, 1.2f}, 0.3f}, {{1, 1.2f}, 0.7f}, {{1, -0.05f}, 1}}, false, false, r))},
+        {Underside(), Make(Extrude({{{1, -0.02f}, 0}, {{1, -0.8f}, 0.2f}, {{-1, -0.8f}, 0.8f}, {{-1, -0.02f}, 1}}, false, false, r))},
+        {TubeShellLower(), Make(Extrude(Arc(0, 1, 1, 180, 360, 8), false, true, r))},
+        {TubeShellUpper(), Make(Extrude(Arc(0, 1, 1, 0, 180, 8), false, true, r))},
+        {TubeRing(), Make(Extrude(Arc(0, 1, 1.04f, 375, 165, 7), false, true, r))},
+        {Gutter(), [] {
+             MeshData inner = Extrude(Arc(0, 1, 1, 180, 360, 8), false, true, r);
+             MeshData outer = Extrude(Arc(0, 1, 1.12f, 360, 180, 8), false, true, r);
+             MeshOps::Append(inner, outer, Mat4(1.0f), true);
+             return Make(std::move(inner));
+         }()},
+        {Rail(), Make(Extrude(Arc(0, 0, 1, 360, 0, 5), false, true, r))},
+    };
+    for (const auto& [near, thin] : far)
+        if (near == sample) return thin;
+    return nullptr;
 }
 
 }  // namespace vantor::TrackSampleMeshes

@@ -36,4 +36,8 @@ SamplePtr Rail();
 // Unit box x -0.5..0.5, y 0..1, z -0.5..0.5 (spokes, crowd props, pillars).
 SamplePtr Bar();
 
+// The thinner cross-section a far copy of a piece uses in place of `sample` (fewer rows,
+// fewer steps round), or null when the piece keeps its own.
+SamplePtr Far(const SamplePtr& sample);
+
 }  // namespace vantor::TrackSampleMeshes

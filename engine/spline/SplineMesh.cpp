@@ -94,6 +94,30 @@ void SplineMesh::Sweep() {
     if (!anyColors) mesh.colors.assign(mesh.positions.size(), Color::White());
 }
 
+namespace {
+// For each vertex of `part`, the index of the vertex of `whole` at the same position with
+// the same uv; empty when one has no twin.
+std::vector<size_t> MatchVertices(const MeshData& part, const MeshData& whole) {
+    std::vector<size_t> map;
+    const bool uv = part.uv[0].size() == part.positions.size() && whole.uv[0].size() == whole.positions.size();
+    // Normals tell apart the twins on a hard edge (a kerb's top and its side); a thinner
+    // round profile's normals lean only a little.
+    const bool nrm = part.normals.size() == part.positions.size() && whole.normals.size() == whole.positions.size();
+    map.reserve(part.positions.size());
+    for (size_t i = 0; i < part.positions.size(); ++i) {
+        size_t found = whole.positions.size();
+        for (size_t j = 0; j < whole.positions.size() && found == whole.positions.size(); ++j)
+            if (glm::length(part.positions[i] - whole.positions[j]) < 1e-5f &&
+                (!uv || glm::length(part.uv[0][i] - whole.uv[0][j]) < 1e-5f) &&
+                (!nrm || glm::dot(part.normals[i], whole.normals[j]) > 0.9f))
+                found = j;
+        if (found == whole.positions.size()) return {};
+        map.push_back(found);
+    }
+    return map;
+}
+}  // namespace
+
 bool SplineMesh::BuildCoarse(int factor, MeshData& out) const {
     if (factor < 2) return false;
     size_t expected = 0;
@@ -122,6 +146,15 @@ bool SplineMesh::BuildCoarse(int factor, MeshData& out) const {
             samples.push_back(m);
             if (m) cursor += m->positions.size();
         }
+        // The thinner profile: each of its vertices found in the sample.
+        const MeshData* thin = nullptr;
+        std::vector<size_t> thinMap;
+        if (ch.coarseMesh && ch.meshes.size() == 1 && ch.meshes[0]) {
+            thin = ch.coarseMesh.get();
+            thinMap = MatchVertices(*thin, *ch.meshes[0]);
+            if (thinMap.size() != thin->positions.size()) thin = nullptr;
+            else dropped = true;
+        }
         for (int a = 0; a < ch.count; a += factor) {
             const MeshData* sample = samples[static_cast<size_t>(a)];
             if (!sample) continue;
@@ -138,18 +171,19 @@ bool SplineMesh::BuildCoarse(int factor, MeshData& out) const {
             Bounds sb = MeshOps::CalculateBounds(*sample);
             const float zMin = sb.center.z - sb.extents.z, zLen = 2.0f * sb.extents.z;
             const uint32_t base = static_cast<uint32_t>(result.positions.size());
-            const size_t vc = sample->positions.size();
+            const MeshData* topo = thin ? thin : sample;
+            const size_t vc = topo->positions.size();
             for (size_t i = 0; i < vc; ++i) {
-                const float t = zLen > 1e-6f ? (sample->positions[i].z - zMin) / zLen : 0.0f;
+                const float t = zLen > 1e-6f ? (topo->positions[i].z - zMin) / zLen : 0.0f;
                 const int from = a + static_cast<int>(std::lround(t * static_cast<float>(last - a)));
-                const size_t src = starts[static_cast<size_t>(from)] + i;
+                const size_t src = starts[static_cast<size_t>(from)] + (thin ? thinMap[i] : i);
                 result.positions.push_back(mesh.positions[src]);
                 result.normals.push_back(hasN ? mesh.normals[src] : Vec3(0, 1, 0));
                 result.colors.push_back(hasC ? mesh.colors[src] : Color::White());
                 result.uv[0].push_back(hasUv ? mesh.uv[0][src] : Vec2(0.0f));
             }
-            for (size_t sm = 0; sm < sample->submeshes.size() && sm < result.submeshes.size(); ++sm)
-                for (uint32_t idx : sample->submeshes[sm])
+            for (size_t sm = 0; sm < topo->submeshes.size() && sm < result.submeshes.size(); ++sm)
+                for (uint32_t idx : topo->submeshes[sm])
                     if (idx < vc) result.submeshes[sm].push_back(base + idx);
         }
     }

@@ -44,6 +44,10 @@ struct SplineMeshChannel {
     // the swept v.
     Vec2 uvScale{1.0f, 1.0f};
     Vec2 uvOffset{0.0f, 0.0f};
+    // The far copy's cross-section (a channel with one sample only): a mesh whose every
+    // vertex is one of the sample's (same position and uv), with fewer columns or rows.
+    // Null: the far copy keeps the sample's whole profile.
+    std::shared_ptr<const MeshData> coarseMesh;
 
     void SetLargeScaleVTiling(float v) { uvScale.y = v; }
     size_t VerticesPerSegment() const { return meshes.empty() || !meshes[0] ? 0 : meshes[0]->positions.size(); }
@@ -88,7 +92,8 @@ public:
     // A far-away copy of the built mesh (modifiers' edits included) with one segment for
     // every `factor`: each kept segment is stretched over the ones dropped after it. False,
     // with out untouched, when the mesh no longer has the sweep's layout (a modifier added
-    // or removed vertices) or there is nothing to drop.
+    // or removed vertices) or there is nothing to drop. Channels with a coarseMesh take its
+    // thinner profile too.
     bool BuildCoarse(int factor, MeshData& out) const;
 
 private:

@@ -926,12 +926,11 @@ void Vantor::ClearWastedEffect(bool resetAudio) {
     AudioMaster::GetInstance().SetEnabled(AudioGroup::Effect, true);
 }
 
-// Falls the volumes do not see: the sea under an ocean level, far below a sky level.
+// Falls the volumes do not see: far below a sky level. (Over the sea, the water's contact
+// handlers raise the loss: a sunk car's engine dies, a character's hips in the water.)
 void Vantor::WatchFalls() {
-    if (!data || TrackLevelGlobalEvent::win || TrackLevelGlobalEvent::fail) return;
-    auto below = [this](const Vec3& p) {
-        return data->environment.sky ? p.y < data->start.position.y - 200.0f : p.y < data->environment.seaLevel + 0.3f;
-    };
+    if (!data || !data->environment.sky || TrackLevelGlobalEvent::win || TrackLevelGlobalEvent::fail) return;
+    auto below = [this](const Vec3& p) { return p.y < data->start.position.y - 200.0f; };
     if (state == SessionState::Driving) {
         Velk_CarController* car = currentCarController.Get();
         RigidBody* b = car ? car->Owner().GetComponent<RigidBody>() : nullptr;

@@ -4,10 +4,13 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/time/Engine.h"
 #include "game/cameras/CameraDepthCapture.h"
+#include "game/cameras/TPSCamera.h"
 #include "game/cameras/VelkCamera.h"
+#include "game/character/TPSConfig.h"
 #include "game/core/CameraHandleManager.h"
 #include "game/vehicle/Velk_CarController.h"
 
@@ -78,6 +81,36 @@ void CarContactWaterHandler::OnExit() {
         for (auto& o : registered)
             if (SceneObject* obj = o.Get()) capture->Remove(obj);
     registered.clear();
+}
+
+void CharacterContactWaterHandler::OnPhysicsStep() {
+    const float depth = GetDepth();
+    if (TPSCamera* cam = CameraHandleManager::tpsCamera.Get()) cam->TriggerUnderWater(depth > 0.0f);
+    const float dt = GetEngine().GetTime().fixedDeltaTime;
+    // The limbs are only slowed; the lift goes to the hips, so the body floats face up or
+    // down around them instead of each limb bobbing on its own.
+    for (auto& m : allMuscleRigidbodies)
+        if (RigidBody* b = m.Get()) ApplyDragForce(*b, dt);
+    if (RigidBody* b = floatRigidbody.Get()) ApplyFloatingForce(*b);
+}
+
+void CharacterContactWaterHandler::OnEnter() {
+    TPSConfig* config = tpsConfig.Get();
+    CameraDepthCapture* capture = CameraDepthCapture::Current();
+    if (!config || !capture) return;
+    for (auto& r : config->skinnedMeshRenderers)
+        if (SkinnedMeshRenderer* smr = r.Get()) {
+            capture->Add(&smr->Owner());
+            registered.emplace_back(&smr->Owner());
+        }
+}
+
+void CharacterContactWaterHandler::OnExit() {
+    if (CameraDepthCapture* capture = CameraDepthCapture::Current())
+        for (auto& o : registered)
+            if (SceneObject* obj = o.Get()) capture->Remove(obj);
+    registered.clear();
+    if (TPSCamera* cam = CameraHandleManager::tpsCamera.Get()) cam->TriggerUnderWater(false);
 }
 
 }  // namespace vantor

@@ -12,6 +12,7 @@ namespace vantor {
 
 class Collider;
 class RigidBody;
+class TPSConfig;
 class Velk_CarController;
 
 class ContactWaterHandler : public Component {
@@ -44,6 +45,21 @@ class CarContactWaterHandler : public ContactWaterHandler {
 public:
     Ref<Velk_CarController> carController;
     float killEngineDepth = 1.2f;
+
+    void OnEnter() override;
+    void OnExit() override;
+    void OnPhysicsStep() override;
+
+private:
+    std::vector<Ref<SceneObject>> registered;
+};
+
+// A fallen character: the hips float, every part of the body is slowed by the water, and
+// the on-foot camera frames from under the surface once the hips are below it.
+class CharacterContactWaterHandler : public ContactWaterHandler {
+public:
+    std::vector<Ref<RigidBody>> allMuscleRigidbodies;
+    Ref<TPSConfig> tpsConfig;
 
     void OnEnter() override;
     void OnExit() override;

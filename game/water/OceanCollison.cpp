@@ -6,6 +6,8 @@
 #include "engine/scene/SceneObject.h"
 #include "engine/time/Engine.h"
 #include "engine/time/Sequence.h"
+#include "game/character/RagdollController.h"
+#include "game/character/TPSConfig.h"
 #include "game/core/TrackLevelGlobalEvent.h"
 #include "game/vehicle/Velk_CarController.h"
 #include "game/water/ContactWaterHandler.h"
@@ -58,26 +60,60 @@ ContactWaterHandler* OceanCollison::HandlerFor(const Collider& c) const {
     return it == contactWaterHandlers.end() ? nullptr : it->second.Get();
 }
 
+// The ragdoll whose hips this collider is; null for any other collider (other muscles
+// included: only the hips float a character).
+RagdollController* OceanCollison::HipsRagdoll(Collider& c) {
+    if (!c.Owner().CompareTag("Muscle")) return nullptr;
+    auto* ragdoll = c.Owner().GetComponentInParent<RagdollController>();
+    if (!ragdoll) return nullptr;
+    Muscle* hips = ragdoll->Hips();
+    return hips && hips->boneType == HumanBone::Hips && hips->Object() == &c.Owner() ? ragdoll : nullptr;
+}
+
+ContactWaterHandler* OceanCollison::MakeCarHandler(Collider& other, RigidBody& body) {
+    SceneObject* o = GetEngine().CreateObject("CarContactWater");
+    o->SetActive(false);  // the values go in before it is created
+    auto* car = o->AddComponent<CarContactWaterHandler>();
+    car->waterHeight = height;
+    car->floatRigidbody = &body;
+    car->floatCollider = &other;
+    car->carController = body.Owner().GetComponent<Velk_CarController>();
+    car->killEngineDepth = carKillEngineDepth;
+    car->floatLocalPositions = carFloatPoints.empty() ? BoxFloatPoints(other, body.GetTransform()) : carFloatPoints;
+    o->SetActive(true);
+    car->OnEnter();
+    return car;
+}
+
+ContactWaterHandler* OceanCollison::MakeCharacterHandler(Collider& other, RigidBody& body, RagdollController& ragdoll) {
+    SceneObject* o = GetEngine().CreateObject("CharacterContactWater");
+    o->SetActive(false);
+    auto* ch = o->AddComponent<CharacterContactWaterHandler>();
+    ch->waterHeight = height;
+    ch->floatRigidbody = &body;
+    ch->floatCollider = &other;
+    if (SceneObject* root = ragdoll.targetRoot.Get()) ch->tpsConfig = root->GetComponentInParent<TPSConfig>(true);
+    for (Muscle& m : ragdoll.muscles)
+        if (m.rigidbody) ch->allMuscleRigidbodies.push_back(m.rigidbody);
+    ch->floatLocalPositions = characterFloatPoints.empty() ? BoxFloatPoints(other, body.GetTransform()) : characterFloatPoints;
+    o->SetActive(true);
+    // Limp in the water, and the character is lost.
+    ragdoll.muscleWeight = 0.0f;
+    ragdoll.Die();
+    ch->OnEnter();
+    return ch;
+}
+
 void OceanCollison::OnTriggerEnter(Collider& other) {
-    // (Ragdoll hips come with the characters.)
-    if (!other.Owner().CompareTag("Vehicle")) return;
+    const bool vehicle = other.Owner().CompareTag("Vehicle");
+    RagdollController* ragdoll = vehicle ? nullptr : HipsRagdoll(other);
+    if (!vehicle && !ragdoll) return;
     RigidBody* body = other.AttachedRigidbody();
     if (!body) return;
     ContactWaterHandler* h = HandlerFor(other);
     if (!h) {
-        SceneObject* o = GetEngine().CreateObject("CarContactWater");
-        o->SetActive(false);  // the values go in before it is created
-        auto* car = o->AddComponent<CarContactWaterHandler>();
-        car->waterHeight = height;
-        car->floatRigidbody = body;
-        car->floatCollider = &other;
-        car->carController = body->Owner().GetComponent<Velk_CarController>();
-        car->killEngineDepth = carKillEngineDepth;
-        car->floatLocalPositions = carFloatPoints.empty() ? BoxFloatPoints(other, body->GetTransform()) : carFloatPoints;
-        o->SetActive(true);
-        car->OnEnter();
-        contactWaterHandlers[&other] = car;
-        h = car;
+        h = vehicle ? MakeCarHandler(other, *body) : MakeCharacterHandler(other, *body, *ragdoll);
+        contactWaterHandlers[&other] = h;
     }
     h->isTriggerSurface = true;
     if (Math::Magnitude(body->Velocity()) > 15.0f)
@@ -89,7 +125,7 @@ void OceanCollison::OnTriggerEnter(Collider& other) {
 }
 
 void OceanCollison::OnTriggerLeave(Collider& other) {
-    if (!other.Owner().CompareTag("Vehicle")) return;
+    if (!other.Owner().CompareTag("Vehicle") && !HipsRagdoll(other)) return;
     auto it = contactWaterHandlers.find(&other);
     if (it == contactWaterHandlers.end()) return;
     ContactWaterHandler* h = it->second.Get();

@@ -1,6 +1,7 @@
 #pragma once
 // The sea's trigger volume: a car body (tag "Vehicle") that touches it gets a contact
-// handler that floats it, damps it and kills its engine once it sinks; a fast entry
+// handler that floats it, damps it and kills its engine once it sinks; a ragdoll's hips
+// (tag "Muscle") get one that floats the body and loses the character; a fast entry
 // splashes. A track reset removes every handler.
 #include <map>
 
@@ -11,6 +12,8 @@ namespace vantor {
 
 class AudioSource;
 class Collider;
+class RagdollController;
+class RigidBody;
 class ContactWaterHandler;
 class WaterFoamCapture;
 
@@ -23,6 +26,7 @@ public:
     // The car handler's values (its template).
     float carKillEngineDepth = 1.2f;
     std::vector<Vec3> carFloatPoints;  // in the car body's space; empty: the collider's corners
+    std::vector<Vec3> characterFloatPoints;  // in the hips body's space; empty: the hips box's corners
 
     void OnEnable() override;
     void OnTriggerEnter(Collider& other) override;
@@ -34,6 +38,9 @@ public:
     ContactWaterHandler* HandlerFor(const Collider& c) const;
 
 private:
+    static RagdollController* HipsRagdoll(Collider& c);
+    ContactWaterHandler* MakeCarHandler(Collider& other, RigidBody& body);
+    ContactWaterHandler* MakeCharacterHandler(Collider& other, RigidBody& body, RagdollController& ragdoll);
     bool heightRead = false;
     uint64_t resetListener = 0;
 };

@@ -14,8 +14,10 @@
 #include "engine/time/Time.h"
 #include "engine/ui/UISystem.h"
 #include "game/audio/AudioMaster.h"
+#include "game/cameras/TPSCamera.h"
 #include "game/character/RagdollController.h"
 #include "game/character/TPSConfig.h"
+#include "game/core/CameraHandleManager.h"
 #include "game/core/TrackLevelGlobalEvent.h"
 #include "game/core/UserData.h"
 #include "game/session/LandingPlatform.h"
@@ -29,6 +31,7 @@
 #include "game/ui/ControlsUIControllers.h"
 #include "game/ui/TrackUIControllers.h"
 #include "game/vehicle/Velk_CarController.h"
+#include "game/water/OceanCollison.h"
 
 using namespace vantor;
 
@@ -337,4 +340,57 @@ TEST(VantorSession, PauseThenContinueRestoresTheDrivingControlsAndTheEffects) {
     EXPECT_TRUE(rig.s->ui.play->IsActive());
     EXPECT_EQ(Time::TimeScale(), 1.0f);
     EXPECT_TRUE(AudioMaster::GetInstance().IsEnabled(AudioGroup::Effect));
+}
+
+// A character thrown into the sea: only the hips count, they float near the surface, the
+// on-foot camera frames from under the water while they are below it, and the session
+// counts one loss however long the body floats.
+TEST(VantorSession, AThrownOutCharactersHipsInTheSeaFloatAndLoseOnce) {
+    SessionRig rig(0, SessionBot::Plan::Win, true);
+    ASSERT_FALSE(rig.s->data->environment.sky);
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.s->state == SessionState::OnFoot; }, 3000));
+    RagdollController* ragdoll = rig.s->currentCharacter.ragdoll;
+    ASSERT_TRUE(ragdoll && ragdoll->Hips() && ragdoll->Hips()->rigidbody);
+    OceanCollison* sea = rig.s->built.level->GetOceanCollision<OceanCollison>();
+    ASSERT_TRUE(sea);
+    int losses = 0;
+    const uint64_t listener = TrackLevelGlobalEvent::OnLose.Add([&] { ++losses; });
+    RigidBody* hips = ragdoll->Hips()->rigidbody.Get();
+    // Another muscle in the water is not the character.
+    for (const Muscle& m : ragdoll->muscles)
+        if (m.rigidbody && m.rigidbody.Get() != hips)
+            if (Collider* c = m.rigidbody->Owner().GetComponent<Collider>()) {
+                sea->OnTriggerEnter(*c);
+                break;
+            }
+    EXPECT_EQ(sea->HandlerCount(), 0);
+    EXPECT_EQ(losses, 0);
+
+    // Off the side of the start, a few metres over the water: the character loses the
+    // ground, the ragdoll takes over and falls in.
+    const float level = rig.s->data->environment.seaLevel;
+    const Vec3 at = rig.s->data->start.position + Vec3(60.0f, 0.0f, 0.0f);
+    rig.s->currentTPSController->Owner().GetTransform().SetPosition(Vec3(at.x, level + 4.0f, at.z));
+    bool underSeen = false;
+    float deepest = 0.0f;
+    for (int f = 0; f < 60 * 4 && rig.s->state == SessionState::OnFoot; ++f) {
+        rig.engine->RunFrames(1);
+        if (TPSCamera* cam = CameraHandleManager::tpsCamera.Get(); cam && !cam->isOnAir) underSeen = true;
+        deepest = std::max(deepest, level - hips->Position().y);
+    }
+    EXPECT_EQ(losses, 1);
+    EXPECT_EQ(rig.s->state, SessionState::Wasted);
+    EXPECT_EQ(ragdoll->muscleWeight, 0.0f) << "limp in the water";
+    ASSERT_EQ(sea->HandlerCount(), 1);
+    // Held up while the wasted screen shows: no second loss, and not sunk away.
+    for (int f = 0; f < 50; ++f) {
+        rig.engine->RunFrames(1);
+        if (TPSCamera* cam = CameraHandleManager::tpsCamera.Get(); cam && !cam->isOnAir) underSeen = true;
+        deepest = std::max(deepest, level - hips->Position().y);
+    }
+    EXPECT_EQ(losses, 1);
+    EXPECT_LT(deepest, 3.0f);
+    EXPECT_LT(level - hips->Position().y, 1.5f) << "floating near the surface";
+    EXPECT_TRUE(underSeen) << "the on-foot camera went under with the hips";
+    TrackLevelGlobalEvent::OnLose.Remove(listener);
 }
