@@ -28,6 +28,7 @@
 #include "game/session/TrackCommonData.h"
 #include "game/session/TrackLevel.h"
 #include "game/trackdevices/CarVolumeCamera.h"
+#include "game/trackdevices/CarVolumeCameraHints.h"
 #include "game/trackdevices/CarVolumeDrivingAids.h"
 #include "game/trackdevices/VelkCarFollowPath.h"
 #include "game/trackmesh/MPCTrackControllers.h"
@@ -737,11 +738,52 @@ BuiltLevel BuildLevel(Engine& engine, const LevelData& data) {
     if (!data.cameraVolumes.empty()) {
         SceneObject* group = engine.CreateObject("CameraVolumes", &root->GetTransform());
         for (const CameraVolumeData& v : data.cameraVolumes) {
-            SceneObject* o = TriggerBox(c, "CameraGroundedNormal", &group->GetTransform(), v.box.position, v.box.yaw, v.box.size);
-            auto* hint = o->AddComponent<CarVolumeApplyCameraGroundedNormal>();
-            hint->active = v.active;
-            hint->restoreOnExit = v.restoreOnExit;
+            SceneObject* o = nullptr;
+            switch (v.type) {
+                case CameraVolumeKind::GroundedNormal: {
+                    o = TriggerBox(c, "CameraGroundedNormal", &group->GetTransform(), v.box.position, v.box.yaw, v.box.size);
+                    auto* hint = o->AddComponent<CarVolumeApplyCameraGroundedNormal>();
+                    hint->active = v.active;
+                    hint->restoreOnExit = v.restoreOnExit;
+                    break;
+                }
+                case CameraVolumeKind::Pitch:
+                    o = TriggerBox(c, "CameraPitch", &group->GetTransform(), v.box.position, v.box.yaw, v.box.size);
+                    o->AddComponent<CarVolumeCameraPitch>()->addedValue = v.addedValue;
+                    break;
+                case CameraVolumeKind::LookPitch:
+                    o = TriggerBox(c, "CameraLookPitch", &group->GetTransform(), v.box.position, v.box.yaw, v.box.size);
+                    o->AddComponent<VelkCameraVolumeTargetLookPitch>()->addedValue = v.addedValue;
+                    break;
+                case CameraVolumeKind::Placement: {
+                    o = TriggerBox(c, "CameraPlacement", &group->GetTransform(), v.box.position, v.box.yaw, v.box.size);
+                    auto* hint = o->AddComponent<CarVolumeChangeVelkCamera>();
+                    hint->distance = v.distance;
+                    hint->side = v.side;
+                    hint->height = v.height;
+                    hint->collisionEnabled = v.collisionEnabled;
+                    break;
+                }
+                case CameraVolumeKind::Spiral: {
+                    o = engine.CreateObject("CameraSpiral", &group->GetTransform());
+                    o->GetTransform().SetPosition(v.box.position);
+                    auto* sphere = o->AddComponent<SphereCollider>();
+                    sphere->radius = v.radius;
+                    sphere->isTrigger = true;
+                    o->AddComponent<CarVolumeVelkCameraSpiral>()->blendingPower = v.blendingPower;
+                    break;
+                }
+            }
             out.cameraVolumes.push_back(o);
+        }
+    }
+
+    if (!data.slowdownVolumes.empty()) {
+        SceneObject* group = engine.CreateObject("SlowdownVolumes", &root->GetTransform());
+        for (const SlowdownVolumeData& v : data.slowdownVolumes) {
+            SceneObject* o = TriggerBox(c, "Slowdown", &group->GetTransform(), v.box.position, v.box.yaw, v.box.size);
+            o->AddComponent<CarVolumeSlowdown>()->maxSpeed = v.maxSpeed / 3.6f;
+            out.slowdownVolumes.push_back(o);
         }
     }
 

@@ -26,6 +26,7 @@ struct BuiltLevel {
     SceneObject* finishVolume = nullptr;  // trigger box; its grandparent holds the LandingPlatform
     std::vector<SceneObject*> checkpoints;
     std::vector<SceneObject*> cameraVolumes;  // camera hint boxes, in the file's order
+    std::vector<SceneObject*> slowdownVolumes;  // slow-down zones, in the file's order
     std::vector<SplineMesh*> sweeps;
     std::vector<SplineComputer*> splines;
     // Car start: the first car slot of the spawn marker, on the platform's top.

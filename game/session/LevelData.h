@@ -89,13 +89,33 @@ struct BoxVolume {
 };
 
 // A camera hint: while the car is inside the box the chase camera changes how it follows.
-// "groundedNormal" (the only kind so far) switches the camera's loop mode to `active`
-// (it then leans with the road under the wheels) and, with `restoreOnExit`, back on leaving.
+//  "groundedNormal": the camera's loop mode becomes `active` (it then leans with the road under
+//     the wheels) and, with `restoreOnExit`, goes back on leaving.
+//  "pitch": the look pitch at speed rises by `addedValue` degrees while the car is inside.
+//  "lookPitch": the same tilt, triggered by the camera rig itself passing through the box.
+//  "placement": the camera sits at `distance`, `side`, `height` (collision `collisionEnabled`)
+//     inside, and goes back to where it was on leaving.
+//  "spiral": a sphere of `radius` round a path the car follows; the camera leans with the
+//     path's up the nearer the car is to the middle (`blendingPower` shapes the blend).
+enum class CameraVolumeKind { GroundedNormal, Pitch, LookPitch, Placement, Spiral };
+
 struct CameraVolumeData {
     std::string kind = "groundedNormal";
-    BoxVolume box;
+    CameraVolumeKind type = CameraVolumeKind::GroundedNormal;
+    BoxVolume box;  // a spiral uses box.position only
     bool active = true;
     bool restoreOnExit = true;
+    float addedValue = 0.0f;
+    float distance = 6.0f, side = 0.0f, height = 3.0f;
+    bool collisionEnabled = false;
+    float radius = 10.0f, blendingPower = 1.0f;
+};
+
+// A slow-down zone: a car crossing the box along its length is braked from its entry speed
+// down to `maxSpeed` (km/h) by the far end.
+struct SlowdownVolumeData {
+    BoxVolume box;
+    float maxSpeed = 60.0f;
 };
 
 struct SpawnData {
@@ -163,6 +183,7 @@ struct LevelData {
     std::vector<BoxVolume> checkpoints;
     std::vector<BoxVolume> falloutPlanes;
     std::vector<CameraVolumeData> cameraVolumes;
+    std::vector<SlowdownVolumeData> slowdownVolumes;
     std::vector<IntroShot> introShots;
     std::vector<DrivingPoint> drivingLine;
     LevelDevices devices;  // boosters, rotators, launchers, moving decoration

@@ -119,10 +119,49 @@ CameraVolumeData ReadCameraVolume(const json& j, const std::string& path, const 
     Obj o(j, path, ctx);
     CameraVolumeData v;
     v.kind = ReadString(o.Req("kind"), o.P("kind"), ctx);
-    if (v.kind != "groundedNormal") ctx.Fail(o.P("kind"), "unknown camera volume kind \"" + v.kind + "\" (groundedNormal)");
+    static const std::map<std::string, CameraVolumeKind> kinds = {{"groundedNormal", CameraVolumeKind::GroundedNormal},
+                                                                  {"pitch", CameraVolumeKind::Pitch},
+                                                                  {"lookPitch", CameraVolumeKind::LookPitch},
+                                                                  {"placement", CameraVolumeKind::Placement},
+                                                                  {"spiral", CameraVolumeKind::Spiral}};
+    auto it = kinds.find(v.kind);
+    if (it == kinds.end())
+        ctx.Fail(o.P("kind"), "unknown camera volume kind \"" + v.kind + "\" (groundedNormal, pitch, lookPitch, placement, spiral)");
+    v.type = it->second;
+    // Each kind reads only its own fields: another kind's field is refused as unknown.
+    switch (v.type) {
+        case CameraVolumeKind::GroundedNormal:
+            v.box = ReadBoxFields(o, ctx);
+            o.Bool("active", v.active);
+            o.Bool("restoreOnExit", v.restoreOnExit);
+            break;
+        case CameraVolumeKind::Pitch:
+        case CameraVolumeKind::LookPitch:
+            v.box = ReadBoxFields(o, ctx);
+            v.addedValue = o.NumberReq("addedValue", -60, 60);
+            break;
+        case CameraVolumeKind::Placement:
+            v.box = ReadBoxFields(o, ctx);
+            v.distance = o.NumberReq("distance", 1, 40);
+            o.Number("side", v.side, -20, 20);
+            v.height = o.NumberReq("height", -10, 30);
+            o.Bool("collisionEnabled", v.collisionEnabled);
+            break;
+        case CameraVolumeKind::Spiral:
+            v.box.position = o.Vec3Req("position");
+            v.radius = o.NumberReq("radius", 1, 500);
+            o.Number("blendingPower", v.blendingPower, 0.1f, 10);
+            break;
+    }
+    o.Finish();
+    return v;
+}
+
+SlowdownVolumeData ReadSlowdownVolume(const json& j, const std::string& path, const Ctx& ctx) {
+    Obj o(j, path, ctx);
+    SlowdownVolumeData v;
     v.box = ReadBoxFields(o, ctx);
-    o.Bool("active", v.active);
-    o.Bool("restoreOnExit", v.restoreOnExit);
+    v.maxSpeed = o.NumberReq("maxSpeed", 5, 400);
     o.Finish();
     return v;
 }
@@ -413,6 +452,8 @@ void ReadLevel(const json& root, LevelData& L, const Ctx& ctx) {
     L.falloutPlanes = ReadList<BoxVolume>(o, "falloutPlanes", false, 0, [&](const json& j, const std::string& p) { return ReadBox(j, p, ctx); });
     L.cameraVolumes = ReadList<CameraVolumeData>(o, "cameraVolumes", false, 0,
                                                  [&](const json& j, const std::string& p) { return ReadCameraVolume(j, p, ctx); });
+    L.slowdownVolumes = ReadList<SlowdownVolumeData>(o, "slowdownVolumes", false, 0,
+                                                     [&](const json& j, const std::string& p) { return ReadSlowdownVolume(j, p, ctx); });
     if (L.environment.sky && L.falloutPlanes.empty()) ctx.Fail("falloutPlanes", "a sky level needs at least one fall-out plane");
     L.introShots = ReadList<IntroShot>(o, "introShots", true, 1, [&](const json& j, const std::string& p) {
         Obj s(j, p, ctx);

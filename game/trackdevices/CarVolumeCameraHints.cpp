@@ -67,11 +67,12 @@ void CarVolumeCameraPitch::OnTriggerLeave(Collider& other) {
 }
 void CarVolumeCameraPitch::Enter(VelkCamera& camera) {
     tween.Kill();
-    tween = PitchTween(camera, camera.maxTargetSpeedLookPitch + addedValue);
+    pitchOnEntry = camera.maxTargetSpeedLookPitch;
+    tween = PitchTween(camera, pitchOnEntry + addedValue);
 }
 void CarVolumeCameraPitch::Leave(VelkCamera& camera) {
     tween.Kill();
-    tween = PitchTween(camera, camera.maxTargetSpeedLookPitch - addedValue);
+    tween = PitchTween(camera, pitchOnEntry);
 }
 
 void VelkCameraVolumeTargetLookPitch::OnTriggerEnter(Collider& other) {
@@ -81,14 +82,15 @@ void VelkCameraVolumeTargetLookPitch::OnTriggerEnter(Collider& other) {
     if (!camera) return;
     velkCamera = camera;
     tween.Kill();
-    tween = PitchTween(*camera, camera->maxTargetSpeedLookPitch + addedValue);
+    pitchOnEntry = camera->maxTargetSpeedLookPitch;
+    tween = PitchTween(*camera, pitchOnEntry + addedValue);
 }
 void VelkCameraVolumeTargetLookPitch::OnTriggerLeave(Collider&) {
     // An exit with no camera seen on the way in is ignored.
     VelkCamera* camera = velkCamera.Get();
     if (!camera) return;
     tween.Kill();
-    tween = PitchTween(*camera, camera->maxTargetSpeedLookPitch - addedValue);
+    tween = PitchTween(*camera, pitchOnEntry);
 }
 
 // ---- camera placement

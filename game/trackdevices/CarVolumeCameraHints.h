@@ -31,9 +31,13 @@ public:
 };
 
 // Raises the chase camera's look pitch at speed by addedValue while the car is inside.
+// Leaving goes back to the pitch the camera had on entry, not to "now minus addedValue": a fast
+// car leaves before the two-second ease in is done, and the camera would otherwise come out
+// lower than it went in, one jump at a time.
 class CarVolumeCameraPitch : public Component {
 public:
     float addedValue = 0.0f;
+    float pitchOnEntry = 0.0f;
     void OnTriggerEnter(Collider& other) override;
     void OnTriggerLeave(Collider& other) override;
     void Enter(VelkCamera& camera);
@@ -47,6 +51,7 @@ private:
 class VelkCameraVolumeTargetLookPitch : public Component {
 public:
     float addedValue = 0.0f;
+    float pitchOnEntry = 0.0f;
     Ref<VelkCamera> velkCamera;
     void OnTriggerEnter(Collider& other) override;
     void OnTriggerLeave(Collider& other) override;

@@ -32,6 +32,8 @@ class Track:
         self.devices = {"boosters": [], "rotators": [], "launchers": [], "decorations": []}
         # Boxes where the chase camera follows the road's normal (loops, corkscrews, tubes).
         self.camera_volumes = []
+        # Slow-down zones (the run-in to the finish platform).
+        self.slowdowns = []
         self.tube_from = None
         self.count = 0
         self.length = 0.0
@@ -250,6 +252,12 @@ class Track:
     def finish(self, meta):
         self.end()
         f = self.fwd()
+        # The last 40 m before the platform: a car arriving flat out is brought down so it
+        # stops on the ring instead of flying over it.
+        c = self.at(-20.0, 0.0, 3.0)
+        w = (self.cur["width"] if self.cur else 10) * 2 + 6
+        self.slowdowns.append({"position": [r2(v) for v in c], "yaw": r2(self.yaw), "size": [r2(w), 8, 40],
+                               "maxSpeed": FINISH_RUN_IN_SPEED})
         radius = 18
         fin = [self.pos[0] + f[0] * (radius + 1), self.pos[1], self.pos[2] + f[2] * (radius + 1)]
         self.line.append(([r2(fin[0]), r2(fin[1] + 0.5), r2(fin[2])], 50))
@@ -269,7 +277,7 @@ class Track:
             "start": {"position": [0, 20, 0], "yaw": 0, "size": [40, 60], "colorA": s["startA"], "colorB": s["startB"],
                       "arrowColorA": s["arrowA"], "arrowColorB": s["arrowB"],
                       "spawn": {"position": [0, 20, 12], "yaw": 0, "characterSpacing": 2, "carBackOffset": 4,
-                                "carPlaceRadius": 12, "carSpacingAngle": 12}},
+                                "carPlaceRadius": 12, "carSpacingAngle": 17}},
             "finish": {"position": [r2(v) for v in fin], "radius": radius, "colorA": "#FFFFFF", "colorB": s["finish"],
                        "volume": {"position": [0, 3, 0], "size": [28.8, 6, 28.8]}},
             "pieces": self.pieces,
@@ -281,6 +289,8 @@ class Track:
                                       {"position": [r2(cx), 2, r2(cz)], "size": [1200, 2, 1600]}]
         if self.camera_volumes:
             level["cameraVolumes"] = self.camera_volumes
+        if self.slowdowns:
+            level["slowdownVolumes"] = self.slowdowns
         level["introShots"] = meta["intro"]
         level["drivingLine"] = [{"position": p, "speed": v} for p, v in self.line]
         devs = {k: v for k, v in self.devices.items() if v}
@@ -302,6 +312,12 @@ def write(n, level):
 def jump(t, kind, speed, gap, drop, land_speed=None, rise=5.0, landing=60.0, after=None):
     """Kicker, gap and a landing deck that eases `drop` lower."""
     t.kicker(speed, rise)
+    # From the lip over the gap to the first stretch of the deck the chase camera looks
+    # further down, so the landing is in the picture before the wheels meet it.
+    span = gap + 30.0
+    c = t.at(span * 0.5 - 6.0, 0.0, 4.0)
+    t.camera_volumes.append({"kind": "pitch", "position": [r2(v) for v in c], "yaw": r2(t.yaw),
+                             "size": [34, 22, r2(span)], "addedValue": JUMP_LOOK_PITCH})
     t.gap(gap, drop)
     name = t.begin(kind)
     t.straight(landing, land_speed or speed, dy=-(rise - drop))
@@ -338,6 +354,10 @@ def turbines(t, ahead, count=2, spacing=60.0, side=45.0, height=40.0, speed=50.0
 
 
 SUN = {"euler": [48, -30, 0]}
+# Degrees added to the chase camera's look pitch over a plain jump.
+JUMP_LOOK_PITCH = -10
+# The run-in to the finish platform: a car still flat out is braked to this (km/h) by the edge.
+FINISH_RUN_IN_SPEED = 90
 
 
 def level_07():
