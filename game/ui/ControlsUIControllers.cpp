@@ -97,7 +97,10 @@ void VelkUIController::ReadKeysAndPad() {
     }
     bool hb = Input::GetGamepadButton(GamepadButton::X) || Input::GetGamepadButton(GamepadButton::RightShoulder);
     key(padHandbrake, hb, [this](bool f) { PressHandBrake(f); });
-    if (Input::GetGamepadButtonDown(GamepadButton::Y) && isExitCarActive && exitCarButton && exitCarButton->ActiveSelf()) ExitCar();
+    // E (as on foot) or the pad's Y: the jump-out button, when it shows.
+    if ((Input::GetGamepadButtonDown(GamepadButton::Y) || Input::GetKeyDown(Key::E)) && isExitCarActive && exitCarButton &&
+        exitCarButton->ActiveSelf())
+        ExitCar();
 }
 
 void VelkUIController::OnFrame() {
@@ -194,8 +197,13 @@ void TPSUIController::OnFrame() {
     if (glm::length(keys) > glm::length(move)) move = keys;
     if (glm::length(pad) > glm::length(move)) move = pad;
     in->move = move;
-    if (Input::GetGamepadButtonDown(GamepadButton::LeftShoulder) || Input::GetGamepadButtonDown(GamepadButton::X)) TriggerRun();
-    if (Input::GetGamepadButtonDown(GamepadButton::Y) && enterCarButton && enterCarButton->ActiveSelf()) EnterCar();
+    // Shift toggles running like the run button; E gets in like the enter button.
+    if (Input::GetGamepadButtonDown(GamepadButton::LeftShoulder) || Input::GetGamepadButtonDown(GamepadButton::X) ||
+        Input::GetKeyDown(Key::Shift))
+        TriggerRun();
+    if ((Input::GetGamepadButtonDown(GamepadButton::Y) || Input::GetKeyDown(Key::E)) && enterCarButton &&
+        enterCarButton->ActiveSelf())
+        EnterCar();
 }
 
 // ---- carousel -----------------------------------------------------------------------------
