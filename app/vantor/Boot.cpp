@@ -145,6 +145,27 @@ Renderer* Boot::AddRenderer(Engine& engine, Display& display, const AppOptions& 
 
 bool Boot::StopRequested() { return g_stop != 0; }
 
+long Boot::RunFrames(Engine& engine, Window* window, long maxFrames, bool fixedSteps,
+                     const std::function<void(long)>& before, const std::function<void(long)>& after) {
+    if (window) {
+        MainLoopOptions lo;
+        lo.maxFrames = maxFrames;
+        lo.beforeFrame = before;
+        lo.afterFrame = after;
+        lo.shouldStop = Boot::StopRequested;
+        if (fixedSteps) lo.fixedFrameTime = 1.0f / 60.0f;
+        return RunMainLoop(engine, *window, lo);
+    }
+    long ran = 0;
+    while (!engine.QuitRequested() && !StopRequested() && (maxFrames < 0 || ran < maxFrames)) {
+        if (before) before(ran);
+        engine.Frame(engine.Config().fixedFrameTime);
+        if (after) after(ran);
+        ++ran;
+    }
+    return ran;
+}
+
 void Boot::AfterFrame(Engine& engine, const AppOptions& options) {
     if (!options.saveEveryFrame) return;
     // A change per frame, so that every save writes a different document; the music

@@ -1,6 +1,7 @@
 #pragma once
 // Start-up and shut-down of the game around the frame loop: the data directory and the
 // store, the audio system and the sound bank, the scenes, and the signals that end a run.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -46,6 +47,12 @@ public:
     static bool Start(Engine& engine, const AppOptions& options, std::string* error);
     // SIGINT or SIGTERM arrived: the run ends like a quit.
     static bool StopRequested();
+    // Runs frames until maxFrames (-1: until quit or a stop signal): in the window's real-time
+    // loop when there is one (60 Hz fixed steps with fixedSteps, so pictures and timings do
+    // not depend on the machine), else headless with the engine's fixed frame time. before and
+    // after see each frame's index. Returns the number of frames run.
+    static long RunFrames(Engine& engine, Window* window, long maxFrames, bool fixedSteps,
+                          const std::function<void(long)>& before, const std::function<void(long)>& after = {});
     // Test only (--test-save-every-frame): the crash-safety check kills the game at random
     // moments and needs a save in flight most of the time.
     static void AfterFrame(Engine& engine, const AppOptions& options);

@@ -42,21 +42,7 @@ int RunScene(const AppOptions& o, const char* title, const std::function<bool(En
     auto before = [&](long frame) {
         if (frame + 1 == shotFrame) renderer->RequestScreenshot(o.screenshot);
     };
-    long ran = 0;
-    if (display.window) {
-        MainLoopOptions lo;
-        lo.maxFrames = totalFrames;
-        lo.beforeFrame = before;
-        lo.shouldStop = Boot::StopRequested;
-        if (!o.screenshot.empty()) lo.fixedFrameTime = 1.0f / 60.0f;
-        ran = RunMainLoop(engine, *display.window, lo);
-    } else {
-        while (!engine.QuitRequested() && !Boot::StopRequested() && (totalFrames < 0 || ran < totalFrames)) {
-            before(ran);
-            engine.Frame(engine.Config().fixedFrameTime);
-            ++ran;
-        }
-    }
+    Boot::RunFrames(engine, display.window.get(), totalFrames, !o.screenshot.empty(), before);
     if (shotFrame == -2) {
         renderer->RequestScreenshot(o.screenshot);
         engine.Frame(engine.Config().fixedFrameTime);

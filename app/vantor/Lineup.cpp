@@ -47,21 +47,7 @@ int RunLineup(const AppOptions& o) {
     auto before = [&](long frame) {
         if (frame + 1 == shotFrame) renderer->RequestScreenshot(o.screenshot);
     };
-    long ran = 0;
-    if (display.window) {
-        MainLoopOptions lo;
-        lo.maxFrames = totalFrames;
-        lo.beforeFrame = before;
-        lo.shouldStop = Boot::StopRequested;
-        if (!o.screenshot.empty()) lo.fixedFrameTime = 1.0f / 60.0f;
-        ran = RunMainLoop(engine, *display.window, lo);
-    } else {
-        while (!engine.QuitRequested() && !Boot::StopRequested() && (totalFrames < 0 || ran < totalFrames)) {
-            before(ran);
-            engine.Frame(ec.fixedFrameTime);
-            ++ran;
-        }
-    }
+    Boot::RunFrames(engine, display.window.get(), totalFrames, !o.screenshot.empty(), before);
     Boot::Shutdown(engine);
     if (!o.screenshot.empty() && !renderer->LastScreenshotWritten()) {
         std::fprintf(stderr, "vantor: the screenshot %s was not written\n", o.screenshot.c_str());

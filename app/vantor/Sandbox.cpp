@@ -73,24 +73,8 @@ int RunSandbox(const AppOptions& o) {
         if (timing) timing->AfterFrame(frame);
     };
 
-    long ran = 0;
-    if (window) {
-        MainLoopOptions lo;
-        lo.maxFrames = totalFrames;
-        lo.beforeFrame = before;
-        lo.afterFrame = after;
-        lo.shouldStop = Boot::StopRequested;
-        // Screenshots and benchmarks run the same simulated time on every machine.
-        if (bench || !o.screenshot.empty()) lo.fixedFrameTime = 1.0f / 60.0f;
-        ran = RunMainLoop(engine, *window, lo);
-    } else {
-        while (!engine.QuitRequested() && !Boot::StopRequested() && (totalFrames < 0 || ran < totalFrames)) {
-            before(ran);
-            engine.Frame(ec.fixedFrameTime);
-            after(ran);
-            ++ran;
-        }
-    }
+    // Screenshots and benchmarks run the same simulated time on every machine.
+    Boot::RunFrames(engine, window, totalFrames, bench || !o.screenshot.empty(), before, after);
     if (shotFrame == -2) {  // the last frame is the one the player quit on
         renderer->RequestScreenshot(o.screenshot);
         engine.Frame(ec.fixedFrameTime);
