@@ -2,14 +2,13 @@
 // reflection at grazing angles, a glitter of sun sparkles along the sun's path, white on
 // the crests, foam where the water meets pillars and cars ("FOAM": the depth of the things
 // in the water, drawn by the depth capture) and the fade into the horizon.
-in float vWave;
+in vec2 vWave;
 uniform vec4 _Color;              // deep water
 uniform vec4 _ShallowColor;
 uniform vec4 _SkyColor;           // what the water reflects
 uniform vec4 _FoamColor;
 uniform float _Time;
 uniform float _Glitter;           // 0..1
-uniform float FOAM;               // keyword
 uniform sampler2D _CameraDepthTexture;
 uniform vec4 _DepthParams;        // near, far, foam distance (m), 0
 uniform vec4 _ScreenSize;         // width, height of the view
@@ -21,18 +20,19 @@ float LinearDepth(float d) {
 
 void main() {
     float ndl = max(vLight.x, 0.0);
-    vec3 water = mix(_Color.rgb, _ShallowColor.rgb, 0.35 + 0.35 * vWave);
+    vec3 water = mix(_Color.rgb, _ShallowColor.rgb, 0.35 + 0.35 * vWave.x);
     vec3 ambient = mix(uAmbientGround, uAmbientSky, 0.8);
     vec3 c = water * (ambient + uLightColor * (0.45 + 0.55 * ndl));
     c = mix(c, _SkyColor.rgb, clamp(vLight.z, 0.0, 0.4));
     // Broad sheen plus sparkles: a few cells of a drifting grid flash where the sun's
     // path lies, which reads as glitter at any distance.
-    float path = pow(vLight.y, 24.0);
     vec2 cell = floor(vWorld.xz * 1.6 + vec2(_Time * 0.7, _Time * 0.4));
-    float sparkle = step(0.93, Hash(cell)) * pow(vLight.y, 6.0);
-    c += uLightColor * (path * 0.6 + sparkle * 1.6) * _Glitter;
-    float foam = smoothstep(0.72, 0.95, vWave) * 0.5;
-    if (FOAM > 0.5) {
+    float sparkle = step(0.93, Hash(cell)) * vWave.y;
+    c += uLightColor * (vLight.y * 0.6 + sparkle * 1.6) * _Glitter;
+    float foam = smoothstep(0.72, 0.95, vWave.x) * 0.5;
+    // "FOAM": foam where things stand in the water, from the depth capture's texture.
+#ifdef FOAM
+    {
         vec2 uv = gl_FragCoord.xy / _ScreenSize.xy;
         float scene = LinearDepth(texture(_CameraDepthTexture, uv).r);
         float here = LinearDepth(gl_FragCoord.z);
@@ -44,6 +44,7 @@ void main() {
             foam = max(foam, edge * edge * ripple);
         }
     }
+#endif
     c = mix(c, _FoamColor.rgb * (ambient + uLightColor), clamp(foam, 0.0, 1.0));
     fragColor = Fog(c, 1.0);
 }

@@ -2,6 +2,8 @@
 // GL 3.3 core and GLES 3.0 contexts.
 #include <epoxy/gl.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <unordered_map>
 
@@ -37,6 +39,46 @@ struct Program {
     }
 };
 
+// Compile-time switches of a program. A software renderer (and many small GPUs) runs both
+// sides of a branch for every pixel, so optional work is compiled in or out instead of
+// tested on a uniform: a shader tests a switch with #ifdef, and each combination in use is
+// its own program.
+constexpr uint32_t kReceiveShadows = 1u;  // RECEIVE_SHADOWS: the sun's shadow map is read
+constexpr uint32_t kTextured = 2u;        // TEXTURED: the built-in programs' main texture
+constexpr int kFirstKeywordBit = 2;       // then one bit per material keyword the source tests
+
+// The material keywords a source tests (#ifdef NAME, #ifndef NAME, defined(NAME)), in order
+// of appearance; the engine's own switches and GL's names are not keywords.
+std::vector<std::string> SourceKeywords(const std::string& source) {
+    std::vector<std::string> out;
+    auto add = [&](const std::string& name) {
+        if (name.empty() || name == "RECEIVE_SHADOWS" || name == "TEXTURED" || name.rfind("GL_", 0) == 0) return;
+        if (std::find(out.begin(), out.end(), name) == out.end() && out.size() < 30) out.push_back(name);
+    };
+    auto ident = [&](size_t at) {
+        while (at < source.size() && (source[at] == ' ' || source[at] == '\t' || source[at] == '(')) ++at;
+        size_t end = at;
+        while (end < source.size() && (std::isalnum(static_cast<unsigned char>(source[end])) || source[end] == '_')) ++end;
+        return source.substr(at, end - at);
+    };
+    size_t line = 0;
+    while (line < source.size()) {
+        size_t next = source.find('\n', line);
+        if (next == std::string::npos) next = source.size();
+        size_t at = source.find_first_not_of(" \t", line);
+        if (at != std::string::npos && at < next && source[at] == '#') {
+            const std::string text = source.substr(at, next - at);
+            if (text.rfind("#ifdef", 0) == 0) add(ident(at + 6));
+            else if (text.rfind("#ifndef", 0) == 0) add(ident(at + 7));
+            else if (text.rfind("#if", 0) == 0 || text.rfind("#elif", 0) == 0)
+                for (size_t d = text.find("defined"); d != std::string::npos; d = text.find("defined", d + 7))
+                    add(ident(at + d + 7));
+        }
+        line = next + 1;
+    }
+    return out;
+}
+
 struct GpuMesh {
     GLuint vao = 0, vbo = 0, ebo = 0;
     uint64_t version = 0;
@@ -70,6 +112,13 @@ GLuint Compile(GLenum type, const std::string& src, std::string& error) {
     return s;
 }
 
+// One source compiled per combination of switches in use.
+struct ProgramFamily {
+    std::string name, vertex, fragment;
+    std::vector<std::string> keywords;
+    std::unordered_map<uint32_t, std::unique_ptr<Program>> variants;  // null: failed to build
+};
+
 class GLRenderBackend final : public RenderBackend {
 public:
     explicit GLRenderBackend(bool gles) : gles(gles) {}
@@ -80,10 +129,11 @@ public:
         if (uiVao) glDeleteVertexArrays(1, &uiVao);
         if (uiVbo) glDeleteBuffers(1, &uiVbo);
         if (uiEbo) glDeleteBuffers(1, &uiEbo);
-        for (Program* p : {&lit, &particle, &lines, &shadow, &sky, &blit, &litSkinned, &shadowSkinned, &ui})
+        for (Program* p : {&particle, &lines, &shadow, &sky, &blit, &copy, &shadowSkinned, &ui})
             if (p->id) glDeleteProgram(p->id);
-        for (auto& [_, p] : customPrograms)
-            if (p && p->id) glDeleteProgram(p->id);
+        FreeFamily(lit);
+        FreeFamily(litSkinned);
+        for (auto& [_, f] : customPrograms) FreeFamily(f);
         glDeleteTextures(1, &white);
         glDeleteTextures(1, &shadowDepth);
         glDeleteFramebuffers(1, &shadowFbo);
@@ -91,15 +141,19 @@ public:
     }
 
     bool Init(std::string& error) {
-        if (!Link(lit, shaders::LitVertex, shaders::LitFragment, error)) return false;
+        lit = {"lit", shaders::LitVertex, shaders::LitFragment, {}, {}};
+        litSkinned = {"lit (skinned)", shaders::SkinnedVertex(shaders::LitVertex), shaders::LitFragment, {}, {}};
+        // Built now so a broken program shows at start-up; the other variants on first use.
+        for (ProgramFamily* f : {&lit, &litSkinned})
+            for (uint32_t flags : {0u, kTextured})
+                if (!Variant(*f, flags, &error)) return false;
         if (!Link(particle, shaders::LitVertex, shaders::ParticleFragment, error)) return false;
         if (!Link(lines, shaders::LineVertex, shaders::LineFragment, error)) return false;
         if (!Link(shadow, shaders::ShadowVertex, shaders::ShadowFragment, error)) return false;
         if (!Link(sky, shaders::SkyVertex, shaders::SkyFragment, error)) return false;
         if (!Link(blit, shaders::FullscreenVertex, shaders::BlitFragment, error)) return false;
-        const std::string skinnedLit = shaders::SkinnedVertex(shaders::LitVertex);
+        if (!Link(copy, shaders::CopyVertex, shaders::CopyFragment, error)) return false;
         const std::string skinnedShadow = shaders::SkinnedVertex(shaders::ShadowVertex);
-        if (!Link(litSkinned, skinnedLit.c_str(), shaders::LitFragment, error)) return false;
         if (!Link(shadowSkinned, skinnedShadow.c_str(), shaders::ShadowFragment, error)) return false;
         if (!Link(ui, shaders::UIVertex, shaders::UIFragment, error)) return false;
         glGenVertexArrays(1, &emptyVao);
@@ -221,12 +275,21 @@ public:
         GpuMesh* m = Upload(*d.mesh);
         if (!m || size_t(d.submesh) >= m->ranges.size() || !m->ranges[d.submesh].second) return;
         const Material& mat = *d.material;
-        Program* p = &lit;
-        if (mat.shader == ShaderKind::Particle) p = &particle;
-        if (mat.shader == ShaderKind::Lines) p = &lines;
-        Program* custom = mat.program.empty() ? nullptr : CustomProgram(mat.program);
-        if (custom) p = custom;
-        if (d.bonePalette && p == &lit) p = &litSkinned;
+        const uint32_t shadowFlag = (shadowsOn && d.receiveShadows) ? kReceiveShadows : 0u;
+        Program* p = nullptr;
+        Program* custom = nullptr;
+        if (mat.shader == ShaderKind::Lines) {
+            p = &lines;
+        } else if (ProgramFamily* f = mat.program.empty() ? nullptr : CustomFamily(mat.program)) {
+            custom = p = Variant(*f, shadowFlag | KeywordFlags(*f, mat, d.overrides));
+        }
+        if (!p && mat.shader == ShaderKind::Particle) p = &particle;
+        if (!p) {
+            TexturePtr tex = mat.GetTexture("_MainTex");
+            if (d.overrides && d.overrides->GetTexture("_MainTex")) tex = d.overrides->GetTexture("_MainTex");
+            p = Variant(d.bonePalette ? litSkinned : lit, shadowFlag | (tex ? kTextured : 0u));
+            if (!p) return;
+        }
         UseProgram(*p);
         if (d.bonePalette) SetBones(*p, d);
 
@@ -253,7 +316,6 @@ public:
         if (p != &lines) {
             glUniform1f(p->Loc("uLit"), mat.shader == ShaderKind::Lit ? 1.0f : 0.0f);
             glUniform1f(p->Loc("uTwoSided"), mat.doubleSided ? 1.0f : 0.0f);
-            glUniform1f(p->Loc("uShadowOn"), (shadowsOn && d.receiveShadows) ? 1.0f : 0.0f);
             if (custom) ApplyCustomProperties(*p, mat, d.overrides);
             else ApplyProperties(*p, mat, d.overrides);
         }
@@ -290,8 +352,9 @@ public:
         GpuTarget* s = Target(src);
         if (!s) return;
         BindTarget(dst, dst ? dst->Width() : screenW, dst ? dst->Height() : screenH);
-        if (material && !material->program.empty())
-            if (Program* custom = CustomProgram(material->program)) {
+        ProgramFamily* family = material && !material->program.empty() ? CustomFamily(material->program) : nullptr;
+        if (family)
+            if (Program* custom = Variant(*family, KeywordFlags(*family, *material, nullptr))) {
                 UseProgram(*custom);
                 glDisable(GL_DEPTH_TEST);
                 glDisable(GL_BLEND);
@@ -319,6 +382,22 @@ public:
                 currentProgram = nullptr;
                 return;
             }
+        Color tint = material ? material->GetColor("_Color") : Color::White();
+        // A plain copy (the upscale of a smaller picture) skips the tint's multiply.
+        if (tint == Color::White()) {
+            glUseProgram(copy.id);
+            glDisable(GL_DEPTH_TEST);
+            glDisable(GL_BLEND);
+            glDisable(GL_CULL_FACE);
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, s->color);
+            glUniform1i(copy.Loc("uSource"), 0);
+            glBindVertexArray(emptyVao);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+            glEnable(GL_DEPTH_TEST);
+            currentProgram = nullptr;
+            return;
+        }
         UseProgram(blit);
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_BLEND);
@@ -326,7 +405,6 @@ public:
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, s->color);
         glUniform1i(blit.Loc("uSource"), 0);
-        Color tint = material ? material->GetColor("_Color") : Color::White();
         glUniform4f(blit.Loc("_Color"), tint.r, tint.g, tint.b, tint.a);
         glBindVertexArray(emptyVao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
@@ -422,10 +500,10 @@ public:
     }
 
 private:
-    bool Link(Program& p, const char* vs, const char* fs, std::string& error) {
-        GLuint v = Compile(GL_VERTEX_SHADER, ShaderSource(vs, gles), error);
+    bool Link(Program& p, const char* vs, const char* fs, std::string& error, const std::string& defines = {}) {
+        GLuint v = Compile(GL_VERTEX_SHADER, ShaderSource(vs, gles, defines), error);
         if (!v) return false;
-        GLuint f = Compile(GL_FRAGMENT_SHADER, ShaderSource(fs, gles), error);
+        GLuint f = Compile(GL_FRAGMENT_SHADER, ShaderSource(fs, gles, defines), error);
         if (!f) {
             glDeleteShader(v);
             return false;
@@ -486,35 +564,68 @@ private:
         if (over && over->GetTexture("_MainTex")) tex = over->GetTexture("_MainTex");
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, tex ? TextureId(*tex) : white);
-        // Untextured materials skip the fetch altogether.
-        glUniform1f(p.Loc("uTextured"), tex ? 1.0f : 0.0f);
     }
 
-    // Compiled on first use; a program that fails is logged once and drawn with the
-    // built-in one from then on.
-    Program* CustomProgram(const std::string& name) {
+    // A library program, read on first use; null when the library has none of that name.
+    ProgramFamily* CustomFamily(const std::string& name) {
         if (customVersion != ShaderLibrary::Version()) {
-            for (auto& [_, p] : customPrograms)
-                if (p && p->id) glDeleteProgram(p->id);
+            for (auto& [_, f] : customPrograms) FreeFamily(f);
             customPrograms.clear();
             customVersion = ShaderLibrary::Version();
             currentProgram = nullptr;
         }
         auto it = customPrograms.find(name);
-        if (it != customPrograms.end()) return it->second.get();
-        std::unique_ptr<Program> prog;
-        if (const ShaderProgramSource* src = ShaderLibrary::Find(name)) {
-            prog = std::make_unique<Program>();
-            std::string error;
-            if (!Link(*prog, src->vertex.c_str(), src->fragment.c_str(), error)) {
-                Log::Warn("Shader program " + name + " failed: " + error);
-                if (prog->id) glDeleteProgram(prog->id);
-                prog.reset();
+        if (it == customPrograms.end()) {
+            ProgramFamily f;
+            f.name = name;
+            if (const ShaderProgramSource* src = ShaderLibrary::Find(name)) {
+                f.vertex = src->vertex;
+                f.fragment = src->fragment;
+                f.keywords = SourceKeywords(f.vertex + "\n" + f.fragment);
             }
+            it = customPrograms.emplace(name, std::move(f)).first;
+        }
+        return it->second.vertex.empty() ? nullptr : &it->second;
+    }
+
+    // The bits of the family's keywords that are on in the material (or its overrides).
+    static uint32_t KeywordFlags(const ProgramFamily& f, const Material& mat, const PropertySet* over) {
+        uint32_t flags = 0;
+        for (size_t i = 0; i < f.keywords.size(); ++i) {
+            float v = mat.GetFloat(f.keywords[i], 0.0f);
+            if (over) v = over->GetFloat(f.keywords[i], v);
+            if (v > 0.5f) flags |= 1u << (kFirstKeywordBit + int(i));
+        }
+        return flags;
+    }
+
+    // The program of that combination, built on first use. One that fails to build is
+    // logged once and stays null (the caller falls back to a built-in program).
+    Program* Variant(ProgramFamily& f, uint32_t flags, std::string* errorOut = nullptr) {
+        auto it = f.variants.find(flags);
+        if (it != f.variants.end()) return it->second.get();
+        std::string defines;
+        if (flags & kReceiveShadows) defines += "#define RECEIVE_SHADOWS 1\n";
+        if (flags & kTextured) defines += "#define TEXTURED 1\n";
+        for (size_t i = 0; i < f.keywords.size(); ++i)
+            if (flags & (1u << (kFirstKeywordBit + int(i)))) defines += "#define " + f.keywords[i] + " 1\n";
+        auto prog = std::make_unique<Program>();
+        std::string error;
+        if (!Link(*prog, f.vertex.c_str(), f.fragment.c_str(), error, defines)) {
+            Log::Warn("Shader program " + f.name + " failed: " + error);
+            if (errorOut) *errorOut = error;
+            if (prog->id) glDeleteProgram(prog->id);
+            prog.reset();
         }
         Program* raw = prog.get();
-        customPrograms.emplace(name, std::move(prog));
+        f.variants.emplace(flags, std::move(prog));
         return raw;
+    }
+
+    void FreeFamily(ProgramFamily& f) {
+        for (auto& [_, p] : f.variants)
+            if (p && p->id) glDeleteProgram(p->id);
+        f.variants.clear();
     }
 
     // Every named value of the material, then of the overrides, goes to the uniform of the
@@ -691,9 +802,10 @@ private:
     void SetColor3(Program& p, const char* n, const Color& c) { glUniform3f(p.Loc(n), c.r, c.g, c.b); }
 
     bool gles;
-    Program lit, particle, lines, shadow, sky, blit, litSkinned, shadowSkinned, ui;
+    Program particle, lines, shadow, sky, blit, copy, shadowSkinned, ui;
+    ProgramFamily lit, litSkinned;
     GLuint uiVao = 0, uiVbo = 0, uiEbo = 0;
-    std::unordered_map<std::string, std::unique_ptr<Program>> customPrograms;
+    std::unordered_map<std::string, ProgramFamily> customPrograms;
     uint64_t customVersion = 0;
     Program* currentProgram = nullptr;
     GLuint emptyVao = 0, white = 0, shadowFbo = 0, shadowDepth = 0;

@@ -115,7 +115,7 @@ public:
 std::unique_ptr<RenderBackend> CreateGLRenderBackend(bool gles = false);
 
 // Shader text for one target: the common body with the #version/precision header of
-// desktop GL 3.3 core or GLSL ES 3.0.
-std::string ShaderSource(const char* body, bool gles);
+// desktop GL 3.3 core or GLSL ES 3.0, then the given #define lines.
+std::string ShaderSource(const char* body, bool gles, const std::string& defines = {});
 
 }  // namespace vantor

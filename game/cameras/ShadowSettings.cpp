@@ -63,9 +63,12 @@ ShadowSettings ShadowSettings::ForQuality(RenderQuality q) {
 
 void ApplyRenderQuality(RenderQuality q) {
     ShadowSettings::Set(ShadowSettings::ForQuality(q));
-    // Phone games draw below the screen's size where pixels cost more than the device has:
-    // four fifths across is two thirds of the pixels, scaled up with filtering.
-    QualitySettings::renderScale = q == RenderQuality::High ? 1.0f : (q == RenderQuality::Default ? 0.8f : 0.67f);
+    // The default draws straight into the window at its own size. A software renderer pays
+    // for the pass that scales a smaller picture up about as much as for drawing those
+    // pixels itself (measured: four fifths across plus the upscale was slower than full
+    // size), so only the low setting draws smaller: two thirds across, under half the
+    // pixels, scaled up with filtering.
+    QualitySettings::renderScale = q == RenderQuality::Low ? 0.67f : 1.0f;
 }
 
 }  // namespace vantor
