@@ -9,7 +9,7 @@
 #include "app/vantor/Boot.h"
 #include "content/builders/frontend/HomeScene.h"
 #include "content/builders/frontend/SessionTutorial.h"
-#include "content/builders/frontend/TrackHost.h"
+#include "content/builders/frontend/FrontEndTrack.h"
 #include "content/builders/LevelBuilder.h"
 #include "game/session/TrackScene.h"
 #include "game/session/Vantor.h"
@@ -58,7 +58,7 @@ struct FrontEndApp {
         return tracks;
     }
     HomeScene home;
-    TrackHost track;
+    FrontEndTrack track;
     int scene = -1;
     Clock::time_point start = Clock::now();
     bool homeInteractiveSeen = false;
@@ -79,7 +79,7 @@ struct FrontEndApp {
 
     void BuildHome(Engine& e) {
         scene = SceneIndex::garageSceneIndex;
-        track = TrackHost{};
+        track = FrontEndTrack{};
         HomeSceneOptions ho;
         ho.music = !o.headless;
         ho.tracks = [this] { return Tracks(); };
@@ -102,68 +102,23 @@ struct FrontEndApp {
     void BuildTrack(Engine& e) {
         scene = SceneIndex::trackSceneIndex;
         home = HomeScene{};
-        if (BuildSessionTrack(e)) return;
-        TrackHostOptions to;
-        to.window = !o.headless;
-        to.goHome = [] {
-            if (LoadingUIController* l = LoadingUIController::Instance())
-                l->PlayLoadingSceneTransition(SceneIndex::garageSceneIndex, "load_garage");
-        };
-        to.goLevel = [](int index) {
-            LevelSelection::selectedLevelIndex = index;
-            if (LoadingUIController* l = LoadingUIController::Instance())
-                l->PlayLoadingSceneTransition(SceneIndex::trackSceneIndex, "next_track");
-        };
-        if (!o.headless) to.startMusic = [&e] { Boot::StartTrackMusic(e); };
-        std::string error;
-        const int index = LevelSelection::selectedLevelIndex < 0 ? 0 : LevelSelection::selectedLevelIndex;
-        if (!BuildTrackHostScene(e, *Tracks(), index, to, track, error)) {
-            Log::Warn("vantor: " + error + "; back to the home scene");
-            LevelSelection::selectedLevelIndex = 0;
-            if (LoadingUIController* l = LoadingUIController::Instance())
-                l->PlayLoadingSceneTransition(SceneIndex::garageSceneIndex, "load_garage");
-        }
-    }
-
-    // The level session on the chosen track, with the tutorial on the first run; false (and
-    // the plain drive of LevelRun instead) only when the session cannot be built.
-    bool BuildSessionTrack(Engine& e) {
-        TrackSceneOptions so;
-        so.levelIndex = LevelSelection::selectedLevelIndex < 0 ? 0 : LevelSelection::selectedLevelIndex;
-        so.sound = !o.headless;
-        so.frontEnd = true;
-        Vantor::selectedLevelIndex = so.levelIndex;
-        std::string error;
-        TrackScene ts;
-        std::shared_ptr<const TrackDataManager> list = Tracks();
-        if (const LevelData* d = list->ForLevelIndex(so.levelIndex))
-            if (Renderer* r = e.GetSystem<Renderer>()) ApplyLevelLook(*r, *d);
-        if (!BuildTrackScene(e, list, so, ts, error)) {
-            Log::Warn("vantor: the level session could not start (" + error + "); the plain drive instead");
-            return false;
-        }
-        session = ts.session;
-        session->onBackHome = [] {
-            if (LoadingUIController* l = LoadingUIController::Instance())
-                l->PlayLoadingSceneTransition(SceneIndex::garageSceneIndex, "load_garage");
-        };
-        Renderer* renderer = e.GetSystem<Renderer>();
-        auto tracksRef = list;
-        session->onLevelLoaded = [renderer, tracksRef](int index) {
-            if (const LevelData* d = tracksRef->ForLevelIndex(index))
-                if (renderer) ApplyLevelLook(*renderer, *d);
-        };
+        FrontEndTrackOptions to;
+        to.sound = !o.headless;
         // The session plays a new music variant at every load, fading in.
-        if (!o.headless) {
-            AudioSource* music = Boot::CreateMusicSource(e);
-            session->musicSource = music;
-            session->musicVolume = music->volume;
+        if (!o.headless)
+            to.onSession = [&e](Vantor& session) {
+                AudioSource* music = Boot::CreateMusicSource(e);
+                session.musicSource = music;
+                session.musicVolume = music->volume;
+            };
+        std::string error;
+        if (!BuildFrontEndTrack(e, Tracks(), to, track, error)) {
+            Log::Warn("vantor: the track cannot be played (" + error + "); back to the home scene");
+            track = FrontEndTrack{};
+            LevelSelection::selectedLevelIndex = 0;
+            GoHomeBehindLoading();
         }
-        track.tutorial = AttachSessionTutorial(e, session, FrontEndServices::tutorialEnabled);
-        track.levelIndex = so.levelIndex;
-        return true;
     }
-    Vantor* session = nullptr;
 
     // One frame of a scripted visit: open the screen, then let it settle for the picture.
     void Visit(long frame) {
@@ -232,7 +187,7 @@ struct FrontEndApp {
         }
         if (step == 3 && visit == "tutorial-3") {
             // Into the car in reach (the bot's way), then the driving step.
-            if (session && session->state == SessionState::OnFoot) {
+            if (Vantor* session = track.session; session && session->state == SessionState::OnFoot) {
                 if (!session->CarInReach()) {
                     if (Velk_CarController* car = session->NearestCar(session->currentTPSController->Owner().GetTransform().Position()))
                         session->OnInteractorEnterCar(car);

@@ -1,6 +1,7 @@
 #include "content/builders/frontend/SessionTutorial.h"
 
-#include "content/builders/frontend/TrackHost.h"
+#include "content/builders/ui/UIKit.h"
+#include "engine/ui/UISystem.h"
 #include "engine/time/Engine.h"
 #include "game/core/UserData.h"
 #include "game/session/Vantor.h"
@@ -9,6 +10,8 @@
 
 namespace vantor {
 namespace {
+
+const Vec2 C(0.5f, 0.5f), TC(0.5f, 1);
 
 class SessionTutorialWatcher : public Component {
 public:
@@ -37,6 +40,67 @@ public:
 };
 
 }  // namespace
+
+UITutorialController* BuildTutorialOverlay(Engine& engine, SceneObject* chooseButton, SceneObject* enterCarButton, SceneObject* gasPedal) {
+    UIKit k(engine);
+    SceneObject* safe = nullptr;
+    SceneObject* root = k.Canvas("TutorialUI", 70, &safe);
+    root->SetActive(false);
+    auto* t = root->AddComponent<UITutorialController>();
+    SceneObject* bg = k.Fill(root, "Background", -4000.0f);
+    t->background = k.AddImage(bg, "", Color(0.0f, 0.02f, 0.08f, 0.62f));
+    t->background->raycastTarget = false;
+    bg->GetTransform().SetAsFirstSibling();
+    t->backgroundColor = t->background->color;
+    t->blocker = k.Blocker(root);
+    t->blocker->GetTransform().SetAsLastSibling();
+
+    // A step: a glowing frame over the real control that presses it, a hand and a caption.
+    auto step = [&](const std::string& name, SceneObject* target, const std::string& caption, const std::string& hint,
+                    std::function<void()> onPress, bool tapAnywhere) {
+        SceneObject* s = k.Fill(safe, name);
+        if (tapAnywhere) {
+            // The driving step: any tap carries on.
+            k.AddImage(k.Fill(s, "TapArea", -4000.0f), "", Color(0, 0, 0, 0));
+            s->AddComponent<Button>()->onClick = onPress;
+        }
+        SceneObject* frame = k.Node(s, "Highlight", C, Vec2(0), Vec2(200));
+        k.AddImage(frame, "rounded_outline", Palette::yellow, true, 0.6f)->raycastTarget = tapAnywhere ? false : true;
+        if (!tapAnywhere) {
+            k.AddImage(k.Fill(frame, "Hit"), "", Color(1, 1, 1, 0.05f));
+            frame->AddComponent<Button>()->onClick = onPress;
+        }
+        if (target) {
+            auto* f = frame->AddComponent<FollowScreenRect>();
+            f->target = RectTransform::Of(*target);
+            f->self = UIKit::R(frame);
+            f->padding = Vec2(26.0f);
+        }
+        SceneObject* hand = k.Node(frame, "Hand", TC, Vec2(0, 52), Vec2(76));
+        k.Picture(hand, "Icon", "arrow_down", Palette::yellow, C, Vec2(0), Vec2(70));
+        RectTransform* hr = UIKit::R(hand);
+        Tweens::Value(0.0f, 1.0f, 0.55f, [hr](float v) { hr->anchoredPosition = Vec2(0, 52 + 16 * v); })
+            .SetLoops(-1, LoopType::Yoyo)
+            .SetEase(Ease::InOutSine)
+            .SetLink(*hand);
+        SceneObject* box = k.Panel(s, "Caption", TC, Vec2(0, -215), Vec2(640, 150), Palette::navy);
+        Text* ct = k.Label(box, "Text", caption, 44, Color::White(), C, Vec2(0, 22), Vec2(600, 60));
+        ct->shadow = true;
+        k.Label(box, "Hint", hint, 26, Palette::yellow, C, Vec2(0, -34), Vec2(600, 36));
+        s->SetActive(false);
+        return s;
+    };
+    t->selectCharacterTutorial =
+        step("SelectCharacter", chooseButton, "PICK YOUR DRIVER", "Swipe to see everyone, then tap CHOOSE", [t] { t->OnTutorialButtonSelectCharacterClicked(); }, false);
+    t->enterCarTutorial = step("EnterCar", enterCarButton, "GET IN THE CAR", "Tap ENTER beside the car", [t] { t->OnTutorialButtonEnterCarClicked(); }, false);
+    t->carControlTutorial = step("CarControl", gasPedal, "HOLD TO DRIVE",
+                                 "Right pedal: gas. Left: brake. Arrows steer. Tap to go!", [t] { t->OnTutorialButtonCarControlClicked(); }, true);
+    if (chooseButton) t->selectCharacterButton = chooseButton->GetComponent<Button>();
+    if (enterCarButton) t->enterCarButton = enterCarButton->GetComponent<Button>();
+    root->SetActive(true);
+    root->SetActive(false);
+    return t;
+}
 
 UITutorialController* AttachSessionTutorial(Engine& engine, Vantor* session, bool tutorialEnabled) {
     const UserData* save = UserData::current.get();
