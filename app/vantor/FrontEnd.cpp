@@ -20,6 +20,7 @@
 #include "engine/core/Log.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Renderer.h"
+#include "engine/store/KeyValueStore.h"
 #include "engine/time/Engine.h"
 #include "engine/ui/UISystem.h"
 #include "game/audio/SoundBank.h"
@@ -83,6 +84,8 @@ struct FrontEndApp {
         HomeSceneOptions ho;
         ho.music = !o.headless;
         ho.tracks = [this] { return Tracks(); };
+        // The map's and the garage's pictures, made on the first run and kept with the save.
+        if (KeyValueStore* store = KeyValueStore::Current()) ho.picturesDir = store->Path().parent_path() / "pictures";
         ho.loadTrackScene = [] {
             if (LoadingUIController* l = LoadingUIController::Instance())
                 l->PlayLoadingSceneTransition(SceneIndex::trackSceneIndex, "load_track");
@@ -137,16 +140,6 @@ struct FrontEndApp {
                 return;
             }
             if (visit == "home") return settle(60);
-            if (visit == "car-picture") {
-                // The garage frame's picture of one car: the car alone in the showroom.
-                const int index = ArchiveAssetCollection::Instance().GetCarIndex(o.car.empty() ? "car_1" : o.car);
-                if (Renderer* r = engine.GetSystem<Renderer>()) r->SetUIDrawSource(nullptr);
-                home.garage->useSpring = false;
-                home.garage->LoadCarModel(std::max(0, index));
-                home.cameraRig->SetTransform(Vec3(0.0f, -0.1f, -2.6f), 12.0f, -25.0f, 0.0f);
-                home.controller->SetEnabled(false);
-                return settle(50);
-            }
             if (visit == "garage" || visit == "garage-locked") {
                 home.menu->EnterGarage();
                 if (visit == "garage-locked") {
@@ -203,7 +196,7 @@ struct FrontEndApp {
     }
 };
 
-const char* const kVisits[] = {"car-picture", "home", "garage", "garage-locked", "customize", "paint", "decals", "wheels", "map",
+const char* const kVisits[] = {"home", "garage", "garage-locked", "customize", "paint", "decals", "wheels", "map",
                                "tutorial-1", "tutorial-2", "tutorial-3"};
 
 }  // namespace
