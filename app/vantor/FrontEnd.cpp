@@ -140,7 +140,7 @@ struct FrontEndApp {
                 return;
             }
             if (visit == "home") return settle(60);
-            if (visit == "garage" || visit == "garage-locked") {
+            if (visit == "garage" || visit == "garage-locked" || visit == "unlock") {
                 home.menu->EnterGarage();
                 if (visit == "garage-locked") {
                     const auto& cars = ArchiveAssetCollection::Instance().cars;
@@ -164,6 +164,15 @@ struct FrontEndApp {
             if (scene != SceneIndex::trackSceneIndex || OverlayBusy() || !track.tutorial || track.tutorial->CurrentStep() != 1) return;
             ++step;
             return settle(60);
+        }
+        if (step == 1 && visit == "unlock") {
+            // The fly-through round a newly bought car, in its first shot's glow.
+            ++step;
+            const int index = ArchiveAssetCollection::Instance().GetCarIndex("car_6");
+            if (UserData::current) UserData::current->cash += 3000;
+            home.garageUI->CarFrameShown(std::max(0, index));
+            home.garageUI->Unlock(0);
+            return settle(75);
         }
         if (step == 1) {
             ++step;
@@ -196,7 +205,7 @@ struct FrontEndApp {
     }
 };
 
-const char* const kVisits[] = {"home", "garage", "garage-locked", "customize", "paint", "decals", "wheels", "map",
+const char* const kVisits[] = {"home", "garage", "garage-locked", "unlock", "customize", "paint", "decals", "wheels", "map",
                                "tutorial-1", "tutorial-2", "tutorial-3"};
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "engine/scene/Component.h"
 #include "engine/time/Sequence.h"
 #include "engine/tween/Tween.h"
+#include "game/cameras/CameraFXController.h"
 
 namespace vantor {
 
@@ -68,6 +69,20 @@ public:
     void OnAfterFrame() override;
 };
 
+// The fly-through's glow: the bright parts of the effect camera's picture blurred and added
+// back over it. Its threshold falls to let the new car shine, then climbs until nothing
+// passes.
+class CarUnlockGlow : public CameraFXBase {
+public:
+    float threshold = 0.9f;
+    float intensity = 1.4f;
+    float blurSize = 1.0f;
+    int blurIterations = 3;
+    void Initialize();
+    void UpdateMaterialProperties();
+    void Blit(RenderTarget& source, RenderTarget* destination, Renderer& renderer) override;
+};
+
 class CarUnlockCameraEffect : public Component {
 public:
     Camera* mainCamera = nullptr;
@@ -79,6 +94,10 @@ public:
     // The glow's brightness threshold, ramped during the shots (lower: more glow).
     float threshold = 0.9f;
     std::function<void(float)> onThreshold;
+    // On the effect camera; its image pass is there only while the effect plays (made with
+    // the camera when not set).
+    CarUnlockGlow* glow = nullptr;
+    bool GlowShown() const { return glowPass != 0; }
 
     void Play(std::function<void()> OnComplete);
     bool IsPlaying() const { return playing; }
@@ -89,6 +108,8 @@ private:
     Sequence Run(std::function<void()> onComplete);
     Tween Fade(float to, float duration, float delay);
     void SetThreshold(float t);
+    void ShowGlow(bool on);
+    int glowPass = 0;
     bool playing = false;
     int shots = 0, flashes = 0;
 };

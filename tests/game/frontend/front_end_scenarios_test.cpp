@@ -249,8 +249,14 @@ TEST(FrontEnd, UnlockingACarForCashPaysItAddsItAndFliesRoundIt) {
     EXPECT_TRUE(g->IsUnlockEffectPlaying());
     fe.Frames(30);
     EXPECT_FALSE(g->IsActive());
-    fe.Frames(700);
+    EXPECT_FALSE(fe.home.unlockEffect->GlowShown()) << "no glow before the cut";
+    fe.Frames(40);
+    EXPECT_TRUE(fe.home.unlockEffect->GlowShown()) << "the effect camera glows during the shots";
+    EXPECT_EQ(fe.home.unlockEffect->camera->ImagePasses().size(), 1u);
+    fe.Frames(660);
     EXPECT_FALSE(g->IsUnlockEffectPlaying());
+    EXPECT_FALSE(fe.home.unlockEffect->GlowShown());
+    EXPECT_TRUE(fe.home.unlockEffect->camera->ImagePasses().empty()) << "the glow's pass goes with the effect";
     EXPECT_EQ(fe.home.unlockEffect->ShotsPlayed(), 3);
     EXPECT_EQ(fe.home.unlockEffect->FlashesPlayed(), 2);
     EXPECT_TRUE(g->IsActive());
