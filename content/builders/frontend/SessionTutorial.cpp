@@ -13,6 +13,59 @@ namespace {
 
 const Vec2 C(0.5f, 0.5f), TC(0.5f, 1);
 
+// The dimmed background with a window over the control the step points at, so the real
+// button shows at full brightness inside its frame.
+class TutorialSpotlight : public Image {
+public:
+    std::vector<Ref<SceneObject>> frames;  // the steps' highlight frames; the shown one is the window
+    void Populate(UIDrawContext& ctx) override {
+        RectTransform* rt = Rect();
+        RectTransform* hole = nullptr;
+        for (const Ref<SceneObject>& f : frames)
+            if (SceneObject* o = f.Get(); o && o->ActiveInHierarchy()) {
+                hole = RectTransform::Of(*o);
+                break;
+            }
+        if (!rt || !hole) {
+            Image::Populate(ctx);
+            return;
+        }
+        const UIRect r = rt->Rect();
+        const UIRect h = hole->ScreenBounds();
+        Vec2 lo = rt->ScreenToLocal(h.Min()), hi = rt->ScreenToLocal(h.Max());
+        lo = glm::clamp(glm::min(lo, hi), r.Min(), r.Max());
+        hi = glm::clamp(glm::max(rt->ScreenToLocal(h.Min()), rt->ScreenToLocal(h.Max())), r.Min(), r.Max());
+        UIMeshBuilder& b = *ctx.builder;
+        b.SetMaterial(nullptr);
+        const uint32_t col = FinalColor(ctx, color);
+        const Vec2 w = UIAtlas::Instance().WhiteUV();
+        const UIMatrix& m = rt->LocalToScreen();
+        auto quad = [&](Vec2 a, Vec2 c) {
+            if (c.x <= a.x || c.y <= a.y) return;
+            const Vec2 p[4] = {m.Apply(a), m.Apply(Vec2(c.x, a.y)), m.Apply(c), m.Apply(Vec2(a.x, c.y))};
+            const Vec2 uv[4] = {w, w, w, w};
+            b.Quad(p, uv, col);
+        };
+        const Vec2 R0 = r.Min(), R1 = r.Max();
+        quad(R0, Vec2(R1.x, lo.y));                 // below
+        quad(Vec2(R0.x, hi.y), R1);                 // above
+        quad(Vec2(R0.x, lo.y), Vec2(lo.x, hi.y));   // left
+        quad(Vec2(hi.x, lo.y), Vec2(R1.x, hi.y));   // right
+    }
+};
+
+// A step's frame and hand show only while the control they point at is on screen (the
+// enter button appears once the character stands by a car).
+class TutorialTargetGate : public Component {
+public:
+    Ref<SceneObject> target;
+    SceneObject* frame = nullptr;
+    void OnFrame() override {
+        SceneObject* t = target.Get();
+        if (frame && t) frame->SetActive(t->ActiveInHierarchy());
+    }
+};
+
 class SessionTutorialWatcher : public Component {
 public:
     Vantor* session = nullptr;
@@ -48,7 +101,9 @@ UITutorialController* BuildTutorialOverlay(Engine& engine, SceneObject* chooseBu
     root->SetActive(false);
     auto* t = root->AddComponent<UITutorialController>();
     SceneObject* bg = k.Fill(root, "Background", -4000.0f);
-    t->background = k.AddImage(bg, "", Color(0.0f, 0.02f, 0.08f, 0.62f));
+    auto* spotlight = bg->AddComponent<TutorialSpotlight>();
+    spotlight->color = Color(0.0f, 0.02f, 0.08f, 0.62f);
+    t->background = spotlight;
     t->background->raycastTarget = false;
     bg->GetTransform().SetAsFirstSibling();
     t->backgroundColor = t->background->color;
@@ -87,12 +142,18 @@ UITutorialController* BuildTutorialOverlay(Engine& engine, SceneObject* chooseBu
         Text* ct = k.Label(box, "Text", caption, 44, Color::White(), C, Vec2(0, 22), Vec2(600, 60));
         ct->shadow = true;
         k.Label(box, "Hint", hint, 26, Palette::yellow, C, Vec2(0, -34), Vec2(600, 36));
+        spotlight->frames.emplace_back(frame);
+        if (target && !tapAnywhere) {
+            auto* gate = s->AddComponent<TutorialTargetGate>();
+            gate->target = Ref<SceneObject>(target);
+            gate->frame = frame;
+        }
         s->SetActive(false);
         return s;
     };
     t->selectCharacterTutorial =
         step("SelectCharacter", chooseButton, "PICK YOUR DRIVER", "Swipe to see everyone, then tap CHOOSE", [t] { t->OnTutorialButtonSelectCharacterClicked(); }, false);
-    t->enterCarTutorial = step("EnterCar", enterCarButton, "GET IN THE CAR", "Tap ENTER beside the car", [t] { t->OnTutorialButtonEnterCarClicked(); }, false);
+    t->enterCarTutorial = step("EnterCar", enterCarButton, "GET IN THE CAR", "Walk to a car with the stick, then tap ENTER", [t] { t->OnTutorialButtonEnterCarClicked(); }, false);
     t->carControlTutorial = step("CarControl", gasPedal, "HOLD TO DRIVE",
                                  "Right pedal: gas. Left: brake. Arrows steer. Tap to go!", [t] { t->OnTutorialButtonCarControlClicked(); }, true);
     if (chooseButton) t->selectCharacterButton = chooseButton->GetComponent<Button>();
