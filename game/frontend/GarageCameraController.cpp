@@ -180,7 +180,8 @@ void GarageCameraFraming::OnAfterFrame() {
     const float t = Math::Clamp01((16.0f / 9.0f - aspect) / (16.0f / 9.0f - 9.0f / 16.0f));
     camera->fieldOfView = Math::Lerp(landscapeFieldOfView, portraitFieldOfView, t);
     const float shift = pivot ? pivot->LocalPosition().x : 0.0f;
-    GetTransform().SetLocalPosition(Vec3(-shift * t, 0.0f, -Math::Lerp(landscapeBack, portraitBack, t)));
+    const float garageView = liftPivotX < 0.0f ? Math::Clamp01(shift / liftPivotX) : 0.0f;
+    GetTransform().SetLocalPosition(Vec3(-shift * t, portraitLift * t * garageView, -Math::Lerp(landscapeBack, portraitBack, t)));
 }
 
 // --- the unlock fly-through ---

@@ -66,6 +66,11 @@ public:
     Transform* pivot = nullptr;
     float landscapeFieldOfView = 40.0f, portraitFieldOfView = 60.0f;
     float landscapeBack = 4.2f, portraitBack = 8.0f;  // metres behind the pivot
+    // A tall screen shows the garage's stats above the car: in the garage view (the pivot
+    // to the left of the turntable, as far as liftPivotX) the camera rises so the car sits
+    // lower, in the free middle of the screen. The home and customize views keep their height.
+    float portraitLift = 1.1f;
+    float liftPivotX = -0.3f;
     void OnAfterFrame() override;
 };
 

@@ -494,8 +494,8 @@ CustomizeUIController* BuildCustomizeHub(UIKit& k) {
     auto* c = AnimatedScreen<CustomizeUIController>(k, "CustomizeUI", 14, root, safe, Vec2(60, 0));
     Back(k, safe, [c] { c->Hide(); });
     Title(k, safe, "CUSTOMIZE");
-    SceneObject* col = k.Node(safe, "Options", MR, Vec2(-200, -20), Vec2(330, 380));
-    Orient(col, MR, Vec2(-200, -20), Vec2(330, 380), BC, Vec2(0, 230), Vec2(330, 380));
+    SceneObject* col = k.Node(safe, "Options", MR, Vec2(-40, -20), Vec2(330, 380));
+    Orient(col, MR, Vec2(-40, -20), Vec2(330, 380), BC, Vec2(0, 110), Vec2(330, 380));
     k.IconButton(col, "Paint", "star", "PAINT", Palette::red, C, Vec2(0, 125), Vec2(320, 104))->onClick = [c] { c->OpenCustomizeColor(); };
     k.IconButton(col, "Decals", "flag", "DECALS", Palette::purple, C, Vec2(0, 0), Vec2(320, 104))->onClick = [c] { c->OpenCustomizeDecal(); };
     k.IconButton(col, "Wheels", "retry", "WHEELS", Palette::blue, C, Vec2(0, -125), Vec2(320, 104))->onClick = [c] { c->OpenCustomizeRim(); };
@@ -942,6 +942,10 @@ HomeScene BuildHomeScene(Engine& e, const HomeSceneOptions& options) {
     hc->customizeRimUIController = s.rim;
     hc->garageController = garage;
     hc->cameraController = cam;
+    // The garage view: the car side-on and large between the stats and the buttons, above
+    // the strip of frames.
+    hc->garageCameraLocalPos = Vec3(-0.3f, -0.9f, -4.9f);
+    hc->garageCameraRotation = Vec2(13.0f, -80.0f);
     hc->loadTrackScene = options.loadTrackScene;
     hc->playStartLoading = options.playStartLoading;
     host->SetActive(true);
