@@ -309,8 +309,16 @@ void PictureStudio::Unstage() {
 }
 
 void PictureStudio::OnDestroy() {
-    if (staged) Unstage();
+    // Going with the scene: what is on stage goes with it too; only the lamps it put out
+    // (should any outlive the scene) are lit again.
+    for (const Ref<DirectionalLight>& l : dimmed)
+        if (DirectionalLight* d = l.Get()) d->SetEnabled(true);
+    dimmed.clear();
     jobs.clear();
+    staged = false;
+    set = nullptr;
+    carStand = nullptr;
+    camera = nullptr;
 }
 
 }  // namespace vantor
