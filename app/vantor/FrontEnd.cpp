@@ -34,6 +34,7 @@
 #include "game/frontend/HomeSceneController.h"
 #include "game/frontend/LoadingUIController.h"
 #include "game/frontend/MapUIController.h"
+#include "game/services/ShopAndPopups.h"
 #include "game/session/TrackDataManager.h"
 #include "game/ui/ControlsUIControllers.h"
 #include "game/ui/UITutorialController.h"
@@ -209,6 +210,24 @@ struct FrontEndApp {
                 home.menu->Play();
                 return settle(100);
             }
+            if (visit.rfind("shop", 0) == 0) {
+                ShopUIController::ShowActive();
+                return settle(50);
+            }
+            if (visit == "cash-reward") {
+                // Short of cash for a locked car in the garage.
+                home.menu->EnterGarage();
+                const auto& cars = ArchiveAssetCollection::Instance().cars;
+                for (size_t i = 0; i < cars.size(); ++i)
+                    if (cars[i].priceCash > UserData::current->cash &&
+                        std::find(UserData::current->carData.carIds.begin(), UserData::current->carData.carIds.end(), cars[i].id) ==
+                            UserData::current->carData.carIds.end()) {
+                        home.garageUI->CarFrameShown(int(i));
+                        home.garageUI->Unlock(0);
+                        break;
+                    }
+                return settle(90);
+            }
             home.menu->EnterCustomize();
             return settle(visit == "customize" ? 90 : 45);
         }
@@ -216,6 +235,11 @@ struct FrontEndApp {
             if (scene != SceneIndex::trackSceneIndex || OverlayBusy() || !track.tutorial || track.tutorial->CurrentStep() != 1) return;
             ++step;
             return settle(60);
+        }
+        if (step == 1 && (visit == "shop-cash" || visit == "shop-diamond")) {
+            ++step;
+            if (home.shop) visit == "shop-cash" ? home.shop->ClickCash() : home.shop->ClickDiamond();
+            return settle(40);
         }
         if (step == 1) {
             ++step;
@@ -248,8 +272,10 @@ struct FrontEndApp {
     }
 };
 
-const char* const kVisits[] = {"car-picture", "home", "garage", "garage-locked", "customize", "paint", "decals", "wheels", "map",
-                               "tutorial-1", "tutorial-2", "tutorial-3"};
+const char* const kVisits[] = {"car-picture", "home",       "garage",       "garage-locked", "customize",
+                               "paint",       "decals",     "wheels",       "map",           "shop",
+                               "shop-cash",   "shop-diamond", "cash-reward", "tutorial-1",   "tutorial-2",
+                               "tutorial-3"};
 
 }  // namespace
 

@@ -6,6 +6,8 @@
 #include "engine/math/Random.h"
 #include "engine/services/Services.h"
 #include "engine/tween/Tween.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UISystem.h"
 #include "game/core/UserData.h"
 #include "game/services/AdsUtility.h"
 #include "game/services/RemoteConfigControl.h"
@@ -27,6 +29,22 @@ float ScaleForAspect(const std::vector<AspectScale>& t, float a) {
     return t[i].scale + (t[j].scale - t[i].scale) * f;
 }
 
+// Aspect scaler.
+
+void ShopElementScale::Apply(float w, float h) {
+    if (w <= 0.0f || h <= 0.0f) return;
+    if (RectTransform* r = RectTransform::Of(Owner())) {
+        const float k = ScaleForAspect(scalations, w / h);
+        r->localScale = Vec3(k, k, 1.0f);
+    }
+}
+
+void ShopElementScale::OnEnable() { OnFrame(); }
+
+void ShopElementScale::OnFrame() {
+    if (UISystem* ui = GetEngine().GetSystem<UISystem>()) Apply(float(ui->ScreenWidth()), float(ui->ScreenHeight()));
+}
+
 // Currency panel.
 
 void CurrencyPanelUIController::OnSingletonCreate() {
@@ -46,10 +64,11 @@ void CurrencyPanelUIController::UpdateData() {
     }
 }
 
-void CurrencyPanelUIController::Add() {
-    if (shopIsOpen && shopIsOpen()) return;
-    if (openShop) openShop();
-    else if (ShopUIController::Active && !ShopUIController::Active->shown) ShopUIController::Active->Show();
+void CurrencyPanelUIController::Add() { ShopUIController::ShowActive(); }
+
+void CurrencyPanelUIController::Refresh() {
+    if (IsInstanceExisting())
+        if (CurrencyPanelUIController* p = Instance()) p->UpdateData();
 }
 
 void CurrencyPanelUIController::Hack() {
@@ -63,9 +82,7 @@ void CurrencyPanelUIController::Hack() {
 }
 
 namespace {
-void RefreshPanel() {
-    if (auto* p = CurrencyPanelUIController::Instance()) p->UpdateData();
-}
+void RefreshPanel() { CurrencyPanelUIController::Refresh(); }
 }  // namespace
 
 // Shop.
@@ -74,6 +91,10 @@ void ShopUIController::OnCreate() { Active = this; }
 void ShopUIController::OnDestroy() {
     if (Active == this) Active = nullptr;
     Tweens::Kill(this);
+}
+
+void ShopUIController::ShowActive() {
+    if (Active && !Active->shown) Active->Show();
 }
 
 void ShopUIController::ApplyAspect(float w, float h) {
@@ -150,6 +171,10 @@ void ShopUIController::Purchase(int pack) {
 void RewardCashPopup::OnCreate() { Active = this; }
 void RewardCashPopup::OnDestroy() {
     if (Active == this) Active = nullptr;
+}
+
+void RewardCashPopup::ShowActive() {
+    if (Active && !Active->shown) Active->Show();
 }
 
 void RewardCashPopup::WatchRewardedAds() {

@@ -20,17 +20,29 @@ struct AspectScale {
 // last entry at or below it and the next one; below the table, the first entry's scale.
 float ScaleForAspect(const std::vector<AspectScale>& table, float aspect);
 
+// Scales its own rectangle by the screen's aspect (a wide panel fits a phone held upright);
+// again whenever the screen changes shape.
+class ShopElementScale : public Component {
+public:
+    std::vector<AspectScale> scalations;
+    void Apply(float screenWidth, float screenHeight);
+
+protected:
+    void OnEnable() override;
+    void OnFrame() override;
+};
+
 class CurrencyPanelUIController : public SceneSingleton<CurrencyPanelUIController> {
 public:
     std::string textCash, textDiamond;
     int cash = -1, diamond = -1;  // last shown; -1 so the first update always writes
-    // Opens the shop (the panel's plus button); set by the scene that has one.
-    std::function<void()> openShop;
-    std::function<bool()> shopIsOpen;
 
     void UpdateData();
+    // The plus button: the scene's shop, unless it is open already.
     void Add();
     void Hack();
+    // UpdateData on the panel if there is one (a currency changed); makes none.
+    static void Refresh();
 
 protected:
     void OnSingletonCreate() override;
@@ -70,6 +82,8 @@ public:
     void PurchaseDiamond3() { Purchase(5); }
     // The strip's x for a tab.
     float TabX(Tab tab) const;
+    // Any screen short of diamonds: the scene's shop, unless it is open already.
+    static void ShowActive();
 
 protected:
     void OnCreate() override;
@@ -89,6 +103,8 @@ public:
     void Show() { shown = true; }
     void Close() { shown = false; }
     void WatchRewardedAds();
+    // Any screen short of cash: the scene's popup, unless it is open already.
+    static void ShowActive();
 
 protected:
     void OnCreate() override;

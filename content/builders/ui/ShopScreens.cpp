@@ -109,6 +109,9 @@ ShopScreens BuildShopScreens(Engine& engine) {
     SceneObject* shopRoot = k.Canvas("ShopUI", 40, &shopSafe);
     Dim(k, shopRoot);
     SceneObject* frame = k.Panel(shopSafe, "Frame", C, Vec2(0, -50), Vec2(1100, 560), Palette::navy);
+    // 1100 units fit a wide screen; narrower ones (4:3, a phone held upright: 720 units
+    // across) get the frame scaled to their width less a margin.
+    frame->AddComponent<ShopElementScale>()->scalations = {{0.5f, 0.618f}, {1.0f, 0.618f}, {4.0f / 3.0f, 0.836f}, {1.6f, 1.0f}};
     k.Label(frame, "Title", "SHOP", 58, Color::White(), TC, Vec2(0, -52), Vec2(400, 80))->shadow = true;
     auto* shop = shopRoot->AddComponent<ShopUIController>();
     shop->scalations = {{1.0f, 1.0f}};
@@ -152,8 +155,8 @@ ShopScreens BuildShopScreens(Engine& engine) {
             PackCard(k, page, 320, "diamond", d, "2,000", "$9.99", true)->onClick = [shop] { shop->PurchaseDiamond3(); };
         }
     }
-    plus->onClick = [shop] {
-        if (!shop->shown) shop->Show();
+    plus->onClick = [] {
+        if (CurrencyPanelUIController* p = CurrencyPanelUIController::Instance()) p->Add();
     };
 
     // The desktop test store's confirmation.
@@ -176,6 +179,7 @@ ShopScreens BuildShopScreens(Engine& engine) {
     auto* cash = cashRoot->AddComponent<RewardCashPopup>();
     out.cashPopup = cash;
     SceneObject* cbox = k.Panel(cashSafe, "Box", C, Vec2(0), Vec2(680, 460), Palette::navy);
+    cbox->AddComponent<ShopElementScale>()->scalations = {{0.5f, 0.92f}, {1.0f, 0.92f}, {1.2f, 1.0f}};
     k.Label(cbox, "Title", "NEED MORE CASH?", 50, Color::White(), TC, Vec2(0, -60), Vec2(600, 70))->shadow = true;
     k.Picture(cbox, "Glow", "glow", Color(1.0f, 0.85f, 0.3f, 0.55f), C, Vec2(0, 20), Vec2(240));
     k.Picture(cbox, "Coin", "coin", Palette::yellow, C, Vec2(0, 20), Vec2(120));
@@ -192,6 +196,7 @@ ShopScreens BuildShopScreens(Engine& engine) {
     auto* rate = rateRoot->AddComponent<RateGamePopup>();
     out.rate = rate;
     SceneObject* rbox = k.Panel(rateSafe, "Box", C, Vec2(0), Vec2(720, 440), Palette::navy);
+    rbox->AddComponent<ShopElementScale>()->scalations = {{0.5f, 0.92f}, {1.0f, 0.92f}, {1.2f, 1.0f}};
     k.Label(rbox, "Title", "ENJOYING VANTOR?", 50, Color::White(), TC, Vec2(0, -60), Vec2(640, 70))->shadow = true;
     k.Label(rbox, "Ask", "Tap a star to rate the game", 30, Color(1, 1, 1, 0.75f), TC, Vec2(0, -120), Vec2(600, 44));
     for (int i = 0; i < 5; ++i) {

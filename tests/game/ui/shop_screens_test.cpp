@@ -34,7 +34,7 @@ struct ShopScene {
     std::unique_ptr<KeyValueStore> previous;
     test::UITestScene scene;
     ShopScreens s;
-    ShopScene() {
+    explicit ShopScene(int w = 1280, int h = 720) : scene(w, h) {
         previous = KeyValueStore::SetCurrent(KeyValueStore::Open(dir));
         UserData::Unload();
         Services::Start(ServiceSettings{}, {});
@@ -88,6 +88,27 @@ TEST(ShopScreens, DiamondTabAndAPackBoughtThroughTheTestStore) {
     t.scene.Tap(CenterOf(close[0]));
     t.scene.Frame(2);
     EXPECT_FALSE(shopRoot->ActiveSelf());
+}
+
+// Every screen fits the screen it is on, close button included, whichever way it is held.
+TEST(ShopScreens, TheShopAndPopupsFitLandscapeAndPortrait) {
+    for (auto [w, h] : {std::pair{1280, 720}, std::pair{960, 720}, std::pair{720, 1280}}) {
+        ShopScene t(w, h);
+        t.s.shop->Show();
+        t.s.rate->Show();
+        t.s.cashPopup->Show();
+        t.scene.Frame(40);
+        for (SceneObject* root : {&t.s.shop->Owner(), &t.s.rate->Owner(), &t.s.cashPopup->Owner()}) {
+            for (const char* part : {"Frame", "Box", "Close"})
+                for (SceneObject* o : All(root, part)) {
+                    const UIRect b = RectTransform::Of(*o)->ScreenBounds();
+                    EXPECT_GE(b.x, 0.0f) << root->name << "/" << part << " at " << w << "x" << h;
+                    EXPECT_LE(b.x + b.width, float(w)) << root->name << "/" << part << " at " << w << "x" << h;
+                    EXPECT_GE(b.y, 0.0f) << root->name << "/" << part << " at " << w << "x" << h;
+                    EXPECT_LE(b.y + b.height, float(h)) << root->name << "/" << part << " at " << w << "x" << h;
+                }
+        }
+    }
 }
 
 TEST(ShopScreens, RatingStarsFollowTheTaps) {
