@@ -10,6 +10,7 @@
 #include "content/builders/frontend/HomeScene.h"
 #include "content/builders/frontend/SessionTutorial.h"
 #include "content/builders/frontend/TrackHost.h"
+#include "content/builders/DebugPanelSetup.h"
 #include "content/builders/LevelBuilder.h"
 #include "game/session/TrackScene.h"
 #include "game/session/Vantor.h"
@@ -37,6 +38,7 @@
 #include "game/services/ShopAndPopups.h"
 #include "game/session/TrackDataManager.h"
 #include "game/ui/ControlsUIControllers.h"
+#include "game/ui/DebugUIController.h"
 #include "game/ui/UITutorialController.h"
 
 namespace vantor {
@@ -150,9 +152,16 @@ struct FrontEndApp {
         };
         Renderer* renderer = e.GetSystem<Renderer>();
         auto tracksRef = list;
-        session->onLevelLoaded = [renderer, tracksRef](int index) {
+        // The debug panel (F1): its switches follow each level the session builds; its
+        // restart goes back to the home scene.
+        DebugUIController* debug = AddTrackDebugPanel(e, session->built);
+        debug->visible = o.debugPanel;
+        Ref<DebugUIController> debugRef(debug);
+        Vantor* s = session;
+        session->onLevelLoaded = [renderer, tracksRef, debugRef, s](int index) {
             if (const LevelData* d = tracksRef->ForLevelIndex(index))
                 if (renderer) ApplyLevelLook(*renderer, *d);
+            if (DebugUIController* p = debugRef.Get()) PointDebugPanelAt(*p, s->built);
         };
         // The session plays a new music variant at every load, fading in.
         if (!o.headless) {

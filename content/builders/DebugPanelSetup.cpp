@@ -8,15 +8,22 @@ namespace vantor {
 
 DebugUIController* AddTrackDebugPanel(Engine& engine, const BuiltLevel& level) {
     auto* debug = engine.CreateObject("DebugPanel")->AddComponent<DebugUIController>();
-    if (SceneObject* root = level.root) {
-        for (Transform* child : root->GetTransform().Children()) {
-            SceneObject& c = child->Owner();
-            if (c.name == "Ocean") debug->ocean = &c;
-            else if (c.name == "Pillars") debug->island = &c;
-            else if (c.name == "Pieces") debug->track = &c;
-        }
-    }
+    PointDebugPanelAt(*debug, level);
     return debug;
+}
+
+void PointDebugPanelAt(DebugUIController& debug, const BuiltLevel& level) {
+    debug.ocean = nullptr;
+    debug.island = nullptr;
+    debug.track = nullptr;
+    SceneObject* root = level.root;
+    if (!root) return;
+    for (Transform* child : root->GetTransform().Children()) {
+        SceneObject& c = child->Owner();
+        if (c.name == "Ocean") debug.ocean = &c;
+        else if (c.name == "Pillars") debug.island = &c;
+        else if (c.name == "Pieces") debug.track = &c;
+    }
 }
 
 }  // namespace vantor

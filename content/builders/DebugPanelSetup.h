@@ -8,5 +8,7 @@ class DebugUIController;
 struct BuiltLevel;
 
 DebugUIController* AddTrackDebugPanel(Engine& engine, const BuiltLevel& level);
+// Points the switches at another built level (a session builds a new one at every load).
+void PointDebugPanelAt(DebugUIController& debug, const BuiltLevel& level);
 
 }  // namespace vantor
