@@ -6,8 +6,10 @@
 #include "engine/math/Random.h"
 #include "engine/services/Services.h"
 #include "engine/tween/Tween.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UISystem.h"
+#include "game/audio/OneShotUIAudioHandler.h"
 #include "game/core/UserData.h"
 #include "game/services/AdsUtility.h"
 #include "game/services/RemoteConfigControl.h"
@@ -117,6 +119,33 @@ void ShopUIController::Show() {
     stripX = 0.0f;
     shown = true;
     if (OnShow) OnShow();
+    for (const ShopFrame& f : shopFrames) {
+        RectTransform* r = f.rectTransform.Get();
+        if (!r) continue;
+        Tweens::Kill(r);
+        const float delay = frameDelay + f.delay * frameInterval;
+        Ref<RectTransform> rect = f.rectTransform;
+        Ref<CanvasGroup> group = f.canvasGroup;
+        const Vec2 rest = f.restPosition, offset = frameTranslation;
+        const float from = frameScale;
+        auto place = [rect, group, rest, offset, from](float t, float a) {
+            if (RectTransform* q = rect.Get()) {
+                const float k = from + (1.0f - from) * t;
+                q->localScale = Vec3(k, k, 1.0f);
+                q->anchoredPosition = rest + offset * (1.0f - t);
+            }
+            if (CanvasGroup* g = group.Get()) g->alpha = a;
+        };
+        place(0.0f, 0.0f);
+        Tweens::Value(0.0f, 1.0f, frameDuration, [group](float a) {
+            if (CanvasGroup* g = group.Get()) g->alpha = a;
+        }).SetDelay(delay).SetTarget(r).SetLink(*this);
+        Tweens::Value(0.0f, 1.0f, frameDuration, [place, group](float t) {
+            const CanvasGroup* g = group.Get();
+            place(t, g ? g->alpha : 1.0f);
+        }).SetDelay(delay).SetEase(ease).SetTarget(r).SetLink(*this);
+    }
+    if (OneShotUIAudioHandler* s = OneShotUIAudioHandler::current.Get()) s->PlayPopupShow();
     selected = Tab::Reward;
 }
 

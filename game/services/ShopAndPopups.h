@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/math/Math.h"
 #include "engine/scene/Component.h"
+#include "engine/tween/Ease.h"
 #include "game/core/SceneSingleton.h"
 
 namespace vantor {
@@ -48,6 +50,17 @@ protected:
     void OnSingletonCreate() override;
 };
 
+class CanvasGroup;
+class RectTransform;
+
+// A pack card of the shop, with its place in the entrance order.
+struct ShopFrame {
+    Ref<RectTransform> rectTransform;
+    Ref<CanvasGroup> canvasGroup;
+    float delay = 0.0f;  // the entrance order: 0, 1, 2 ...
+    Vec2 restPosition{0.0f};
+};
+
 class ShopUIController : public Component {
 public:
     enum class Tab { Reward, Cash, Diamond };
@@ -61,6 +74,12 @@ public:
     std::vector<AspectScale> scalations{{4.0f / 3.0f, 0.8f}, {16.0f / 9.0f, 1.0f}, {2.2f, 1.1f}};
     Tab selected = Tab::Reward;
     bool shown = false;
+    // The cards come in one after the other each time the shop opens: faded in, settling from
+    // a larger size and an offset.
+    std::vector<ShopFrame> shopFrames;
+    float frameDelay = 0.5f, frameDuration = 0.3f, frameInterval = 0.1f, frameScale = 1.15f;
+    Ease ease = Ease::OutBack;
+    Vec2 frameTranslation{0.0f, -40.0f};
     std::function<void()> OnShow, OnHide;
 
     static constexpr const char* productIds[6] = {"cash_pack_1", "cash_pack_2", "cash_pack_3",

@@ -70,8 +70,14 @@ public:
 };
 
 Button* PackCard(UIKit& k, SceneObject* page, float x, const std::string& icon, Color tint, const std::string& amount,
-                 const std::string& price, bool best) {
+                 const std::string& price, bool best, ShopUIController* shop) {
     SceneObject* card = k.Panel(page, "Pack", C, Vec2(x, -25), Vec2(280, 300), Color(1, 1, 1, 0.12f));
+    ShopFrame f;
+    f.rectTransform = UIKit::R(card);
+    f.canvasGroup = card->AddComponent<CanvasGroup>();
+    f.delay = float(shop->shopFrames.size() % 3);  // in order across each page
+    f.restPosition = UIKit::R(card)->anchoredPosition;
+    shop->shopFrames.push_back(f);
     k.Picture(card, "Glow", "glow", Color(tint.r, tint.g, tint.b, 0.55f), C, Vec2(0, 55), Vec2(200));
     k.Picture(card, "Icon", icon, tint, C, Vec2(0, 55), Vec2(110));
     Text* t = k.Label(card, "Amount", amount, 44, Color::White(), C, Vec2(0, -35), Vec2(260, 60));
@@ -145,14 +151,14 @@ ShopScreens BuildShopScreens(Engine& engine) {
             Button* watch = k.IconButton(page, "Watch", "play", "WATCH", Palette::orange, C, Vec2(140, -80), Vec2(280, 84));
             watch->onClick = [shop] { shop->GetFreeRewards(); };
         } else if (i == 1) {
-            PackCard(k, page, -320, "coin", Palette::yellow, "10,500", "$0.99", false)->onClick = [shop] { shop->PurchaseCash2(); };
-            PackCard(k, page, 0, "coin", Palette::yellow, "37,500", "$2.99", false)->onClick = [shop] { shop->PurchaseCash1(); };
-            PackCard(k, page, 320, "coin", Palette::yellow, "220,000", "$9.99", true)->onClick = [shop] { shop->PurchaseCash3(); };
+            PackCard(k, page, -320, "coin", Palette::yellow, "10,500", "$0.99", false, shop)->onClick = [shop] { shop->PurchaseCash2(); };
+            PackCard(k, page, 0, "coin", Palette::yellow, "37,500", "$2.99", false, shop)->onClick = [shop] { shop->PurchaseCash1(); };
+            PackCard(k, page, 320, "coin", Palette::yellow, "220,000", "$9.99", true, shop)->onClick = [shop] { shop->PurchaseCash3(); };
         } else {
             const Color d(0.45f, 0.85f, 1.0f, 1);
-            PackCard(k, page, -320, "diamond", d, "100", "$0.99", false)->onClick = [shop] { shop->PurchaseDiamond2(); };
-            PackCard(k, page, 0, "diamond", d, "350", "$2.99", false)->onClick = [shop] { shop->PurchaseDiamond1(); };
-            PackCard(k, page, 320, "diamond", d, "2,000", "$9.99", true)->onClick = [shop] { shop->PurchaseDiamond3(); };
+            PackCard(k, page, -320, "diamond", d, "100", "$0.99", false, shop)->onClick = [shop] { shop->PurchaseDiamond2(); };
+            PackCard(k, page, 0, "diamond", d, "350", "$2.99", false, shop)->onClick = [shop] { shop->PurchaseDiamond1(); };
+            PackCard(k, page, 320, "diamond", d, "2,000", "$9.99", true, shop)->onClick = [shop] { shop->PurchaseDiamond3(); };
         }
     }
     plus->onClick = [] {

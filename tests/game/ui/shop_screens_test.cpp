@@ -111,6 +111,30 @@ TEST(ShopScreens, TheShopAndPopupsFitLandscapeAndPortrait) {
     }
 }
 
+// Each opening brings the pack cards in one after the other, settling where they belong.
+TEST(ShopScreens, PackCardsComeInOneAfterTheOther) {
+    ShopScene t;
+    ShopUIController* shop = t.s.shop;
+    ASSERT_EQ(shop->shopFrames.size(), 6u);
+    for (int opening = 0; opening < 2; ++opening) {
+        shop->Show();
+        t.scene.Frame(1);
+        for (const ShopFrame& f : shop->shopFrames) EXPECT_LT(f.canvasGroup->alpha, 0.01f);
+        t.scene.Frame(38);  // 0.65 s: the first card of each page is in, the third not yet
+        EXPECT_GT(shop->shopFrames[0].canvasGroup->alpha, 0.3f);
+        EXPECT_LT(shop->shopFrames[2].canvasGroup->alpha, 0.01f);
+        EXPECT_GT(shop->shopFrames[2].rectTransform->localScale.x, 1.1f);
+        t.scene.Frame(30);
+        for (const ShopFrame& f : shop->shopFrames) {
+            EXPECT_FLOAT_EQ(f.canvasGroup->alpha, 1.0f);
+            EXPECT_FLOAT_EQ(f.rectTransform->localScale.x, 1.0f);
+            EXPECT_EQ(f.rectTransform->anchoredPosition, f.restPosition);
+        }
+        shop->Hide();
+        t.scene.Frame(2);
+    }
+}
+
 TEST(ShopScreens, RatingStarsFollowTheTaps) {
     ShopScene t;
     t.s.rate->Show();
