@@ -77,7 +77,12 @@ bool BuildTrackScene(Engine& engine, std::shared_ptr<const TrackDataManager> tra
     if (options.frontEnd) {
         session->loading = BuildLoadingOverlay(engine);
         // Built when first due: the shop's screens are not part of the drive.
-        session->buildRatePopup = [&engine] { return BuildShopScreens(engine).rate; };
+        session->buildRatePopup = [&engine] {
+            ShopScreens shop = BuildShopScreens(engine);
+            // Only the rating popup belongs on a track: the balances stay off the HUD.
+            if (shop.panelRoot) shop.panelRoot->SetActive(false);
+            return shop.rate;
+        };
     }
     Vantor::selectedLevelIndex = options.levelIndex;
     session->Setup();
