@@ -10,7 +10,6 @@
 #include "content/builders/frontend/HomeScene.h"
 #include "content/builders/frontend/SessionTutorial.h"
 #include "content/builders/frontend/TrackHost.h"
-#include "content/builders/DebugPanelSetup.h"
 #include "content/builders/LevelBuilder.h"
 #include "game/session/TrackScene.h"
 #include "game/session/Vantor.h"
@@ -152,16 +151,9 @@ struct FrontEndApp {
         };
         Renderer* renderer = e.GetSystem<Renderer>();
         auto tracksRef = list;
-        // The debug panel (F1): its switches follow each level the session builds; its
-        // restart goes back to the home scene.
-        DebugUIController* debug = AddTrackDebugPanel(e, session->built);
-        debug->visible = o.debugPanel;
-        Ref<DebugUIController> debugRef(debug);
-        Vantor* s = session;
-        session->onLevelLoaded = [renderer, tracksRef, debugRef, s](int index) {
+        session->onLevelLoaded = [renderer, tracksRef](int index) {
             if (const LevelData* d = tracksRef->ForLevelIndex(index))
                 if (renderer) ApplyLevelLook(*renderer, *d);
-            if (DebugUIController* p = debugRef.Get()) PointDebugPanelAt(*p, s->built);
         };
         // The session plays a new music variant at every load, fading in.
         if (!o.headless) {
@@ -316,6 +308,7 @@ int RunFrontEnd(const AppOptions& o) {
     if (!window) ui.SetScreenSize(o.windowWidth > 0 ? o.windowWidth : 1280, o.windowHeight > 0 ? o.windowHeight : 720);
 
     FrontEndApp app(o, engine);
+    DebugUIController::openAtStart = o.debugPanel;
     app.visit = o.frontEndScreen;
     engine.RegisterScene(SceneIndex::garageSceneIndex, [&app](Engine& e) { app.BuildHome(e); });
     engine.RegisterScene(SceneIndex::trackSceneIndex, [&app](Engine& e) { app.BuildTrack(e); });

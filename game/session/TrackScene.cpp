@@ -2,6 +2,7 @@
 
 #include "content/builders/CharacterAssembly.h"
 #include "content/builders/CharacterDefinition.h"
+#include "content/builders/DebugPanelSetup.h"
 #include "content/builders/SandboxScene.h"
 #include "content/builders/VelkCarTemplates.h"
 #include "content/builders/ui/ShopScreens.h"
@@ -77,6 +78,8 @@ bool BuildTrackScene(Engine& engine, std::shared_ptr<const TrackDataManager> tra
     if (options.frontEnd) {
         session->loading = BuildLoadingOverlay(engine);
         // Built when first due: the shop's screens are not part of the drive.
+        // F1's panel; its restart goes back to the home scene.
+        AddSessionDebugPanel(engine, *session);
         session->buildRatePopup = [&engine] {
             ShopScreens shop = BuildShopScreens(engine);
             // Only the rating popup belongs on a track: the balances stay off the HUD.
