@@ -30,6 +30,7 @@
 #include "game/frontend/HomeSceneController.h"
 #include "game/frontend/LoadingUIController.h"
 #include "game/frontend/MapUIController.h"
+#include "game/services/AdsUtility.h"
 #include "game/services/ShopAndPopups.h"
 #include "game/session/TrackDataManager.h"
 #include "game/trackdevices/AmbientMovers.h"
@@ -118,6 +119,16 @@ Text* IconValue(UIKit& k, SceneObject* parent, const std::string& name, const st
     RectTransform::Of(t->Owner())->pivot = Vec2(0, 0.5f);
     return Shadowed(t);
 }
+
+// Keeps a row of buttons clear of the ad banner at the bottom centre while one is wanted.
+class BannerClearance : public Component {
+public:
+    RectTransform* rect = nullptr;
+    float base = 0.0f, lift = 74.0f;  // canvas units: a banner is at most 70 pixels high
+    void OnFrame() override {
+        if (rect) rect->anchoredPosition.y = AdsUtility::IsBannerVisible() ? base + lift : base;
+    }
+};
 
 // A picture read from its file the first time its screen is on (the home menu's first
 // frame does not wait for the garage's and the map's pictures).
@@ -359,6 +370,7 @@ HomeMenuUIController* BuildHomeMenu(UIKit& k) {
     UIKit::R(row)->SetAnchors(Vec2(0, 0), Vec2(1, 0));
     UIKit::R(row)->sizeDelta = Vec2(0, 130);
     c->buttonRowParent = UIKit::R(row);
+    row->AddComponent<BannerClearance>()->rect = UIKit::R(row);
     auto bottom = [&](const std::string& n, const std::string& icon, const std::string& label, Color col) {
         Button* b = k.IconButton(row, n, icon, label, col, Vec2(0, 0.5f), Vec2(0, 0), Vec2(165, 96));
         return b;

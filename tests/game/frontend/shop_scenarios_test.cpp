@@ -229,6 +229,11 @@ TEST(ShopScenarios, FromHomeThroughTheShopAndTheCashRewardPopup) {
     EXPECT_EQ(RewardCashPopup::Active, fe.home.cashPopup);
     UserData& u = *UserData::current;
     ASSERT_EQ(u.cash, 0);
+    // The banner is wanted from the first home scene on: the menu's row stands clear of it
+    // (a banner is at most 70 pixels high).
+    EXPECT_TRUE(AdsUtility::IsBannerVisible());
+    for (const char* b : {"FreeCash", "Shop", "Customize", "Garage"})
+        EXPECT_GE(RectTransform::Of(*Find(&fe.home.menu->Owner(), b))->ScreenBounds().y, 70.0f) << b;
 
     // Short of cash in the garage: the cash reward popup.
     fe.TapIn(fe.home.menu, "Garage");
