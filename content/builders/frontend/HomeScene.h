@@ -28,6 +28,9 @@ class GarageCameraController;
 class Camera;
 class SceneObject;
 class PictureStudio;
+class ShopUIController;
+class RewardCashPopup;
+class CurrencyPanelUIController;
 
 struct HomeScene {
     HomeSceneController* controller = nullptr;
@@ -42,8 +45,9 @@ struct HomeScene {
     CarUnlockCameraEffect* unlockEffect = nullptr;
     GarageCameraController* cameraRig = nullptr;
     Camera* camera = nullptr;
-    SceneObject* cashPopup = nullptr;
-    SceneObject* shopPopup = nullptr;
+    ShopUIController* shop = nullptr;
+    RewardCashPopup* cashPopup = nullptr;
+    CurrencyPanelUIController* currencyPanel = nullptr;
     PictureStudio* pictures = nullptr;
 };
 
