@@ -1,5 +1,7 @@
 #include "content/builders/frontend/SessionTutorial.h"
 
+#include <algorithm>
+
 #include "content/builders/ui/UIKit.h"
 #include "engine/ui/UISystem.h"
 #include "engine/time/Engine.h"
@@ -31,10 +33,11 @@ public:
             return;
         }
         const UIRect r = rt->Rect();
+        // A little inside the frame, so its rounded corners show no lighter wedge.
         const UIRect h = hole->ScreenBounds();
-        Vec2 lo = rt->ScreenToLocal(h.Min()), hi = rt->ScreenToLocal(h.Max());
-        lo = glm::clamp(glm::min(lo, hi), r.Min(), r.Max());
-        hi = glm::clamp(glm::max(rt->ScreenToLocal(h.Min()), rt->ScreenToLocal(h.Max())), r.Min(), r.Max());
+        const float inset = std::min(10.0f * ctx.canvasScale, std::min(h.width, h.height) * 0.25f);
+        const Vec2 a = rt->ScreenToLocal(h.Min() + Vec2(inset)), c = rt->ScreenToLocal(h.Max() - Vec2(inset));
+        const Vec2 lo = glm::clamp(glm::min(a, c), r.Min(), r.Max()), hi = glm::clamp(glm::max(a, c), r.Min(), r.Max());
         UIMeshBuilder& b = *ctx.builder;
         b.SetMaterial(nullptr);
         const uint32_t col = FinalColor(ctx, color);
