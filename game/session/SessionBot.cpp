@@ -1,6 +1,9 @@
 #include "game/session/SessionBot.h"
 
 #include "engine/input/Input.h"
+#include "engine/services/HouseAdInput.h"
+#include "engine/services/Services.h"
+#include "engine/ui/UISystem.h"
 #include "engine/time/Engine.h"
 #include "engine/ui/RectTransform.h"
 #include "game/cameras/TPSCamera.h"
@@ -42,10 +45,38 @@ void SessionBot::Tap(const char* node) {
     if (std::string_view(node) == "Respawn" && s->ui.play) screen = &s->ui.play->Owner();
     SceneObject* button = FindNode(screen, node);
     if (!button) return;
+    TapAt(CentreOf(button));
+}
+
+void SessionBot::TapAt(const Vec2& screen) {
     // Down now, up on the next frame, as a finger does.
-    tapAt = CentreOf(button);
+    tapAt = screen;
     Input::FeedTouch(kTapFinger, TouchPhase::Began, tapAt);
     tapPending = true;
+}
+
+bool SessionBot::MeetAd(float dt) {
+    // The desktop's house ads are the ones a bot can see; the card says when it can close.
+    HouseAdProvider* ads = Services::HouseAds();
+    const HouseAdPresentation p = ads ? ads->Presentation() : HouseAdPresentation{};
+    if (p.kind == HouseAdPresentation::Kind::None) {
+        adWaited = 0.0f;
+        return false;
+    }
+    ReleaseStick();
+    if (!p.canClose) {
+        adWaited = 0.0f;
+        return true;
+    }
+    // A moment to find the button once it shows, then the tap on it.
+    if ((adWaited += dt) > 0.3f) {
+        const UISystem* ui = GetEngine().GetSystem<UISystem>();
+        const Vec2 screen = ui ? Vec2(float(ui->ScreenWidth()), float(ui->ScreenHeight())) : Vec2(1280.0f, 720.0f);
+        TapAt(HouseAdLayout::ToInput(HouseAdLayout::CloseButton(screen).Center(), screen));
+        ++adsClosed;
+        adWaited = 0.0f;
+    }
+    return true;
 }
 
 void SessionBot::ReleaseStick() {
@@ -63,7 +94,9 @@ void SessionBot::OnFrame() {
         return;
     }
     releasedThisFrame = false;
-    if (!s || s->Paused()) return;
+    if (MeetAd(GetEngine().GetTime().unscaledDeltaTime)) return;
+    // The flow goes on when the ad's close has come back.
+    if (!s || s->Paused() || s->AwaitingAd()) return;
     const int st = int(s->state);
     if (st != lastState) {
         lastState = st;
