@@ -520,15 +520,21 @@ TEST(VantorSession, EachLoadPlaysTheNextMusicVariantFadingIn) {
 }
 
 // The wasted look is on from the loss until the next attempt.
+// The losing bot's first attempt ends on foot (the on-foot lens greys), its second in the car
+// (the chase lens does).
 TEST(VantorSession, TheWastedLookLastsFromTheLossToTheNextAttempt) {
     SessionRig rig(0, SessionBot::Plan::Lose, true);
-    CameraFXController* fx = rig.s->CameraFX();
-    ASSERT_TRUE(fx);
-    ASSERT_TRUE(rig.RunUntil([&] { return rig.s->state == SessionState::Wasted; }, 60 * 120));
-    EXPECT_FALSE(fx->isWastedEnabled) << "not before the half second";
-    ASSERT_TRUE(rig.RunUntil([&] { return fx->isWastedEnabled; }, 60));
-    ASSERT_TRUE(rig.RunUntil([&] { return rig.s->state != SessionState::Wasted; }, 60 * 10));
-    EXPECT_FALSE(fx->isWastedEnabled);
+    for (CameraFXController* fx : {rig.s->OnFootCameraFX(), rig.s->ChaseCameraFX()}) {
+        ASSERT_TRUE(fx);
+        const bool onFoot = fx == rig.s->OnFootCameraFX();
+        ASSERT_TRUE(rig.RunUntil([&] { return rig.s->state == SessionState::Wasted; }, 60 * 120)) << onFoot;
+        EXPECT_EQ(rig.s->CameraFX(), fx) << (onFoot ? "a fall on foot" : "a wreck in the car");
+        EXPECT_FALSE(fx->isWastedEnabled) << "not before the half second";
+        ASSERT_TRUE(rig.RunUntil([&] { return fx->isWastedEnabled; }, 60));
+        ASSERT_TRUE(rig.RunUntil([&] { return rig.s->state != SessionState::Wasted; }, 60 * 10));
+        EXPECT_FALSE(fx->isWastedEnabled);
+    }
+    EXPECT_EQ(rig.scene.bot->falls, 1);
 }
 
 // A loss on foot (the character walks off the start into the sea) greys the on-foot camera's
