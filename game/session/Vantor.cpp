@@ -487,7 +487,6 @@ void Vantor::BackToHome() {
 }
 
 void Vantor::GoHome() {
-    wentHome += 1;
     // The host owns the way home (its scene change runs its own transition).
     if (onBackHome) onBackHome();
     else if (LoadingUIController* l = loading.Get()) l->PlayLoadingSceneTransition(0, "load_garage");

@@ -122,7 +122,6 @@ public:
     void BackToHome();
     // The remote first-session rule holds now: the next level goes home instead.
     static bool SendsFirstSessionHome();
-    int wentHome = 0;  // ways home taken (the button or the first-session rule)
     void PauseGame();
     void Continue();
 
