@@ -23,7 +23,7 @@
 namespace vantor {
 namespace {
 
-enum class Outcome { Shown, LoadFails, DisplayFails, NeverLoads };
+enum class Outcome { Shown, LoadFails, DisplayFails, NeverLoads, CoolingDown };
 
 struct OutcomeCase {
     const char* name;
@@ -35,6 +35,7 @@ const std::vector<OutcomeCase> kOutcomes = {
     {"failed to load", Outcome::LoadFails},
     {"failed to show", Outcome::DisplayFails},
     {"still loading", Outcome::NeverLoads},
+    {"cooling down after the first", Outcome::CoolingDown},
 };
 
 class SessionAds : public ServicesFixture {
@@ -46,13 +47,15 @@ protected:
         ServicesFixture::TearDown();
     }
     // The game's services with the house ads switched to the outcome, then track 1 with the
-    // bot. Every interstitial asked may show: no cool-down between them.
+    // bot.
     void Build(Outcome outcome, SessionBot::Plan plan, int resetCount, std::vector<int> heroes) {
         settings.houseAds.failAllLoads = outcome == Outcome::LoadFails;
         settings.houseAds.failDisplay = outcome == Outcome::DisplayFails;
         if (outcome == Outcome::NeverLoads) settings.houseAds.loadDelaySeconds = 1e6;
         Start();
-        RemoteConfigControl::interstitialAds_Interval = 0;
+        // Every interstitial asked may show (no cool-down between them), unless the case is
+        // the remote interval's: then only the first does.
+        RemoteConfigControl::interstitialAds_Interval = outcome == Outcome::CoolingDown ? 1000 : 0;
         UserData::current = std::make_shared<UserData>();
         UserData::current->CreateDefaultData();
         UserData::current->OnAfterDeserialize();
@@ -115,11 +118,16 @@ TEST_F(SessionAds, EveryWreckAsksTheWastedInterstitialAndTheRunGoesOnWhateverThe
         EXPECT_EQ(s->interstitialsAsked, (std::vector<std::string>{"wasted", "wasted", "wasted"}));
         EXPECT_EQ(scene.bot->chooses, 2);
         const auto [asked, shown] = AdEvents("wasted");
-        EXPECT_EQ(asked, 3);
         if (c.outcome == Outcome::Shown) {
+            EXPECT_EQ(asked, 3);
             EXPECT_EQ(shown, 3);
             EXPECT_EQ(scene.bot->adsClosed, 3) << "each one closed with its button after the countdown";
+        } else if (c.outcome == Outcome::CoolingDown) {
+            EXPECT_EQ(asked, 1) << "the ones inside the interval are skipped without an event";
+            EXPECT_EQ(shown, 1);
+            EXPECT_EQ(scene.bot->adsClosed, 1);
         } else {
+            EXPECT_EQ(asked, 3);
             EXPECT_EQ(shown, 0);
             EXPECT_EQ(scene.bot->adsClosed, 0);
         }
@@ -142,7 +150,7 @@ TEST_F(SessionAds, TheRespawnAndNextCharacterButtonsGoOnAfterTheirInterstitial) 
         Seconds(AdManager::startupCoolDownSeconds);
         s->TryToReset();
         EXPECT_EQ(s->interstitialsAsked, std::vector<std::string>{"reset"});
-        if (c.outcome == Outcome::Shown) {
+        if (c.outcome == Outcome::Shown || c.outcome == Outcome::CoolingDown) {
             Frames(2);
             ASSERT_EQ(House().Presentation().kind, HouseAdPresentation::Kind::Interstitial);
             s->TryToReset();  // under the ad the button cannot be pressed again
@@ -158,10 +166,15 @@ TEST_F(SessionAds, TheRespawnAndNextCharacterButtonsGoOnAfterTheirInterstitial) 
         EXPECT_EQ(s->interstitialsAsked, (std::vector<std::string>{"reset", "next_character"}));
         ASSERT_TRUE(RunUntil([&] { return s->state == SessionState::Choosing; }, 60 * 20)) << "the carousel after the ad";
         EXPECT_EQ(s->tpsConfigs.size(), 2u);
-        const int ads = c.outcome == Outcome::Shown ? 1 : 0;
-        EXPECT_EQ(AdEvents("reset"), std::make_pair(1, ads));
-        EXPECT_EQ(AdEvents("next_character"), std::make_pair(1, ads));
-        EXPECT_EQ(scene.bot->adsClosed, 2 * ads);
+        const bool shows = c.outcome == Outcome::Shown || c.outcome == Outcome::CoolingDown;
+        EXPECT_EQ(AdEvents("reset"), std::make_pair(1, shows ? 1 : 0));
+        if (c.outcome == Outcome::CoolingDown) {
+            EXPECT_EQ(AdEvents("next_character"), std::make_pair(0, 0)) << "inside the interval after the first";
+            EXPECT_EQ(scene.bot->adsClosed, 1);
+        } else {
+            EXPECT_EQ(AdEvents("next_character"), std::make_pair(1, shows ? 1 : 0));
+            EXPECT_EQ(scene.bot->adsClosed, shows ? 2 : 0);
+        }
         TearDown();
         SetUp();
     }
