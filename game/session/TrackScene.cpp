@@ -2,6 +2,7 @@
 
 #include "content/builders/CharacterAssembly.h"
 #include "content/builders/CharacterDefinition.h"
+#include "content/builders/DebugPanelSetup.h"
 #include "content/builders/SandboxScene.h"
 #include "content/builders/VelkCarTemplates.h"
 #include "content/builders/ui/ShopScreens.h"
@@ -11,6 +12,7 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/time/Engine.h"
 #include "engine/ui/UISystem.h"
+#include "game/cameras/CameraFXController.h"
 #include "game/cameras/TPSCamera.h"
 #include "game/cameras/VelkCamera.h"
 #include "game/session/SessionBot.h"
@@ -72,12 +74,24 @@ bool BuildTrackScene(Engine& engine, std::shared_ptr<const TrackDataManager> tra
     session->ui = BuildTrackScreens(engine, {}, first->name);
     session->velkCamera = VelkCamera::CreateRig(engine);
     session->tpsCamera = TPSCamera::CreateRig(engine);
+    // The on-foot lens gets the wasted look too (a fall or a drowning on foot); the sea's
+    // view and the boost flash stay with the chase lens, the scene's current one.
+    CameraFXController* chaseFx = CameraFXController::current;
+    if (SceneObject* lens = session->tpsCamera->cameraTransform.Get()) CameraFXController::AddTo(*lens);
+    CameraFXController::current = chaseFx;
     session->camera = main;
     session->autopilotCars = options.autoplay && !options.playToLose;
     if (options.frontEnd) {
         session->loading = BuildLoadingOverlay(engine);
         // Built when first due: the shop's screens are not part of the drive.
-        session->buildRatePopup = [&engine] { return BuildShopScreens(engine).rate; };
+        // F1's panel; its restart goes back to the home scene.
+        AddSessionDebugPanel(engine, *session);
+        session->buildRatePopup = [&engine] {
+            ShopScreens shop = BuildShopScreens(engine);
+            // Only the rating popup belongs on a track: the balances stay off the HUD.
+            if (shop.panelRoot) shop.panelRoot->SetActive(false);
+            return shop.rate;
+        };
     }
     Vantor::selectedLevelIndex = options.levelIndex;
     session->Setup();

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <map>
 
-#include <stb_image.h>
-
+#include "content/builders/frontend/PictureStudio.h"
+#include "content/builders/ui/ShopScreens.h"
 #include "content/builders/ui/TrackScreens.h"
 #include "content/builders/ui/UIKit.h"
 #include "engine/audio/AudioSource.h"
@@ -23,13 +23,14 @@
 #include "game/core/UserData.h"
 #include "game/frontend/ArchiveAssetCollection.h"
 #include "game/frontend/CustomizeUIControllers.h"
-#include "game/frontend/FrontEndServices.h"
 #include "game/frontend/GarageCameraController.h"
 #include "game/frontend/GarageController.h"
 #include "game/frontend/GarageUIController.h"
 #include "game/frontend/HomeSceneController.h"
 #include "game/frontend/LoadingUIController.h"
 #include "game/frontend/MapUIController.h"
+#include "game/services/AdsUtility.h"
+#include "game/services/ShopAndPopups.h"
 #include "game/session/TrackDataManager.h"
 #include "game/trackdevices/AmbientMovers.h"
 #include "game/ui/SettingsUIController.h"
@@ -118,46 +119,41 @@ Text* IconValue(UIKit& k, SceneObject* parent, const std::string& name, const st
     return Shadowed(t);
 }
 
-// A picture read from its file the first time its screen is on (the home menu's first
-// frame does not wait for the garage's and the map's pictures).
-class LazyPicture : public Component {
+// Keeps a row of buttons clear of the ad banner at the bottom centre while one is wanted.
+class BannerClearance : public Component {
 public:
-    Image* image = nullptr;
-    std::string sprite, file;
-    SpritePtr fallback;
-    void OnFrame() override;
-    bool loaded = false;
+    RectTransform* rect = nullptr;
+    float base = 0.0f, lift = 74.0f;  // canvas units: a banner is at most 70 pixels high
+    void OnFrame() override {
+        if (rect) rect->anchoredPosition.y = AdsUtility::IsBannerVisible() ? base + lift : base;
+    }
 };
 
-}  // namespace
-
-SpritePtr LoadPictureSprite(const std::string& name, const std::string& relative) {
-    if (SpritePtr s = UIAtlas::Instance().Find(name)) return s;
-    const std::string path = ContentDir::Path(relative);
-    int w = 0, h = 0, n = 0;
-    stbi_uc* px = stbi_load(path.c_str(), &w, &h, &n, 4);
-    if (!px) return nullptr;
-    SpritePtr s;
-    if (w > 0 && h > 0 && w <= 512 && h <= 512) {
-        s = UIAtlas::Instance().AddSprite(name, w, h, [px, w, h](float x, float y) {
-            const int ix = std::clamp(int(x), 0, w - 1), iy = std::clamp(h - 1 - int(y), 0, h - 1);
-            const stbi_uc* p = px + (size_t(iy) * size_t(w) + size_t(ix)) * 4;
-            return Color(p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f);
+// A picture asked of the studio the first time its screen is on (the home menu's first
+// frame does not wait for the garage's and the map's pictures); until it comes the
+// placeholder stays.
+class LazyPicture : public Component {
+public:
+    Ref<Image> image;
+    Ref<SceneObject> placeholder;  // hidden when the picture comes
+    std::function<void(PictureStudio&, PictureStudio::Ready)> request;
+    PictureStudio* studio = nullptr;
+    bool asked = false;
+    void OnFrame() override {
+        if (asked) return;
+        asked = true;
+        if (!studio || !request) return;
+        Ref<Image> target = image;
+        Ref<SceneObject> stand = placeholder;
+        request(*studio, [target, stand](TexturePtr picture) {
+            Image* img = target.Get();
+            if (!img || !picture) return;
+            if (SceneObject* p = stand.Get()) p->SetActive(false);
+            img->texture = std::move(picture);
+            img->color = Color::White();
         });
     }
-    stbi_image_free(px);
-    return s;
-}
-
-namespace {
-
-void LazyPicture::OnFrame() {
-    if (loaded) return;
-    loaded = true;
-    SpritePtr s = LoadPictureSprite(sprite, file);
-    if (image) image->sprite = s ? s : fallback;
-    if (s && image && image->type == ImageType::Sliced) image->type = ImageType::Simple;
-}
+};
 
 // --- the showroom ---
 
@@ -315,8 +311,6 @@ struct Screens {
     CustomizeColorUIController* color = nullptr;
     CustomizeDecalUIController* decal = nullptr;
     CustomizeRimUIController* rim = nullptr;
-    SceneObject* cashPopup = nullptr;
-    SceneObject* shopPopup = nullptr;
 };
 
 Button* Back(UIKit& k, SceneObject* safe, std::function<void()> f) {
@@ -360,32 +354,37 @@ HomeMenuUIController* BuildHomeMenu(UIKit& k) {
     UIKit::R(row)->SetAnchors(Vec2(0, 0), Vec2(1, 0));
     UIKit::R(row)->sizeDelta = Vec2(0, 130);
     c->buttonRowParent = UIKit::R(row);
+    row->AddComponent<BannerClearance>()->rect = UIKit::R(row);
     auto bottom = [&](const std::string& n, const std::string& icon, const std::string& label, Color col) {
         Button* b = k.IconButton(row, n, icon, label, col, Vec2(0, 0.5f), Vec2(0, 0), Vec2(165, 96));
         return b;
     };
     Button* reward = bottom("FreeCash", "video", "+1000", Palette::orange);
     reward->onClick = [c] { c->GetFreeRewards(); };
+    Button* shop = bottom("Shop", "diamond", "SHOP", Color(0.93f, 0.30f, 0.62f, 1));
+    shop->onClick = [] { ShopUIController::ShowActive(); };
     Button* custom = bottom("Customize", "star", "PAINT", Palette::purple);
     custom->onClick = [c] { c->EnterCustomize(); };
-    Button* settings = bottom("Settings", "gear", "", Palette::blue);
-    settings->onClick = [c] {
-        if (c->OnSettings) c->OnSettings();
-    };
     Button* garage = bottom("Garage", "car", "4/14", Palette::blue);
     garage->onClick = [c] { c->EnterGarage(); };
     c->textUnlockCar = garage->Owner().GetTransform().Find("Label")->Owner().GetComponent<Text>();
     c->rewardButtonRectTransform = UIKit::R(&reward->Owner());
-    c->shopButtonRectTransform = UIKit::R(&custom->Owner());
-    c->vippackButtonRectTransform = UIKit::R(&settings->Owner());
+    c->shopButtonRectTransform = UIKit::R(&shop->Owner());
+    // The customize button sits in the third slot of the row.
+    c->vippackButtonRectTransform = UIKit::R(&custom->Owner());
     c->garageButtonRecetTransform = UIKit::R(&garage->Owner());
+    // Settings: the gear in the top-left corner, clear of the logo and the balances.
+    Button* settings = k.RoundButton(safe, "Settings", "gear", Palette::blue, TL, Vec2(62, -50), 76);
+    settings->onClick = [c] {
+        if (c->OnSettings) c->OnSettings();
+    };
     root->SetActive(true);
     c->InitializeAnimations();
     root->SetActive(false);
     return c;
 }
 
-GarageUIController* BuildGarageScreen(UIKit& k, GarageController* garageLogic) {
+GarageUIController* BuildGarageScreen(UIKit& k, GarageController* garageLogic, PictureStudio* studio) {
     SceneObject *root = nullptr, *safe = nullptr;
     auto* c = AnimatedScreen<GarageUIController>(k, "GarageUI", 12, root, safe, Vec2(0, -30));
     Back(k, safe, [c] { c->Hide(); });
@@ -439,11 +438,12 @@ GarageUIController* BuildGarageScreen(UIKit& k, GarageController* garageLogic) {
         SceneObject* pic = k.Fill(f, "Picture", 6.0f);
         Image* img = k.AddImage(pic, "", Color(1, 1, 1, 1));
         auto* lazy = pic->AddComponent<LazyPicture>();
-        lazy->image = img;
-        lazy->sprite = "frame_" + car.id;
-        lazy->file = "cars/frames/" + car.id + ".png";
-        lazy->fallback = UIAtlas::Instance().Find("car");
-        img->sprite = lazy->fallback;
+        lazy->image = Ref<Image>(img);
+        lazy->studio = studio;
+        const int index = int(i);
+        lazy->request = [index](PictureStudio& st, PictureStudio::Ready ready) { st.RequestCar(index, std::move(ready)); };
+        img->sprite = UIAtlas::Instance().Find("car");
+        img->color = Color(1, 1, 1, 0.35f);  // the car icon, faint, until the picture is made
         img->preserveAspect = true;
         img->raycastTarget = false;
         frame->image = img;
@@ -509,8 +509,8 @@ CustomizeUIController* BuildCustomizeHub(UIKit& k) {
     auto* c = AnimatedScreen<CustomizeUIController>(k, "CustomizeUI", 14, root, safe, Vec2(60, 0));
     Back(k, safe, [c] { c->Hide(); });
     Title(k, safe, "CUSTOMIZE");
-    SceneObject* col = k.Node(safe, "Options", MR, Vec2(-200, -20), Vec2(330, 380));
-    Orient(col, MR, Vec2(-200, -20), Vec2(330, 380), BC, Vec2(0, 230), Vec2(330, 380));
+    SceneObject* col = k.Node(safe, "Options", MR, Vec2(-40, -20), Vec2(330, 380));
+    Orient(col, MR, Vec2(-40, -20), Vec2(330, 380), BC, Vec2(0, 110), Vec2(330, 380));
     k.IconButton(col, "Paint", "star", "PAINT", Palette::red, C, Vec2(0, 125), Vec2(320, 104))->onClick = [c] { c->OpenCustomizeColor(); };
     k.IconButton(col, "Decals", "flag", "DECALS", Palette::purple, C, Vec2(0, 0), Vec2(320, 104))->onClick = [c] { c->OpenCustomizeDecal(); };
     k.IconButton(col, "Wheels", "retry", "WHEELS", Palette::blue, C, Vec2(0, -125), Vec2(320, 104))->onClick = [c] { c->OpenCustomizeRim(); };
@@ -583,10 +583,10 @@ T* EditScreen(UIKit& k, const std::string& name, const std::string& title, float
     return c;
 }
 
-Screens BuildScreens(UIKit& k, GarageController* garage) {
+Screens BuildScreens(UIKit& k, GarageController* garage, PictureStudio* studio) {
     Screens s;
     s.menu = BuildHomeMenu(k);
-    s.garage = BuildGarageScreen(k, garage);
+    s.garage = BuildGarageScreen(k, garage, studio);
     s.customize = BuildCustomizeHub(k);
     {
         SceneObject* panel = nullptr;
@@ -666,7 +666,8 @@ MapUIController* BuildMap(UIKit& k) {
 }
 
 // One card per track of the level list, made when the map first opens.
-void PopulateMap(Engine& e, MapUIController* c, const TrackDataManager& tracks) {
+void PopulateMap(Engine& e, MapUIController* c, const std::shared_ptr<const TrackDataManager>& list, PictureStudio* studio) {
+    const TrackDataManager& tracks = *list;
     UIKit k(e);
     SceneObject* content = &c->scrollContent->Owner();
     std::vector<std::string> names;
@@ -682,13 +683,15 @@ void PopulateMap(Engine& e, MapUIController* c, const TrackDataManager& tracks) 
         SceneObject* face = k.Fill(card, "Face");
         Image* bg = k.AddImage(face, "rounded", Color(0.14f, 0.2f, 0.38f, 1), true, 0.5f);
         SceneObject* pic = k.Node(card, "Picture", TC, Vec2(0, -14), Vec2(372, 209), Vec2(0.5f, 1));
-        Image* img = k.AddImage(pic, "rounded", Color(0.3f, 0.5f, 0.8f, 1), true, 0.3f);
-        char file[32];
-        std::snprintf(file, sizeof file, "levels/thumbs/%02d.png", n);
+        Image* img = k.AddImage(pic, "rounded", Color(0.22f, 0.36f, 0.62f, 1), true, 0.3f);
+        // Until the picture is made: the card's flag on a plain field.
+        Image* flag = k.Picture(pic, "Placeholder", "flag", Color(1, 1, 1, 0.3f), C, Vec2(0), Vec2(84));
+        flag->raycastTarget = false;
         auto* lazy = pic->AddComponent<LazyPicture>();
-        lazy->image = img;
-        lazy->sprite = "track_thumb_" + std::to_string(n);
-        lazy->file = file;
+        lazy->placeholder = Ref<SceneObject>(&flag->Owner());
+        lazy->image = Ref<Image>(img);
+        lazy->studio = studio;
+        lazy->request = [list, n](PictureStudio& st, PictureStudio::Ready ready) { st.RequestTrack(list, n - 1, std::move(ready)); };
         img->raycastTarget = false;
         t->image = img;
         t->textTitle = Shadowed(k.Label(card, "Title", "TRACK", 36, Color::White(), BC, Vec2(0, 122), Vec2(360, 44)));
@@ -713,43 +716,6 @@ void PopulateMap(Engine& e, MapUIController* c, const TrackDataManager& tracks) 
         c->trackViews.push_back(t);
     }
     c->SetupCards(names, diamonds);
-}
-
-// The currency panel over every home screen, and the two "not enough" popups.
-SceneObject* BuildCurrency(UIKit& k, Text*& cash, Text*& diamonds) {
-    SceneObject* safe = nullptr;
-    SceneObject* canvas = k.Canvas("CurrencyPanel", 30, &safe);
-    SceneObject* bar = k.Node(safe, "Bar", TR, Vec2(-30, -30), Vec2(440, 70), Vec2(1, 1));
-    for (int i = 0; i < 2; ++i) {
-        SceneObject* pill = k.Node(bar, i == 0 ? "Cash" : "Diamonds", ML, Vec2(i * 230.0f, 0), Vec2(210, 62), Vec2(0, 0.5f));
-        k.AddImage(pill, "rounded", Color(0.02f, 0.05f, 0.16f, 0.62f), true, 0.45f)->raycastTarget = false;
-        Text* t = IconValue(k, pill, "Value", i == 0 ? "coin" : "diamond", "0", 30, ML, Vec2(12, 0), 190);
-        RectTransform::Of(t->Owner().GetTransform().Parent()->Owner())->pivot = Vec2(0, 0.5f);
-        (i == 0 ? cash : diamonds) = t;
-    }
-    return canvas;
-}
-
-SceneObject* BuildPopup(UIKit& k, const std::string& name, const std::string& title, const std::string& icon, const std::string& reward,
-                        std::function<void()> onWatch) {
-    SceneObject* safe = nullptr;
-    SceneObject* root = k.Canvas(name, 60, &safe);
-    SceneObject* dim = k.Fill(root, "Dim", -4000.0f);
-    k.AddImage(dim, "", Palette::dim);
-    dim->GetTransform().SetAsFirstSibling();
-    SceneObject* p = k.Panel(safe, "Panel", C, Vec2(0), Vec2(560, 380), Palette::navy);
-    Shadowed(k.Label(p, "Title", title, 44, Color::White(), TC, Vec2(0, -60), Vec2(500, 60)));
-    k.Picture(p, "Icon", icon, Color::White(), C, Vec2(0, 20), Vec2(96));
-    Button* watch = k.IconButton(p, "Watch", "video", reward, Palette::orange, BC, Vec2(0, 70), Vec2(300, 90));
-    Button* close = k.RoundButton(p, "Close", "close", Palette::red, TR, Vec2(-20, -20), 80);
-    close->isCancel = true;
-    close->onClick = [root] { root->SetActive(false); };
-    watch->onClick = [root, onWatch] {
-        if (onWatch) onWatch();
-        root->SetActive(false);
-    };
-    root->SetActive(false);
-    return root;
 }
 
 // The home music: synthesised while the start-up screen is dark (or at once after it), and
@@ -778,16 +744,6 @@ private:
     float darkFor = 0.0f;
     int frames = 0;
     bool started = false;
-};
-
-class CurrencyRefresher : public Component {
-public:
-    Text *cash = nullptr, *diamonds = nullptr;
-    void OnFrame() override {
-        if (!UserData::current) return;
-        if (cash) cash->text = Text::FormatNumber(UserData::current->cash);
-        if (diamonds) diamonds->text = Text::FormatNumber(UserData::current->diamond);
-    }
 };
 
 }  // namespace
@@ -878,7 +834,13 @@ HomeScene BuildHomeScene(Engine& e, const HomeSceneOptions& options) {
         img->SetActive(false);
         k.Label(canvas, "Unlocked", "", 1, Color::White(), C, Vec2(0), Vec2(10));
     }
-    Screens s = BuildScreens(k, garage);
+    PictureStudio* studio = nullptr;
+    if (!options.picturesDir.empty()) {
+        studio = e.CreateObject("PictureStudio")->AddComponent<PictureStudio>();
+        studio->cache = std::make_shared<PictureCache>(options.picturesDir);
+    }
+    out.pictures = studio;
+    Screens s = BuildScreens(k, garage, studio);
     s.garage->carUnlockCameraEffect = effect;
     s.garage->Owner().SetActive(true);
     s.garage->SetupStrip();
@@ -888,37 +850,16 @@ HomeScene BuildHomeScene(Engine& e, const HomeSceneOptions& options) {
         auto provider = options.tracks;
         Engine* engine = &e;
         MapUIController* map = s.map;
-        s.map->populate = [provider, engine, map] {
+        s.map->populate = [provider, engine, map, studio] {
             std::shared_ptr<const TrackDataManager> tracks = provider ? provider() : nullptr;
             if (!tracks) tracks = std::make_shared<TrackDataManager>(TrackDataManager::LoadFolder(TrackDataManager::DefaultFolder()));
-            PopulateMap(*engine, map, *tracks);
+            PopulateMap(*engine, map, tracks, studio);
         };
     }
     SettingsUIController* settings = BuildSettingsScreen(e);
 
-    Text *cash = nullptr, *diamonds = nullptr;
-    SceneObject* currency = BuildCurrency(k, cash, diamonds);
-    auto* refresher = currency->AddComponent<CurrencyRefresher>();
-    refresher->cash = cash;
-    refresher->diamonds = diamonds;
-    s.cashPopup = BuildPopup(k, "CashPopup", "NOT ENOUGH CASH", "coin", "+1000", [] {
-        FrontEndServices::ShowRewarded("reward_cash_popup", [] {
-            if (UserData::current) UserData::current->cash += 1000;
-        });
-    });
-    s.shopPopup = BuildPopup(k, "ShopPopup", "NOT ENOUGH DIAMONDS", "diamond", "+40", [] {
-        FrontEndServices::ShowRewarded("shop_free_diamonds", [] {
-            if (UserData::current) UserData::current->diamond += 40;
-        });
-    });
-    Ref<SceneObject> cashRef(s.cashPopup), shopRef(s.shopPopup);
-    FrontEndServices::openCashPopup = [cashRef] {
-        if (SceneObject* p = cashRef.Get(); p && !p->ActiveSelf()) p->SetActive(true);
-    };
-    FrontEndServices::openShop = [shopRef] {
-        if (SceneObject* p = shopRef.Get(); p && !p->ActiveSelf()) p->SetActive(true);
-    };
-    FrontEndServices::updateCurrency = nullptr;
+    // The currency panel over every home screen, the shop and the cash reward popup.
+    ShopScreens shop = BuildShopScreens(e);
 
     // The music, started by the controller or when the start-up screen fades.
     AudioSource* music = nullptr;
@@ -939,6 +880,8 @@ HomeScene BuildHomeScene(Engine& e, const HomeSceneOptions& options) {
     hc->musicAudioSource = music;
     hc->cameraTransform = &bob->GetTransform();
     hc->homeMenuUIController = s.menu;
+    hc->shopUIController = shop.shop;
+    hc->rewardCashPopup = shop.cashPopup;
     hc->mapUIController = s.map;
     hc->garageUIController = s.garage;
     hc->settingsUIController = settings;
@@ -948,6 +891,10 @@ HomeScene BuildHomeScene(Engine& e, const HomeSceneOptions& options) {
     hc->customizeRimUIController = s.rim;
     hc->garageController = garage;
     hc->cameraController = cam;
+    // The garage view: the car side-on and large between the stats and the buttons, above
+    // the strip of frames.
+    hc->garageCameraLocalPos = Vec3(-0.3f, -0.9f, -4.9f);
+    hc->garageCameraRotation = Vec2(13.0f, -80.0f);
     hc->loadTrackScene = options.loadTrackScene;
     hc->playStartLoading = options.playStartLoading;
     host->SetActive(true);
@@ -962,8 +909,9 @@ HomeScene BuildHomeScene(Engine& e, const HomeSceneOptions& options) {
     out.decal = s.decal;
     out.rim = s.rim;
     out.unlockEffect = effect;
-    out.cashPopup = s.cashPopup;
-    out.shopPopup = s.shopPopup;
+    out.shop = shop.shop;
+    out.cashPopup = shop.cashPopup;
+    out.currencyPanel = shop.panel;
     return out;
 }
 
