@@ -14,6 +14,7 @@ DebugUIController* AddTrackDebugPanel(Engine& engine, const BuiltLevel& level) {
             if (c.name == "Ocean") debug->ocean = &c;
             else if (c.name == "Pillars") debug->island = &c;
             else if (c.name == "Pieces") debug->track = &c;
+            else if (c.name == "DepthCamera") debug->cameraDepth = &c;
         }
     }
     return debug;

@@ -1,22 +1,52 @@
 // The sea's surface: deep and shallow colour by the view angle, the sky's colour in the
 // reflection at grazing angles, a glitter of sun sparkles along the sun's path, white on
-// the crests, foam where the water meets pillars and cars ("FOAM": the depth of the things
-// in the water, drawn by the depth capture) and the fade into the horizon.
+// the crests, foam where the water meets pillars and cars (from the depth of the things in
+// the water, drawn by the depth capture), the foam capture's churn ("FOAM") and the fade
+// into the horizon.
 in float vWave;
+in vec3 vReflect;
 uniform vec4 _Color;              // deep water
 uniform vec4 _ShallowColor;
 uniform vec4 _SkyColor;           // what the water reflects
 uniform vec4 _FoamColor;
 uniform float _Time;
 uniform float _Glitter;           // 0..1
-uniform float FOAM;               // keyword
-uniform sampler2D _CameraDepthTexture;
-uniform vec4 _DepthParams;        // near, far, foam distance (m), 0
-uniform vec4 _ScreenSize;         // width, height of the view
+uniform float FOAM;               // keyword: the foam capture's image is live
+uniform sampler2D _FoamMap;       // white where floating things churn the water (screen space)
+uniform float _ShoreFoam;         // 1 when the depth image below is this frame's
+uniform sampler2D _CameraDepthTexture;  // depth of what stands in the water, from this view
+uniform vec4 _DepthParams;        // near, far of the lens that drew it, foam distance (m), 0
+uniform vec4 uViewSize;           // this view in pixels: width, height, 1/width, 1/height
+uniform vec2 uClipPlanes;         // this view's near and far planes
 
-float LinearDepth(float d) {
+float LinearDepth(float d, float n, float f) {
     float z = d * 2.0 - 1.0;
-    return 2.0 * _DepthParams.x * _DepthParams.y / (_DepthParams.y + _DepthParams.x - z * (_DepthParams.y - _DepthParams.x));
+    return 2.0 * n * f / (f + n - z * (f - n));
+}
+
+// Foam where the water meets a pillar, a platform's leg or a floating car: the less water
+// lies between the surface and the thing behind it, the whiter, broken into lace by a
+// drifting noise and rings that run outwards from the thing.
+float ShoreFoam() {
+    float raw = texture(_CameraDepthTexture, gl_FragCoord.xy * uViewSize.zw).r;
+    if (raw >= 1.0) return 0.0;  // nothing drawn behind this pixel
+    float gap = LinearDepth(raw, _DepthParams.x, _DepthParams.y) - LinearDepth(gl_FragCoord.z, uClipPlanes.x, uClipPlanes.y);
+    // How far under the surface the thing lies here: the gap runs along the view, which
+    // dips into the water at a slant (kept from vanishing at grazing angles far out).
+    float dip = max(normalize(uCameraPosition - vWorld).y, 0.08);
+    // The shapes in the image are drawn a little wider than they are, so water just in
+    // front of one (or beside it) reads it slightly nearer than the water: foam too. Far
+    // nearer is something standing in front of the water.
+    float d = abs(gap) * dip;
+    float edge = 1.0 - clamp(d / _DepthParams.z, 0.0, 1.0);
+    if (edge <= 0.0) return 0.0;
+    // A solid white collar at the contact, then lace: drifting noise patches and rings
+    // running outwards, thinning with depth.
+    float n = ValueNoise(vWorld.xz * 1.9 + vec2(_Time * 0.31, -_Time * 0.23));
+    float rings = fract(d * 4.0 - _Time * 0.6);
+    float collar = smoothstep(0.6, 0.85, edge);
+    float lace = smoothstep(0.5, 0.62, n * 0.75 + rings * 0.25 + edge * 0.5 - 0.2) * edge;
+    return max(collar, lace);
 }
 
 void main() {
@@ -24,7 +54,7 @@ void main() {
     vec3 water = mix(_Color.rgb, _ShallowColor.rgb, 0.35 + 0.35 * vWave);
     vec3 ambient = mix(uAmbientGround, uAmbientSky, 0.8);
     vec3 c = water * (ambient + uLightColor * (0.45 + 0.55 * ndl));
-    c = mix(c, _SkyColor.rgb, clamp(vLight.z, 0.0, 0.4));
+    c = mix(c, vReflect, clamp(vLight.z, 0.0, 0.4));
     // Broad sheen plus sparkles: a few cells of a drifting grid flash where the sun's
     // path lies, which reads as glitter at any distance.
     float path = pow(vLight.y, 24.0);
@@ -32,18 +62,8 @@ void main() {
     float sparkle = step(0.93, Hash(cell)) * pow(vLight.y, 6.0);
     c += uLightColor * (path * 0.6 + sparkle * 1.6) * _Glitter;
     float foam = smoothstep(0.72, 0.95, vWave) * 0.5;
-    if (FOAM > 0.5) {
-        vec2 uv = gl_FragCoord.xy / _ScreenSize.xy;
-        float scene = LinearDepth(texture(_CameraDepthTexture, uv).r);
-        float here = LinearDepth(gl_FragCoord.z);
-        float gap = scene - here;
-        // Only things in front of the far plane of the capture (1 = nothing drawn there).
-        if (gap > 0.0 && scene < _DepthParams.y * 0.99) {
-            float edge = 1.0 - clamp(gap / _DepthParams.z, 0.0, 1.0);
-            float ripple = 0.6 + 0.4 * sin(gap * 9.0 - _Time * 3.0);
-            foam = max(foam, edge * edge * ripple);
-        }
-    }
+    if (_ShoreFoam > 0.5) foam = max(foam, ShoreFoam());
+    if (FOAM > 0.5) foam = max(foam, texture(_FoamMap, gl_FragCoord.xy * uViewSize.zw).r);
     c = mix(c, _FoamColor.rgb * (ambient + uLightColor), clamp(foam, 0.0, 1.0));
     fragColor = Fog(c, 1.0);
 }

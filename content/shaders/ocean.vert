@@ -27,6 +27,10 @@ out vec3 vWorld;
 out vec4 vShadow;
 out vec4 vLight;   // x: n.l, y: n.h, z: fresnel, w: fog
 out float vWave;   // crest height 0..1, for the foam on the crests
+out vec3 vReflect; // what the surface mirrors here
+uniform sampler2D uReflectionMap;  // the level's sky around it (latitude-longitude)
+uniform float uReflectionOn;
+uniform vec4 _SkyColor;
 
 void main() {
     vec4 world = uModel * vec4(aPosition, 1.0);
@@ -68,5 +72,11 @@ void main() {
     float fresnel = pow(1.0 - max(dot(n, v), 0.0), 5.0);
     float fog = uFogParams.z * clamp((dist - uFogParams.x) / max(uFogParams.y - uFogParams.x, 0.001), 0.0, 1.0);
     vLight = vec4(dot(n, l), glint, fresnel, fog);
+    // Per vertex: the sky changes slowly across the surface, and a lookup per pixel would
+    // cost the whole sea.
+    vec3 r = reflect(-v, n);
+    vReflect = uReflectionOn > 0.5
+        ? textureLod(uReflectionMap, vec2(atan(r.x, r.z) * 0.15915494, asin(clamp(r.y, -1.0, 1.0)) * 0.31830989 + 0.5), 0.0).rgb
+        : _SkyColor.rgb;
     gl_Position = uViewProjection * world;
 }

@@ -1,5 +1,7 @@
 #include "game/cameras/ShadowSettings.h"
 
+#include "game/cameras/CameraDepthCapture.h"
+
 namespace vantor {
 
 std::optional<RenderQuality> ParseRenderQuality(std::string_view name) {
@@ -66,6 +68,11 @@ void ApplyRenderQuality(RenderQuality q) {
     // Phone games draw below the screen's size where pixels cost more than the device has:
     // four fifths across is two thirds of the pixels, scaled up with filtering.
     QualitySettings::renderScale = q == RenderQuality::High ? 1.0f : (q == RenderQuality::Default ? 0.8f : 0.67f);
+    // The sea's shore foam: the whole capture (floating cars too) at a quarter of the screen
+    // or half on strong machines; on low only the standing things, from a fixed list, at an
+    // eighth.
+    WaterDepthSettings::captureDownSample = q == RenderQuality::High ? 2 : (q == RenderQuality::Default ? 4 : 0);
+    WaterDepthSettings::bufferDownSample = q == RenderQuality::Low ? 8 : 0;
 }
 
 }  // namespace vantor

@@ -6,7 +6,9 @@
 #include "engine/scene/SceneObject.h"
 #include "engine/time/Engine.h"
 #include "engine/render/Camera.h"
+#include "game/cameras/CameraDepthCapture.h"
 #include "game/cameras/CameraFXController.h"
+#include "game/cameras/RenderToDepthBuffer.h"
 #include "game/session/TrackLevel.h"
 
 namespace vantor {
@@ -98,6 +100,14 @@ void ConnectOceanToCamera(TrackLevel& level, SceneObject& cameraObject) {
     OceanRendering* ocean = level.GetOceanRendering<OceanRendering>();
     if (!ocean) return;
     ocean->renderCameraTransform = &cameraObject;
+    // The depth of what stands in the water is taken through the same lens.
+    Engine& engine = cameraObject.GetEngine();
+    for (CameraDepthCapture* c : engine.FindObjectsOfType<CameraDepthCapture>(true)) c->replicateCamera = &cameraObject;
+    for (RenderToDepthBuffer* b : engine.FindObjectsOfType<RenderToDepthBuffer>(true)) {
+        auto* cb = cameraObject.GetComponent<CameraPreRendererCallback>();
+        if (!cb) cb = cameraObject.AddComponent<CameraPreRendererCallback>();
+        cb->renderToDepthBuffer = b;
+    }
     auto* fx = cameraObject.GetComponent<CameraFXController>();
     CameraFXUnderWater* under = fx ? fx->fxUnderWater.Get() : nullptr;
     if (!under) return;
