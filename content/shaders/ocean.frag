@@ -40,9 +40,10 @@ float ShoreFoam() {
     float d = abs(gap) * dip;
     float edge = 1.0 - clamp(d / _DepthParams.z, 0.0, 1.0);
     if (edge <= 0.0) return 0.0;
-    // A solid white collar at the contact, then lace: drifting noise patches and rings
-    // running outwards, thinning with depth.
-    float n = ValueNoise(vWorld.xz * 1.9 + vec2(_Time * 0.31, -_Time * 0.23));
+    // A solid white collar at the contact, then lace: drifting speckle and rings running
+    // outwards, thinning with depth. One hash: a software renderer works out this branch
+    // for every pixel of the sea whether or not anything stands there.
+    float n = Hash(floor(vWorld.xz * 2.5 + vec2(_Time * 0.5, -_Time * 0.4)));
     float rings = fract(d * 4.0 - _Time * 0.6);
     float collar = smoothstep(0.6, 0.85, edge);
     float lace = smoothstep(0.5, 0.62, n * 0.75 + rings * 0.25 + edge * 0.5 - 0.2) * edge;

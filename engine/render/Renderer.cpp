@@ -359,6 +359,8 @@ void Renderer::RenderCameraView(Camera& camera, const DirectionalLight* light) {
 
     const bool staticCast = QualitySettings::shadowStaticCasters;
     for (const StaticBatch& b : staticBatches) {
+        // A capture sees a layer or two: what it cannot see costs it nothing.
+        if (depthOnly && !LayerVisible(camera.cullingMask, b.layer)) continue;
         const float dist = DistanceToBounds(camPos, b.bounds);
         const bool inBand = (b.maxDistance <= 0.0f || dist < b.maxDistance) && dist >= b.minDistance;
         if (b.minDistance > 0.0f && !inBand) continue;  // a far copy seen from near: the near one casts
@@ -374,6 +376,7 @@ void Renderer::RenderCameraView(Camera& camera, const DirectionalLight* light) {
 
     for (MeshRenderer* r : engine.FindObjectsOfType<MeshRenderer>()) {
         if (!r->IsActiveAndEnabled() || !r->mesh || r->materials.empty()) continue;
+        if (depthOnly && !LayerVisible(camera.cullingMask, r->Owner().Layer())) continue;
         bool batched = r->isStatic && !r->HasAnyOverrides();
         if (batched)
             if (auto it = staticLayers.find(r); it != staticLayers.end() && it->second != r->Owner().Layer()) batched = false;
@@ -432,8 +435,8 @@ void Renderer::RenderCameraView(Camera& camera, const DirectionalLight* light) {
     }
 
     const Vec3 camRight = camera.GetTransform().Right(), camUp = camera.GetTransform().Up();
-    for (ParticleSystem* p : engine.FindObjectsOfType<ParticleSystem>()) {
-        if (depthOnly || !p->IsActiveAndEnabled() || p->ParticleCount() == 0) continue;
+    for (ParticleSystem* p : depthOnly ? std::vector<ParticleSystem*>{} : engine.FindObjectsOfType<ParticleSystem>()) {
+        if (!p->IsActiveAndEnabled() || p->ParticleCount() == 0) continue;
         if (culled(p->WorldBounds(), p->Owner().Layer())) continue;
         auto& mesh = particleMeshes[p];
         if (!mesh) mesh = std::make_unique<Mesh>();

@@ -42,7 +42,7 @@ public:
     // The camera it looks through; empty: the screen's main camera.
     Ref<SceneObject> replicateCamera;
     float surfaceHeight = 0.0f;  // the sea's height
-    float foamDistance = 1.0f;   // metres of water over a thing that still foams
+    float foamDistance = 1.3f;   // metres of water over a thing that still foams
     float maxDistance = 300.0f;  // farther than this, shore foam is under a pixel anyway
     // Metres the shapes are drawn wider than they are, so the foam rings them on the water.
     float inflate = 0.0f;

@@ -47,7 +47,7 @@ public:
     MaterialPtr depthMaterial;
 
     float surfaceHeight = 0.0f;  // the sea's height: nothing is drawn while it is out of view
-    float foamDistance = 1.0f;
+    float foamDistance = 1.3f;
     float inflate = 0.0f;  // metres the shapes are drawn wider (the foam rings them)
 
     void SetProjectionMatrix(const Mat4& matrix) { projectionMatrix = matrix; }
