@@ -637,7 +637,7 @@ LandingPlatform* BuildFinish(Ctx& c, SceneObject& root) {
 }  // namespace
 
 void EnsureTrackLayers() {
-    const std::pair<const char*, int> wanted[] = {{"Track", 8}, {"Ground", 9}, {"Water", 4}, {"Depth", 10}, {"Props", 11}};
+    const std::pair<const char*, int> wanted[] = {{"Track", 8}, {"Ground", 9}, {"Water", 4}, {"Depth", 10}, {"Props", 11}, {"WaterFoam", 12}};
     for (auto [name, index] : wanted) {
         if (Layers::FromName(name) >= 0) continue;
         int slot = index;

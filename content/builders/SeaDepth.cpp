@@ -1,6 +1,8 @@
 #include "content/builders/SeaDepth.h"
 
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/scene/Layers.h"
 #include "engine/render/ReflectionProbe.h"
 #include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/scene/SceneObject.h"
@@ -8,6 +10,7 @@
 #include "game/cameras/CameraDepthCapture.h"
 #include "game/cameras/ReflectionSetup.h"
 #include "game/cameras/RenderToDepthBuffer.h"
+#include "game/water/OceanCollison.h"
 #include "game/water/OceanRendering.h"
 
 namespace vantor {
@@ -72,6 +75,39 @@ void AddSeaDepthAndReflection(Engine& engine, SceneObject& root, const LevelData
     auto* keeper = cam->AddComponent<StaticDepthObjectsKeeper>();
     for (SceneObject* o : standing) keeper->gameObjects.emplace_back(o);
     cam->SetActive(WaterDepthSettings::captureDownSample > 0);
+
+    // The churn round floating things: particles only the foam capture sees, switched on by
+    // the sea trigger while something floats.
+    OceanCollison* trigger = nullptr;
+    for (Transform* c : root.GetTransform().Children())
+        if (c->Owner().name == "Ocean")
+            if (auto all = c->Owner().GetComponentsInChildren<OceanCollison>(true); !all.empty()) trigger = all.front();
+    if (const int foamLayer = Layers::FromName("WaterFoam"); trigger && foamLayer >= 0) {
+        SceneObject* fc = engine.CreateObject("FoamCapture", &root.GetTransform());
+        fc->SetActive(false);
+        fc->AddComponent<Camera>();
+        auto* capture = fc->AddComponent<WaterFoamCapture>();
+        capture->oceanMaterial = ocean;
+        trigger->waterFoamCapture = capture;
+        SceneObject* churn = engine.CreateObject("SeaFoam", &root.GetTransform());
+        churn->SetLayer(foamLayer);
+        churn->GetTransform().SetRotation(Math::LookRotation(Vector3::up, Vector3::forward));
+        auto* ps = churn->AddComponent<ParticleSystem>();
+        ps->emissionRate = 0.0f;  // the trigger emits where bodies float
+        ps->maxParticles = 200;
+        ps->startLifetime = 1.4f;
+        ps->startLifetimeRandom = 0.6f;
+        ps->startSpeed = 1.2f;
+        ps->startSpeedRandom = 1.0f;
+        ps->coneAngle = 85.0f;  // outwards over the water
+        ps->emitterRadius = 1.6f;
+        ps->drag = 1.5f;
+        ps->startSize = 0.6f;
+        ps->endSize = 2.0f;
+        ps->startColor = Color(1, 1, 1, 0.75f);
+        ps->endColor = Color(1, 1, 1, 0.0f);
+        trigger->foamParticles = ps;
+    }
 
     if (WaterDepthSettings::bufferDownSample > 0) {
         SceneObject* b = engine.CreateObject("DepthBuffer", &root.GetTransform());

@@ -22,6 +22,10 @@
 #include "game/cameras/RenderToDepthBuffer.h"
 #include "game/cameras/ShadowSettings.h"
 #include "game/session/TrackDataManager.h"
+#include "game/session/TrackLevel.h"
+#include "engine/physics/RigidBody.h"
+#include "game/water/OceanCollison.h"
+#include "game/water/OceanRendering.h"
 
 using namespace vantor;
 
@@ -309,4 +313,54 @@ TEST(ReflectionProbe, SkyImageLooksLikeTheSkyItWasBakedFrom) {
     EXPECT_EQ(probe->texture, nullptr);
     o->SetActive(true);
     EXPECT_EQ(probe->texture, t);
+}
+
+TEST(DepthCapture, AFloatingCarIsCapturedAndChurnsFoamUntilTheReset) {
+    WaterDepthSettings::Reset();
+    TrackDataManager tracks = TrackDataManager::LoadFolder(TrackDataManager::DefaultFolder());
+    const LevelData* data = tracks.Track(1);
+    ASSERT_NE(data, nullptr);
+    Engine engine;
+    engine.AddSystem<PhysicsWorld>()->SetGravity(Vec3(0, -9.8f, 0));
+    engine.AddSystem<Renderer>(engine);
+    std::string error;
+    LevelRun run(engine, *data, "car_1", false, error);
+    ASSERT_TRUE(run.Ok()) << error;
+    const float sea = data->environment.seaLevel;
+    const Vec3 at = data->start.position + Vec3(60.0f, 0.0f, 0.0f);
+    SceneObject* lens = engine.CreateObject("Lens");
+    lens->GetTransform().SetPosition(Vec3(at.x - 12.0f, sea + 6.0f, at.z));
+    lens->GetTransform().SetRotation(Math::LookRotation(Vec3(12.0f, -6.0f, 0.0f)));
+    lens->AddComponent<Camera>();
+    ConnectOceanToCamera(*run.built.level, *lens);
+    OceanCollison* trigger = run.built.level->GetOceanCollision<OceanCollison>();
+    ASSERT_NE(trigger, nullptr);
+    ASSERT_TRUE(trigger->waterFoamCapture && trigger->foamParticles);
+    CameraDepthCapture* capture = CameraDepthCapture::Current();
+    ASSERT_NE(capture, nullptr);
+    engine.RunFrames(1);
+    const size_t standing = capture->gameObjects.size();
+    EXPECT_GE(standing, 1u) << "the pillars";
+    EXPECT_FALSE(trigger->waterFoamCapture->Owner().ActiveSelf()) << "nothing floats yet";
+
+    RigidBody* body = run.car->GetComponent<RigidBody>();
+    body->GetTransform().SetPosition(Vec3(at.x, sea + 2.0f, at.z));
+    body->SetVelocity(Vec3(0.0f, -2.0f, 0.0f));
+    engine.RunFrames(40);
+    ASSERT_EQ(trigger->HandlerCount(), 1);
+    EXPECT_GT(capture->gameObjects.size(), standing) << "the car's parts are registered";
+    EXPECT_TRUE(capture->CapturedLastFrame());
+    WaterFoamCapture* foam = trigger->waterFoamCapture.Get();
+    EXPECT_TRUE(foam->Owner().ActiveSelf());
+    EXPECT_TRUE(foam->oceanMaterial->IsKeywordEnabled("FOAM"));
+    EXPECT_GT(trigger->foamParticles->ParticleCount(), 0);
+    EXPECT_EQ(foam->GetComponent<Camera>()->cullingMask, 1u << Layers::FromName("WaterFoam"));
+    EXPECT_EQ(lens->GetComponent<Camera>()->cullingMask & (1u << Layers::FromName("WaterFoam")), 0u)
+        << "the churn is drawn only into the foam image";
+
+    run.Restart();
+    engine.RunFrames(2);
+    EXPECT_EQ(capture->gameObjects.size(), standing) << "the reset lets go of the car";
+    EXPECT_FALSE(foam->Owner().ActiveSelf());
+    EXPECT_FALSE(foam->oceanMaterial->IsKeywordEnabled("FOAM"));
 }

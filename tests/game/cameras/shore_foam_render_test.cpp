@@ -10,6 +10,7 @@
 #include "engine/core/ContentDir.h"
 #include "engine/core/Log.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/RigidBody.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/QualitySettings.h"
 #include "engine/render/Renderer.h"
@@ -131,4 +132,56 @@ TEST(ShoreFoamRender, FoamRoundPillarsNotInOpenWater) {
         EXPECT_LT(std::abs(openGain), 0.03f) << "open water unchanged";
         WaterDepthSettings::Reset();
     }
+}
+
+TEST(ShoreFoamRender, AFloatingCarRingsItselfWithFoam) {
+    std::string why;
+    auto window = rendertest::MakeTestWindow(640, 360, false, why);
+    if (!window) GTEST_SKIP() << "no GL context: " << why;
+    auto backend = CreateGLRenderBackend(false);
+    if (!backend) GTEST_SKIP() << "GL backend unavailable";
+    ShaderLibrary::LoadFolder(ContentDir::Path("shaders"));
+    QualitySettings::Reset();
+    QualitySettings::shadows = ShadowQuality::Disable;
+    WaterDepthSettings::Reset();
+    TrackDataManager tracks = TrackDataManager::LoadFolder(TrackDataManager::DefaultFolder());
+    const LevelData* data = tracks.Track(1);
+    ASSERT_NE(data, nullptr);
+    Engine engine;
+    engine.AddSystem<PhysicsWorld>()->SetGravity(Vec3(0, -9.8f, 0));
+    auto* renderer = engine.AddSystem<Renderer>(engine, std::move(backend));
+    renderer->SetScreenSize(640, 360);
+    ApplyLevelLook(*renderer, *data);
+    std::string error;
+    LevelRun run(engine, *data, "car_1", false, error);
+    ASSERT_TRUE(run.Ok()) << error;
+    const float sea = data->environment.seaLevel;
+    const Vec3 at = data->start.position + Vec3(60.0f, 0.0f, 0.0f);
+    SceneObject* lens = engine.CreateObject("Lens");
+    const Vec3 eye(at.x - 10.0f, sea + 5.0f, at.z - 4.0f);
+    lens->GetTransform().SetPosition(eye);
+    lens->GetTransform().SetRotation(Math::LookRotation(Vec3(at.x, sea, at.z) - eye));
+    auto* cam = lens->AddComponent<Camera>();
+    cam->farClipPlane = 1500.0f;
+    cam->depth = 5;
+    ConnectOceanToCamera(*run.built.level, *lens);
+    auto* ocean = run.built.level->GetOceanRendering<OceanRendering>();
+    ASSERT_TRUE(ocean && ocean->material);
+    ocean->material->SetFloat("_Glitter", 0.0f);
+    RigidBody* body = run.car->GetComponent<RigidBody>();
+    body->GetTransform().SetPosition(Vec3(at.x, sea + 1.5f, at.z));
+    body->SetVelocity(Vec3(0.0f, -1.0f, 0.0f));
+    engine.RunFrames(90);
+    const Shot with = Grab(*renderer, "floating_car_foam");
+    ASSERT_FALSE(with.rgba.empty());
+    // The same moment without either foam: the capture and the churn switched off.
+    WaterDepthSettings::captureDownSample = 0;
+    ocean->material->DisableKeyword("FOAM");
+    engine.RunFrames(1);
+    const Shot without = Grab(*renderer, "floating_car_plain");
+    ocean->material->EnableKeyword("FOAM");
+    WaterDepthSettings::Reset();
+    // Water round the car, a little in front of it.
+    const Vec3 p = cam->WorldToScreenPoint(body->Position() + Vec3(-2.2f, 0.0f, 0.0f) + Vec3(0, sea - body->Position().y, 0), 640, 360);
+    EXPECT_GT(with.Patch(int(p.x), int(p.y), 8) - without.Patch(int(p.x), int(p.y), 8), 0.05f) << "white water round the car";
 }
