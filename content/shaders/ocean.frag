@@ -5,6 +5,7 @@
 // into the horizon.
 in float vWave;
 in vec3 vReflect;
+in vec2 vDepth;
 uniform vec4 _Color;              // deep water
 uniform vec4 _ShallowColor;
 uniform vec4 _SkyColor;           // what the water reflects
@@ -17,36 +18,27 @@ uniform float _ShoreFoam;         // 1 when the depth image below is this frame'
 uniform sampler2D _CameraDepthTexture;  // depth of what stands in the water, from this view
 uniform vec4 _DepthParams;        // near, far of the lens that drew it, foam distance (m), 0
 uniform vec4 uViewSize;           // this view in pixels: width, height, 1/width, 1/height
-uniform vec2 uClipPlanes;         // this view's near and far planes
-
-float LinearDepth(float d, float n, float f) {
-    float z = d * 2.0 - 1.0;
-    return 2.0 * n * f / (f + n - z * (f - n));
-}
 
 // Foam where the water meets a pillar, a platform's leg or a floating car: the less water
-// lies between the surface and the thing behind it, the whiter, broken into lace by a
-// drifting noise and rings that run outwards from the thing.
+// lies between the surface and the thing behind it, the whiter. A software renderer works
+// this out for every pixel of the sea whether or not anything stands there, so it is kept to
+// one lookup, one division and one hash.
 float ShoreFoam() {
     float raw = texture(_CameraDepthTexture, gl_FragCoord.xy * uViewSize.zw).r;
-    if (raw >= 1.0) return 0.0;  // nothing drawn behind this pixel
-    float gap = LinearDepth(raw, _DepthParams.x, _DepthParams.y) - LinearDepth(gl_FragCoord.z, uClipPlanes.x, uClipPlanes.y);
+    float n = _DepthParams.x, f = _DepthParams.y;
+    float scene = 2.0 * n * f / (f + n - (raw * 2.0 - 1.0) * (f - n));
     // How far under the surface the thing lies here: the gap runs along the view, which
-    // dips into the water at a slant (kept from vanishing at grazing angles far out).
-    float dip = max(normalize(uCameraPosition - vWorld).y, 0.08);
-    // The shapes in the image are drawn a little wider than they are, so water just in
-    // front of one (or beside it) reads it slightly nearer than the water: foam too. Far
+    // dips into the water at a slant. Just in front of a thing's edge the coarse image reads
+    // the thing itself, a little nearer than the water: that hugs the edge as foam too; far
     // nearer is something standing in front of the water.
-    float d = abs(gap) * dip;
-    float edge = 1.0 - clamp(d / _DepthParams.z, 0.0, 1.0);
-    if (edge <= 0.0) return 0.0;
+    float d = abs(scene - vDepth.x) * vDepth.y;
+    float edge = clamp(1.0 - d / _DepthParams.z, 0.0, 1.0) * step(raw, 0.99999);
     // A solid white collar at the contact, then lace: drifting speckle and rings running
-    // outwards, thinning with depth. One hash: a software renderer works out this branch
-    // for every pixel of the sea whether or not anything stands there.
-    float n = Hash(floor(vWorld.xz * 2.5 + vec2(_Time * 0.5, -_Time * 0.4)));
+    // outwards, thinning with depth.
+    float speck = Hash(floor(vWorld.xz * 2.5 + vec2(_Time * 0.5, -_Time * 0.4)));
     float rings = fract(d * 4.0 - _Time * 0.6);
     float collar = smoothstep(0.6, 0.85, edge);
-    float lace = smoothstep(0.5, 0.62, n * 0.75 + rings * 0.25 + edge * 0.5 - 0.2) * edge;
+    float lace = smoothstep(0.5, 0.62, speck * 0.75 + rings * 0.25 + edge * 0.5 - 0.2) * edge;
     return max(collar, lace);
 }
 

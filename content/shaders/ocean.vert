@@ -28,6 +28,7 @@ out vec4 vShadow;
 out vec4 vLight;   // x: n.l, y: n.h, z: fresnel, w: fog
 out float vWave;   // crest height 0..1, for the foam on the crests
 out vec3 vReflect; // what the surface mirrors here
+out vec2 vDepth;   // x: distance along the view (the camera's depth here), y: how steeply the view meets the water
 uniform sampler2D uReflectionMap;  // the level's sky around it (latitude-longitude)
 uniform float uReflectionOn;
 uniform vec4 _SkyColor;
@@ -79,4 +80,7 @@ void main() {
         ? textureLod(uReflectionMap, vec2(atan(r.x, r.z) * 0.15915494, asin(clamp(r.y, -1.0, 1.0)) * 0.31830989 + 0.5), 0.0).rgb
         : _SkyColor.rgb;
     gl_Position = uViewProjection * world;
+    // A perspective lens puts the view depth in w; both vary smoothly over a triangle, so
+    // the shore foam needs no per-pixel depth conversion or normalising.
+    vDepth = vec2(gl_Position.w, max(v.y, 0.08));
 }

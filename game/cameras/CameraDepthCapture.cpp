@@ -121,7 +121,12 @@ bool CameraDepthCapture::ShouldRender() {
     Camera* cam = GetComponent<Camera>();
     Renderer* renderer = GetEngine().GetSystem<Renderer>();
     const int ds = resolutionDownSample > 0 ? resolutionDownSample : WaterDepthSettings::captureDownSample;
-    if (!cam || !renderer || ds <= 0 || layer < 0 || gameObjects.empty()) {
+    if (ds <= 0) {
+        // Off at this quality: the sea may be fed by a depth buffer instead; leave it be.
+        if (captured) Publish(false);
+        return false;
+    }
+    if (!cam || !renderer || layer < 0 || gameObjects.empty()) {
         Publish(false);
         return false;
     }

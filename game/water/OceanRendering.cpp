@@ -169,7 +169,10 @@ void WaterFoamCapture::OnDestroy() {
 }
 
 void WaterFoamCapture::OnAfterFrame() {
+    // The lens it was given, or whichever camera has the screen now.
     SceneObject* cam = replicateCamera.Get();
+    if (!cam || !cam->ActiveInHierarchy())
+        if (Camera* main = Camera::Main(GetEngine()); main && main != GetComponent<Camera>()) cam = &main->Owner();
     if (!cam) return;
     GetTransform().SetLocalPositionAndRotation(cam->GetTransform().Position(), cam->GetTransform().Rotation());
     Camera* own = GetComponent<Camera>();
