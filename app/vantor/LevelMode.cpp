@@ -210,6 +210,9 @@ int RunLevelMode(const AppOptions& options) {
         chase = run.AddChaseCamera();
     }
 
+    // The collision shapes of the level are built with it, not in the first step.
+    physics->SyncTransforms();
+
     // A timing run stops after its frames, wherever the car is: that is no failed run.
     const bool deciding = o.autopilot && o.headless && o.benchFrames == 0;
     // Benchmark: a warm-up, then the measured frames of the autopilot's run.
