@@ -34,8 +34,10 @@
 #include "game/frontend/HomeSceneController.h"
 #include "game/frontend/LoadingUIController.h"
 #include "game/frontend/MapUIController.h"
+#include "game/services/ShopAndPopups.h"
 #include "game/session/TrackDataManager.h"
 #include "game/ui/ControlsUIControllers.h"
+#include "game/ui/DebugUIController.h"
 #include "game/ui/UITutorialController.h"
 
 namespace vantor {
@@ -209,6 +211,24 @@ struct FrontEndApp {
                 home.menu->Play();
                 return settle(100);
             }
+            if (visit.rfind("shop", 0) == 0) {
+                ShopUIController::ShowActive();
+                return settle(50);
+            }
+            if (visit == "cash-reward") {
+                // Short of cash for a locked car in the garage.
+                home.menu->EnterGarage();
+                const auto& cars = ArchiveAssetCollection::Instance().cars;
+                for (size_t i = 0; i < cars.size(); ++i)
+                    if (cars[i].priceCash > UserData::current->cash &&
+                        std::find(UserData::current->carData.carIds.begin(), UserData::current->carData.carIds.end(), cars[i].id) ==
+                            UserData::current->carData.carIds.end()) {
+                        home.garageUI->CarFrameShown(int(i));
+                        home.garageUI->Unlock(0);
+                        break;
+                    }
+                return settle(90);
+            }
             home.menu->EnterCustomize();
             return settle(visit == "customize" ? 90 : 45);
         }
@@ -216,6 +236,11 @@ struct FrontEndApp {
             if (scene != SceneIndex::trackSceneIndex || OverlayBusy() || !track.tutorial || track.tutorial->CurrentStep() != 1) return;
             ++step;
             return settle(60);
+        }
+        if (step == 1 && (visit == "shop-cash" || visit == "shop-diamond")) {
+            ++step;
+            if (home.shop) visit == "shop-cash" ? home.shop->ClickCash() : home.shop->ClickDiamond();
+            return settle(40);
         }
         if (step == 1) {
             ++step;
@@ -248,8 +273,10 @@ struct FrontEndApp {
     }
 };
 
-const char* const kVisits[] = {"car-picture", "home", "garage", "garage-locked", "customize", "paint", "decals", "wheels", "map",
-                               "tutorial-1", "tutorial-2", "tutorial-3"};
+const char* const kVisits[] = {"car-picture", "home",       "garage",       "garage-locked", "customize",
+                               "paint",       "decals",     "wheels",       "map",           "shop",
+                               "shop-cash",   "shop-diamond", "cash-reward", "tutorial-1",   "tutorial-2",
+                               "tutorial-3"};
 
 }  // namespace
 
@@ -281,6 +308,7 @@ int RunFrontEnd(const AppOptions& o) {
     if (!window) ui.SetScreenSize(o.windowWidth > 0 ? o.windowWidth : 1280, o.windowHeight > 0 ? o.windowHeight : 720);
 
     FrontEndApp app(o, engine);
+    DebugUIController::openAtStart = o.debugPanel;
     app.visit = o.frontEndScreen;
     engine.RegisterScene(SceneIndex::garageSceneIndex, [&app](Engine& e) { app.BuildHome(e); });
     engine.RegisterScene(SceneIndex::trackSceneIndex, [&app](Engine& e) { app.BuildTrack(e); });

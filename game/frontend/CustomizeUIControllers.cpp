@@ -5,9 +5,9 @@
 
 #include "game/core/UserData.h"
 #include "game/frontend/ArchiveAssetCollection.h"
-#include "game/frontend/FrontEndServices.h"
 #include "game/frontend/GarageController.h"
 #include "game/services/AppEventTracker.h"
+#include "game/services/ShopAndPopups.h"
 #include "game/vehicle/CarKeepers.h"
 #include "game/vehicle/Velk_CarBuilder.h"
 #include "game/vehicle/Velk_CarController.h"
@@ -222,11 +222,11 @@ void CustomizeUIController::OpenCustomizeRim() {
 
 bool CustomizeScreenBase::Charge() {
     if (!UserData::current || UserData::current->cash < cashPerPaint) {
-        FrontEndServices::OpenCashPopup();
+        RewardCashPopup::ShowActive();
         return false;
     }
     UserData::current->cash -= cashPerPaint;
-    FrontEndServices::UpdateCurrency();
+    CurrencyPanelUIController::Refresh();
     return true;
 }
 
@@ -272,7 +272,7 @@ void CustomizeScreenBase::Confirm(const char* kind) {
     if (!Charge()) return;
     Commit(*record, *preview);
     ++confirmed;
-    AppEventTracker::LogEntryClick(std::string("customize_") + kind + ":" + carId);
+    AppEventTracker::PushEvent_CarCustomize(kind, carId);
     Hide();
 }
 

@@ -7,23 +7,9 @@
 #include "engine/core/ContentDir.h"
 #include "engine/core/Log.h"
 #include "engine/store/KeyValueStore.h"
-#include "game/services/AdsUtility.h"
 #include "game/services/RemoteConfigControl.h"
 
 namespace vantor {
-
-void FrontEndServices::ShowRewarded(const std::string& placement, std::function<void()> onSuccess,
-                                    std::function<void()> onFailed) {
-    if (AdsUtility::Provider()) {
-        AdsUtility::ShowRewarded(placement, std::move(onSuccess), std::move(onFailed));
-        return;
-    }
-    if (onSuccess) onSuccess();
-}
-
-void FrontEndServices::ShowInterstitial(const std::string& placement, std::function<void()> onClosed) {
-    AdsUtility::ShowInterstitial(placement, std::move(onClosed));
-}
 
 void FrontEndServices::LoadRemoteFlags() {
     // What the remote configuration holds now (its defaults, the cache, or a fetch).
@@ -54,16 +40,6 @@ void FrontEndServices::ResetRemoteFlags() {
     tutorialEnabled = false;
     forcePlayFirstSession = false;
     forceBackHomeFromFirstSession = false;
-}
-
-void FrontEndServices::OpenCashPopup() {
-    if (openCashPopup) openCashPopup();
-}
-void FrontEndServices::OpenShop() {
-    if (openShop) openShop();
-}
-void FrontEndServices::UpdateCurrency() {
-    if (updateCurrency) updateCurrency();
 }
 
 }  // namespace vantor

@@ -10,9 +10,10 @@
 #include "game/audio/OneShotUIAudioHandler.h"
 #include "game/core/UserData.h"
 #include "game/frontend/ArchiveAssetCollection.h"
-#include "game/frontend/FrontEndServices.h"
 #include "game/frontend/GarageCameraController.h"
 #include "game/services/AppEventTracker.h"
+#include "game/services/AdsUtility.h"
+#include "game/services/ShopAndPopups.h"
 
 namespace vantor {
 
@@ -203,7 +204,7 @@ void GarageUIController::Unlock(int currencyType) {
         case 2: {
             const std::string id = f->id;
             Ref<CarUIFrame> frame(f);
-            FrontEndServices::ShowRewarded("unlock_car", [this, frame, id] {
+            AdsUtility::ShowRewarded("unlock_car", [this, frame, id] {
                 if (!UserData::current) return;
                 UserData& s = *UserData::current;
                 const int n = s.adsData.GetRewardedAdsCount(id) + 1;
@@ -221,7 +222,7 @@ void GarageUIController::Unlock(int currencyType) {
         case 1:
             if (f->costDiamond <= 0) return;
             if (save.diamond < f->costDiamond) {
-                FrontEndServices::OpenShop();
+                ShopUIController::ShowActive();
                 return;
             }
             save.diamond -= f->costDiamond;
@@ -230,7 +231,7 @@ void GarageUIController::Unlock(int currencyType) {
         case 0:
             if (f->costCash <= 0) return;
             if (save.cash < f->costCash) {
-                FrontEndServices::OpenCashPopup();
+                RewardCashPopup::ShowActive();
                 return;
             }
             save.cash -= f->costCash;
@@ -248,12 +249,11 @@ void GarageUIController::UnlockShown(int currencyType) {
     save.carData.currentCarShownIndex = f->index;
     SelectCar();
     if (f->customizeProperty && !save.carData.GetCustomizeProperty(f->id)) save.carData.carCustomizeKeepers.push_back(f->customizeProperty);
-    FrontEndServices::UpdateCurrency();
+    CurrencyPanelUIController::Refresh();
     f->SetLocked(false);
     UpdateButtons();
     PlayUnlockCameraEffect();
-    AppEventTracker::LogEntryClick(std::string("unlock_car_") + (currencyType == 0 ? "cash" : currencyType == 1 ? "diamond" : "ads") +
-                                   ":" + f->id);
+    AppEventTracker::PushEvent_UnlockCar(currencyType, f->id);
 }
 
 void GarageUIController::SelectCar() {
@@ -291,10 +291,10 @@ void GarageUIController::Play() {
 void GarageUIController::Ready() { Hide(); }
 
 void GarageUIController::GetFreeRewards() {
-    FrontEndServices::ShowRewarded("free_rewards_garage", [] {
+    AdsUtility::ShowRewarded("free_rewards_garage", [] {
         if (!UserData::current) return;
         UserData::current->diamond += 40;
-        FrontEndServices::UpdateCurrency();
+        CurrencyPanelUIController::Refresh();
     });
 }
 

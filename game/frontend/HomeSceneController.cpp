@@ -17,6 +17,9 @@
 #include "game/frontend/GarageUIController.h"
 #include "game/frontend/MapUIController.h"
 #include "game/services/AdsUtility.h"
+#include "game/services/GameServices.h"
+#include "game/services/ShopAndPopups.h"
+#include "game/services/Tracker.h"
 #include "game/ui/SettingsUIController.h"
 
 namespace vantor {
@@ -69,10 +72,10 @@ void HomeMenuUIController::EnterGarage() {
     if (OnEnterGarage) OnEnterGarage();
 }
 void HomeMenuUIController::GetFreeRewards() {
-    FrontEndServices::ShowRewarded("free_rewards_home", [] {
+    AdsUtility::ShowRewarded("free_rewards_home", [] {
         if (!UserData::current) return;
         UserData::current->cash += 1000;
-        FrontEndServices::UpdateCurrency();
+        CurrencyPanelUIController::Refresh();
     });
 }
 void HomeMenuUIController::OpenSetting() {}
@@ -116,9 +119,13 @@ void HomeSceneController::ResetProcessFlags() {
 void HomeSceneController::OnAnalyticsReady() {
     if (analyticsReadyInvoked) return;
     analyticsReadyInvoked = true;
+    // The run's services do the work once, whichever asks first.
+    GameServices::OnAnalyticsReady();
 }
 
 void HomeSceneController::OnStart() {
+    if (shopUIController) ShopUIController::Active = shopUIController;
+    if (rewardCashPopup) RewardCashPopup::Active = rewardCashPopup;
     UserData::Load(false);
     TempGlobalEvent::garageReady = false;
     if (playSceneLoaded) {
@@ -132,8 +139,8 @@ void HomeSceneController::OnStart() {
         FrontEndServices::LoadRemoteFlags();
         loadRemoteConfigCachedData = true;
     }
-    // No analytics client is wired: the layer counts as ready at once.
-    OnAnalyticsReady();
+    if (Tracker::IsReady()) OnAnalyticsReady();
+    else Tracker::SubscribeReady([] { OnAnalyticsReady(); });
     if (userDataFirstLoaded && UserData::current) {
         ArchiveAssetCollection::Instance().AdoptSavedRecords(UserData::current->carData);
         userDataFirstLoaded = false;
@@ -206,7 +213,7 @@ void HomeSceneController::LeaveGarage() {
     };
     const bool pastFirst = UserData::current && (UserData::current->session > 1 || UserData::current->level > 1);
     if (pastFirst)
-        FrontEndServices::ShowInterstitial("exit_garage", rest);
+        AdsUtility::ShowInterstitial("exit_garage", rest);
     else
         rest();
 }

@@ -19,6 +19,8 @@ class GarageCameraController;
 class GarageController;
 class GarageUIController;
 class MapUIController;
+class RewardCashPopup;
+class ShopUIController;
 class SettingsUIController;
 class Text;
 
@@ -53,6 +55,8 @@ public:
     AudioSource* musicAudioSource = nullptr;
     Transform* cameraTransform = nullptr;  // the node that bobs
     HomeMenuUIController* homeMenuUIController = nullptr;
+    RewardCashPopup* rewardCashPopup = nullptr;
+    ShopUIController* shopUIController = nullptr;
     MapUIController* mapUIController = nullptr;
     GarageUIController* garageUIController = nullptr;
     SettingsUIController* settingsUIController = nullptr;

@@ -2,7 +2,7 @@
 
 #include "game/audio/OneShotUIAudioHandler.h"
 #include "game/core/UserData.h"
-#include "game/frontend/FrontEndServices.h"
+#include "game/services/AdsUtility.h"
 #include "game/session/TrackCommonData.h"
 
 namespace vantor {
@@ -53,7 +53,7 @@ void TrackViewUIController::SetData(const std::string& name, int rewardCash, int
 
 void TrackViewUIController::UnlockByRewardAds() {
     Ref<TrackViewUIController> self(this);
-    FrontEndServices::ShowRewarded("unlock_track", [self] {
+    AdsUtility::ShowRewarded("unlock_track", [self] {
         TrackViewUIController* card = self.Get();
         if (!card || !card->locked || !UserData::current) return;
         UserData::current->level += 1;
@@ -142,7 +142,7 @@ void MapUIController::HideButtonClicked() {
         return;
     }
     Ref<MapUIController> self(this);
-    FrontEndServices::ShowInterstitial("exit_trackview", [self] {
+    AdsUtility::ShowInterstitial("exit_trackview", [self] {
         if (MapUIController* m = self.Get()) m->Hide();
     });
 }

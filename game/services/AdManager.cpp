@@ -227,7 +227,8 @@ void AdManager::OnAdRevenuePaid(const std::string& format, const AdInfo* info) {
         }
         v = 0.0f;
     }
-    if (store) {
+    // An impression that pays nothing changes neither figure: no write (the house ads pay 0).
+    if (store && (revenue != 0.0f || v != store->GetFloat(troasCacheKey, 0.0f))) {
         store->SetFloat(troasCacheKey, v);
         store->SetFloat(totalRevenueKey, store->GetFloat(totalRevenueKey, 0.0f) + revenue);
         store->Flush();

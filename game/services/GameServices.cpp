@@ -46,15 +46,20 @@ ServiceSettings GameServices::LoadSettings(const std::filesystem::path& dataDir)
 void GameServices::Start(Engine& engine) {
     AddKept<TrackerController>(engine);
     AddKept<AdManager>(engine);
-    RemoteConfigControl* remote = AddKept<RemoteConfigControl>(engine);
+    AddKept<RemoteConfigControl>(engine);
     RemoteConfigControl::LoadCachedData();
-    Ref<RemoteConfigControl> remoteRef(remote);
-    Tracker::SubscribeReady([remoteRef] {
-        UserData::Load(false);
-        if (UserData::current && UserData::current->session <= 1) AppEventTracker::PushEventProperty_Level(1);
-        if (RemoteConfigControl* r = remoteRef.Get()) r->Initialize();
-    });
+    analyticsReadyHandled = false;
+    Tracker::SubscribeReady([] { OnAnalyticsReady(); });
     AdsUtility::SetBannerVisible(true);
+}
+
+void GameServices::OnAnalyticsReady() {
+    if (analyticsReadyHandled || !Tracker::IsReady()) return;
+    analyticsReadyHandled = true;
+    UserData::Load(false);
+    if (UserData::current && UserData::current->session <= 1) AppEventTracker::PushEventProperty_Level(1);
+    if (RemoteConfigControl::IsInstanceExisting())
+        if (RemoteConfigControl* r = RemoteConfigControl::Instance()) r->Initialize();
 }
 
 void GameServices::LevelStarted(int level) {

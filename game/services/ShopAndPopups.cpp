@@ -6,6 +6,10 @@
 #include "engine/math/Random.h"
 #include "engine/services/Services.h"
 #include "engine/tween/Tween.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UISystem.h"
+#include "game/audio/OneShotUIAudioHandler.h"
 #include "game/core/UserData.h"
 #include "game/services/AdsUtility.h"
 #include "game/services/RemoteConfigControl.h"
@@ -27,6 +31,22 @@ float ScaleForAspect(const std::vector<AspectScale>& t, float a) {
     return t[i].scale + (t[j].scale - t[i].scale) * f;
 }
 
+// Aspect scaler.
+
+void ShopElementScale::Apply(float w, float h) {
+    if (w <= 0.0f || h <= 0.0f) return;
+    if (RectTransform* r = RectTransform::Of(Owner())) {
+        const float k = ScaleForAspect(scalations, w / h);
+        r->localScale = Vec3(k, k, 1.0f);
+    }
+}
+
+void ShopElementScale::OnEnable() { OnFrame(); }
+
+void ShopElementScale::OnFrame() {
+    if (UISystem* ui = GetEngine().GetSystem<UISystem>()) Apply(float(ui->ScreenWidth()), float(ui->ScreenHeight()));
+}
+
 // Currency panel.
 
 void CurrencyPanelUIController::OnSingletonCreate() {
@@ -46,10 +66,11 @@ void CurrencyPanelUIController::UpdateData() {
     }
 }
 
-void CurrencyPanelUIController::Add() {
-    if (shopIsOpen && shopIsOpen()) return;
-    if (openShop) openShop();
-    else if (ShopUIController::Active && !ShopUIController::Active->shown) ShopUIController::Active->Show();
+void CurrencyPanelUIController::Add() { ShopUIController::ShowActive(); }
+
+void CurrencyPanelUIController::Refresh() {
+    if (IsInstanceExisting())
+        if (CurrencyPanelUIController* p = Instance()) p->UpdateData();
 }
 
 void CurrencyPanelUIController::Hack() {
@@ -63,9 +84,7 @@ void CurrencyPanelUIController::Hack() {
 }
 
 namespace {
-void RefreshPanel() {
-    if (auto* p = CurrencyPanelUIController::Instance()) p->UpdateData();
-}
+void RefreshPanel() { CurrencyPanelUIController::Refresh(); }
 }  // namespace
 
 // Shop.
@@ -74,6 +93,10 @@ void ShopUIController::OnCreate() { Active = this; }
 void ShopUIController::OnDestroy() {
     if (Active == this) Active = nullptr;
     Tweens::Kill(this);
+}
+
+void ShopUIController::ShowActive() {
+    if (Active && !Active->shown) Active->Show();
 }
 
 void ShopUIController::ApplyAspect(float w, float h) {
@@ -96,6 +119,33 @@ void ShopUIController::Show() {
     stripX = 0.0f;
     shown = true;
     if (OnShow) OnShow();
+    for (const ShopFrame& f : shopFrames) {
+        RectTransform* r = f.rectTransform.Get();
+        if (!r) continue;
+        Tweens::Kill(r);
+        const float delay = frameDelay + f.delay * frameInterval;
+        Ref<RectTransform> rect = f.rectTransform;
+        Ref<CanvasGroup> group = f.canvasGroup;
+        const Vec2 rest = f.restPosition, offset = frameTranslation;
+        const float from = frameScale;
+        auto place = [rect, group, rest, offset, from](float t, float a) {
+            if (RectTransform* q = rect.Get()) {
+                const float k = from + (1.0f - from) * t;
+                q->localScale = Vec3(k, k, 1.0f);
+                q->anchoredPosition = rest + offset * (1.0f - t);
+            }
+            if (CanvasGroup* g = group.Get()) g->alpha = a;
+        };
+        place(0.0f, 0.0f);
+        Tweens::Value(0.0f, 1.0f, frameDuration, [group](float a) {
+            if (CanvasGroup* g = group.Get()) g->alpha = a;
+        }).SetDelay(delay).SetTarget(r).SetLink(*this);
+        Tweens::Value(0.0f, 1.0f, frameDuration, [place, group](float t) {
+            const CanvasGroup* g = group.Get();
+            place(t, g ? g->alpha : 1.0f);
+        }).SetDelay(delay).SetEase(ease).SetTarget(r).SetLink(*this);
+    }
+    if (OneShotUIAudioHandler* s = OneShotUIAudioHandler::current.Get()) s->PlayPopupShow();
     selected = Tab::Reward;
 }
 
@@ -150,6 +200,10 @@ void ShopUIController::Purchase(int pack) {
 void RewardCashPopup::OnCreate() { Active = this; }
 void RewardCashPopup::OnDestroy() {
     if (Active == this) Active = nullptr;
+}
+
+void RewardCashPopup::ShowActive() {
+    if (Active && !Active->shown) Active->Show();
 }
 
 void RewardCashPopup::WatchRewardedAds() {

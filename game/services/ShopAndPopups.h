@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/math/Math.h"
 #include "engine/scene/Component.h"
+#include "engine/tween/Ease.h"
 #include "game/core/SceneSingleton.h"
 
 namespace vantor {
@@ -20,20 +22,43 @@ struct AspectScale {
 // last entry at or below it and the next one; below the table, the first entry's scale.
 float ScaleForAspect(const std::vector<AspectScale>& table, float aspect);
 
+// Scales its own rectangle by the screen's aspect (a wide panel fits a phone held upright);
+// again whenever the screen changes shape.
+class ShopElementScale : public Component {
+public:
+    std::vector<AspectScale> scalations;
+    void Apply(float screenWidth, float screenHeight);
+
+protected:
+    void OnEnable() override;
+    void OnFrame() override;
+};
+
 class CurrencyPanelUIController : public SceneSingleton<CurrencyPanelUIController> {
 public:
     std::string textCash, textDiamond;
     int cash = -1, diamond = -1;  // last shown; -1 so the first update always writes
-    // Opens the shop (the panel's plus button); set by the scene that has one.
-    std::function<void()> openShop;
-    std::function<bool()> shopIsOpen;
 
     void UpdateData();
+    // The plus button: the scene's shop, unless it is open already.
     void Add();
     void Hack();
+    // UpdateData on the panel if there is one (a currency changed); makes none.
+    static void Refresh();
 
 protected:
     void OnSingletonCreate() override;
+};
+
+class CanvasGroup;
+class RectTransform;
+
+// A pack card of the shop, with its place in the entrance order.
+struct ShopFrame {
+    Ref<RectTransform> rectTransform;
+    Ref<CanvasGroup> canvasGroup;
+    float delay = 0.0f;  // the entrance order: 0, 1, 2 ...
+    Vec2 restPosition{0.0f};
 };
 
 class ShopUIController : public Component {
@@ -49,6 +74,12 @@ public:
     std::vector<AspectScale> scalations{{4.0f / 3.0f, 0.8f}, {16.0f / 9.0f, 1.0f}, {2.2f, 1.1f}};
     Tab selected = Tab::Reward;
     bool shown = false;
+    // The cards come in one after the other each time the shop opens: faded in, settling from
+    // a larger size and an offset.
+    std::vector<ShopFrame> shopFrames;
+    float frameDelay = 0.5f, frameDuration = 0.3f, frameInterval = 0.1f, frameScale = 1.15f;
+    Ease ease = Ease::OutBack;
+    Vec2 frameTranslation{0.0f, -40.0f};
     std::function<void()> OnShow, OnHide;
 
     static constexpr const char* productIds[6] = {"cash_pack_1", "cash_pack_2", "cash_pack_3",
@@ -70,6 +101,8 @@ public:
     void PurchaseDiamond3() { Purchase(5); }
     // The strip's x for a tab.
     float TabX(Tab tab) const;
+    // Any screen short of diamonds: the scene's shop, unless it is open already.
+    static void ShowActive();
 
 protected:
     void OnCreate() override;
@@ -89,6 +122,8 @@ public:
     void Show() { shown = true; }
     void Close() { shown = false; }
     void WatchRewardedAds();
+    // Any screen short of cash: the scene's popup, unless it is open already.
+    static void ShowActive();
 
 protected:
     void OnCreate() override;

@@ -2,6 +2,7 @@
 
 #include "content/builders/CharacterAssembly.h"
 #include "content/builders/CharacterDefinition.h"
+#include "content/builders/DebugPanelSetup.h"
 #include "content/builders/SandboxScene.h"
 #include "content/builders/VelkCarTemplates.h"
 #include "content/builders/ui/ShopScreens.h"
@@ -77,7 +78,14 @@ bool BuildTrackScene(Engine& engine, std::shared_ptr<const TrackDataManager> tra
     if (options.frontEnd) {
         session->loading = BuildLoadingOverlay(engine);
         // Built when first due: the shop's screens are not part of the drive.
-        session->buildRatePopup = [&engine] { return BuildShopScreens(engine).rate; };
+        // F1's panel; its restart goes back to the home scene.
+        AddSessionDebugPanel(engine, *session);
+        session->buildRatePopup = [&engine] {
+            ShopScreens shop = BuildShopScreens(engine);
+            // Only the rating popup belongs on a track: the balances stay off the HUD.
+            if (shop.panelRoot) shop.panelRoot->SetActive(false);
+            return shop.rate;
+        };
     }
     Vantor::selectedLevelIndex = options.levelIndex;
     session->Setup();

@@ -20,6 +20,8 @@ public:
     // command line restarts its run); unset: scene 0 is loaded as the only scene.
     std::function<void()> OnRestart;
     bool visible = false;
+    // Panels made for a run's tracks start open (the --debug-panel option).
+    static inline bool openAtStart = false;
     static constexpr float cornerSize = 48.0f;  // pixels of the hidden tap corner
     static constexpr int cornerTaps = 3;
     static constexpr double cornerTapWindow = 1.5;  // real seconds for the three taps

@@ -6,6 +6,7 @@
 
 #include <stb_image.h>
 
+#include "content/builders/ui/ShopScreens.h"
 #include "content/builders/ui/TrackScreens.h"
 #include "content/builders/ui/UIKit.h"
 #include "engine/audio/AudioSource.h"
@@ -23,13 +24,14 @@
 #include "game/core/UserData.h"
 #include "game/frontend/ArchiveAssetCollection.h"
 #include "game/frontend/CustomizeUIControllers.h"
-#include "game/frontend/FrontEndServices.h"
 #include "game/frontend/GarageCameraController.h"
 #include "game/frontend/GarageController.h"
 #include "game/frontend/GarageUIController.h"
 #include "game/frontend/HomeSceneController.h"
 #include "game/frontend/LoadingUIController.h"
 #include "game/frontend/MapUIController.h"
+#include "game/services/AdsUtility.h"
+#include "game/services/ShopAndPopups.h"
 #include "game/session/TrackDataManager.h"
 #include "game/trackdevices/AmbientMovers.h"
 #include "game/ui/SettingsUIController.h"
@@ -117,6 +119,16 @@ Text* IconValue(UIKit& k, SceneObject* parent, const std::string& name, const st
     RectTransform::Of(t->Owner())->pivot = Vec2(0, 0.5f);
     return Shadowed(t);
 }
+
+// Keeps a row of buttons clear of the ad banner at the bottom centre while one is wanted.
+class BannerClearance : public Component {
+public:
+    RectTransform* rect = nullptr;
+    float base = 0.0f, lift = 74.0f;  // canvas units: a banner is at most 70 pixels high
+    void OnFrame() override {
+        if (rect) rect->anchoredPosition.y = AdsUtility::IsBannerVisible() ? base + lift : base;
+    }
+};
 
 // A picture read from its file the first time its screen is on (the home menu's first
 // frame does not wait for the garage's and the map's pictures).
@@ -315,8 +327,6 @@ struct Screens {
     CustomizeColorUIController* color = nullptr;
     CustomizeDecalUIController* decal = nullptr;
     CustomizeRimUIController* rim = nullptr;
-    SceneObject* cashPopup = nullptr;
-    SceneObject* shopPopup = nullptr;
 };
 
 Button* Back(UIKit& k, SceneObject* safe, std::function<void()> f) {
@@ -360,25 +370,30 @@ HomeMenuUIController* BuildHomeMenu(UIKit& k) {
     UIKit::R(row)->SetAnchors(Vec2(0, 0), Vec2(1, 0));
     UIKit::R(row)->sizeDelta = Vec2(0, 130);
     c->buttonRowParent = UIKit::R(row);
+    row->AddComponent<BannerClearance>()->rect = UIKit::R(row);
     auto bottom = [&](const std::string& n, const std::string& icon, const std::string& label, Color col) {
         Button* b = k.IconButton(row, n, icon, label, col, Vec2(0, 0.5f), Vec2(0, 0), Vec2(165, 96));
         return b;
     };
     Button* reward = bottom("FreeCash", "video", "+1000", Palette::orange);
     reward->onClick = [c] { c->GetFreeRewards(); };
+    Button* shop = bottom("Shop", "diamond", "SHOP", Color(0.93f, 0.30f, 0.62f, 1));
+    shop->onClick = [] { ShopUIController::ShowActive(); };
     Button* custom = bottom("Customize", "star", "PAINT", Palette::purple);
     custom->onClick = [c] { c->EnterCustomize(); };
-    Button* settings = bottom("Settings", "gear", "", Palette::blue);
-    settings->onClick = [c] {
-        if (c->OnSettings) c->OnSettings();
-    };
     Button* garage = bottom("Garage", "car", "4/14", Palette::blue);
     garage->onClick = [c] { c->EnterGarage(); };
     c->textUnlockCar = garage->Owner().GetTransform().Find("Label")->Owner().GetComponent<Text>();
     c->rewardButtonRectTransform = UIKit::R(&reward->Owner());
-    c->shopButtonRectTransform = UIKit::R(&custom->Owner());
-    c->vippackButtonRectTransform = UIKit::R(&settings->Owner());
+    c->shopButtonRectTransform = UIKit::R(&shop->Owner());
+    // The customize button sits in the third slot of the row.
+    c->vippackButtonRectTransform = UIKit::R(&custom->Owner());
     c->garageButtonRecetTransform = UIKit::R(&garage->Owner());
+    // Settings: the gear in the top-left corner, clear of the logo and the balances.
+    Button* settings = k.RoundButton(safe, "Settings", "gear", Palette::blue, TL, Vec2(62, -50), 76);
+    settings->onClick = [c] {
+        if (c->OnSettings) c->OnSettings();
+    };
     root->SetActive(true);
     c->InitializeAnimations();
     root->SetActive(false);
@@ -715,43 +730,6 @@ void PopulateMap(Engine& e, MapUIController* c, const TrackDataManager& tracks) 
     c->SetupCards(names, diamonds);
 }
 
-// The currency panel over every home screen, and the two "not enough" popups.
-SceneObject* BuildCurrency(UIKit& k, Text*& cash, Text*& diamonds) {
-    SceneObject* safe = nullptr;
-    SceneObject* canvas = k.Canvas("CurrencyPanel", 30, &safe);
-    SceneObject* bar = k.Node(safe, "Bar", TR, Vec2(-30, -30), Vec2(440, 70), Vec2(1, 1));
-    for (int i = 0; i < 2; ++i) {
-        SceneObject* pill = k.Node(bar, i == 0 ? "Cash" : "Diamonds", ML, Vec2(i * 230.0f, 0), Vec2(210, 62), Vec2(0, 0.5f));
-        k.AddImage(pill, "rounded", Color(0.02f, 0.05f, 0.16f, 0.62f), true, 0.45f)->raycastTarget = false;
-        Text* t = IconValue(k, pill, "Value", i == 0 ? "coin" : "diamond", "0", 30, ML, Vec2(12, 0), 190);
-        RectTransform::Of(t->Owner().GetTransform().Parent()->Owner())->pivot = Vec2(0, 0.5f);
-        (i == 0 ? cash : diamonds) = t;
-    }
-    return canvas;
-}
-
-SceneObject* BuildPopup(UIKit& k, const std::string& name, const std::string& title, const std::string& icon, const std::string& reward,
-                        std::function<void()> onWatch) {
-    SceneObject* safe = nullptr;
-    SceneObject* root = k.Canvas(name, 60, &safe);
-    SceneObject* dim = k.Fill(root, "Dim", -4000.0f);
-    k.AddImage(dim, "", Palette::dim);
-    dim->GetTransform().SetAsFirstSibling();
-    SceneObject* p = k.Panel(safe, "Panel", C, Vec2(0), Vec2(560, 380), Palette::navy);
-    Shadowed(k.Label(p, "Title", title, 44, Color::White(), TC, Vec2(0, -60), Vec2(500, 60)));
-    k.Picture(p, "Icon", icon, Color::White(), C, Vec2(0, 20), Vec2(96));
-    Button* watch = k.IconButton(p, "Watch", "video", reward, Palette::orange, BC, Vec2(0, 70), Vec2(300, 90));
-    Button* close = k.RoundButton(p, "Close", "close", Palette::red, TR, Vec2(-20, -20), 80);
-    close->isCancel = true;
-    close->onClick = [root] { root->SetActive(false); };
-    watch->onClick = [root, onWatch] {
-        if (onWatch) onWatch();
-        root->SetActive(false);
-    };
-    root->SetActive(false);
-    return root;
-}
-
 // The home music: synthesised while the start-up screen is dark (or at once after it), and
 // started as soon as no loading screen covers the home scene.
 class HomeMusic : public Component {
@@ -778,16 +756,6 @@ private:
     float darkFor = 0.0f;
     int frames = 0;
     bool started = false;
-};
-
-class CurrencyRefresher : public Component {
-public:
-    Text *cash = nullptr, *diamonds = nullptr;
-    void OnFrame() override {
-        if (!UserData::current) return;
-        if (cash) cash->text = Text::FormatNumber(UserData::current->cash);
-        if (diamonds) diamonds->text = Text::FormatNumber(UserData::current->diamond);
-    }
 };
 
 }  // namespace
@@ -896,29 +864,8 @@ HomeScene BuildHomeScene(Engine& e, const HomeSceneOptions& options) {
     }
     SettingsUIController* settings = BuildSettingsScreen(e);
 
-    Text *cash = nullptr, *diamonds = nullptr;
-    SceneObject* currency = BuildCurrency(k, cash, diamonds);
-    auto* refresher = currency->AddComponent<CurrencyRefresher>();
-    refresher->cash = cash;
-    refresher->diamonds = diamonds;
-    s.cashPopup = BuildPopup(k, "CashPopup", "NOT ENOUGH CASH", "coin", "+1000", [] {
-        FrontEndServices::ShowRewarded("reward_cash_popup", [] {
-            if (UserData::current) UserData::current->cash += 1000;
-        });
-    });
-    s.shopPopup = BuildPopup(k, "ShopPopup", "NOT ENOUGH DIAMONDS", "diamond", "+40", [] {
-        FrontEndServices::ShowRewarded("shop_free_diamonds", [] {
-            if (UserData::current) UserData::current->diamond += 40;
-        });
-    });
-    Ref<SceneObject> cashRef(s.cashPopup), shopRef(s.shopPopup);
-    FrontEndServices::openCashPopup = [cashRef] {
-        if (SceneObject* p = cashRef.Get(); p && !p->ActiveSelf()) p->SetActive(true);
-    };
-    FrontEndServices::openShop = [shopRef] {
-        if (SceneObject* p = shopRef.Get(); p && !p->ActiveSelf()) p->SetActive(true);
-    };
-    FrontEndServices::updateCurrency = nullptr;
+    // The currency panel over every home screen, the shop and the cash reward popup.
+    ShopScreens shop = BuildShopScreens(e);
 
     // The music, started by the controller or when the start-up screen fades.
     AudioSource* music = nullptr;
@@ -939,6 +886,8 @@ HomeScene BuildHomeScene(Engine& e, const HomeSceneOptions& options) {
     hc->musicAudioSource = music;
     hc->cameraTransform = &bob->GetTransform();
     hc->homeMenuUIController = s.menu;
+    hc->shopUIController = shop.shop;
+    hc->rewardCashPopup = shop.cashPopup;
     hc->mapUIController = s.map;
     hc->garageUIController = s.garage;
     hc->settingsUIController = settings;
@@ -962,8 +911,9 @@ HomeScene BuildHomeScene(Engine& e, const HomeSceneOptions& options) {
     out.decal = s.decal;
     out.rim = s.rim;
     out.unlockEffect = effect;
-    out.cashPopup = s.cashPopup;
-    out.shopPopup = s.shopPopup;
+    out.shop = shop.shop;
+    out.cashPopup = shop.cashPopup;
+    out.currencyPanel = shop.panel;
     return out;
 }
 

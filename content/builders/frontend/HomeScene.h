@@ -26,6 +26,9 @@ class CarUnlockCameraEffect;
 class GarageCameraController;
 class Camera;
 class SceneObject;
+class ShopUIController;
+class RewardCashPopup;
+class CurrencyPanelUIController;
 
 struct HomeScene {
     HomeSceneController* controller = nullptr;
@@ -40,8 +43,9 @@ struct HomeScene {
     CarUnlockCameraEffect* unlockEffect = nullptr;
     GarageCameraController* cameraRig = nullptr;
     Camera* camera = nullptr;
-    SceneObject* cashPopup = nullptr;
-    SceneObject* shopPopup = nullptr;
+    ShopUIController* shop = nullptr;
+    RewardCashPopup* cashPopup = nullptr;
+    CurrencyPanelUIController* currencyPanel = nullptr;
 };
 
 struct HomeSceneOptions {

@@ -70,8 +70,14 @@ public:
 };
 
 Button* PackCard(UIKit& k, SceneObject* page, float x, const std::string& icon, Color tint, const std::string& amount,
-                 const std::string& price, bool best) {
+                 const std::string& price, bool best, ShopUIController* shop) {
     SceneObject* card = k.Panel(page, "Pack", C, Vec2(x, -25), Vec2(280, 300), Color(1, 1, 1, 0.12f));
+    ShopFrame f;
+    f.rectTransform = UIKit::R(card);
+    f.canvasGroup = card->AddComponent<CanvasGroup>();
+    f.delay = float(shop->shopFrames.size() % 3);  // in order across each page
+    f.restPosition = UIKit::R(card)->anchoredPosition;
+    shop->shopFrames.push_back(f);
     k.Picture(card, "Glow", "glow", Color(tint.r, tint.g, tint.b, 0.55f), C, Vec2(0, 55), Vec2(200));
     k.Picture(card, "Icon", icon, tint, C, Vec2(0, 55), Vec2(110));
     Text* t = k.Label(card, "Amount", amount, 44, Color::White(), C, Vec2(0, -35), Vec2(260, 60));
@@ -109,6 +115,9 @@ ShopScreens BuildShopScreens(Engine& engine) {
     SceneObject* shopRoot = k.Canvas("ShopUI", 40, &shopSafe);
     Dim(k, shopRoot);
     SceneObject* frame = k.Panel(shopSafe, "Frame", C, Vec2(0, -50), Vec2(1100, 560), Palette::navy);
+    // 1100 units fit a wide screen; narrower ones (4:3, a phone held upright: 720 units
+    // across) get the frame scaled to their width less a margin.
+    frame->AddComponent<ShopElementScale>()->scalations = {{0.5f, 0.618f}, {1.0f, 0.618f}, {4.0f / 3.0f, 0.836f}, {1.6f, 1.0f}};
     k.Label(frame, "Title", "SHOP", 58, Color::White(), TC, Vec2(0, -52), Vec2(400, 80))->shadow = true;
     auto* shop = shopRoot->AddComponent<ShopUIController>();
     shop->scalations = {{1.0f, 1.0f}};
@@ -142,18 +151,18 @@ ShopScreens BuildShopScreens(Engine& engine) {
             Button* watch = k.IconButton(page, "Watch", "play", "WATCH", Palette::orange, C, Vec2(140, -80), Vec2(280, 84));
             watch->onClick = [shop] { shop->GetFreeRewards(); };
         } else if (i == 1) {
-            PackCard(k, page, -320, "coin", Palette::yellow, "10,500", "$0.99", false)->onClick = [shop] { shop->PurchaseCash2(); };
-            PackCard(k, page, 0, "coin", Palette::yellow, "37,500", "$2.99", false)->onClick = [shop] { shop->PurchaseCash1(); };
-            PackCard(k, page, 320, "coin", Palette::yellow, "220,000", "$9.99", true)->onClick = [shop] { shop->PurchaseCash3(); };
+            PackCard(k, page, -320, "coin", Palette::yellow, "10,500", "$0.99", false, shop)->onClick = [shop] { shop->PurchaseCash2(); };
+            PackCard(k, page, 0, "coin", Palette::yellow, "37,500", "$2.99", false, shop)->onClick = [shop] { shop->PurchaseCash1(); };
+            PackCard(k, page, 320, "coin", Palette::yellow, "220,000", "$9.99", true, shop)->onClick = [shop] { shop->PurchaseCash3(); };
         } else {
             const Color d(0.45f, 0.85f, 1.0f, 1);
-            PackCard(k, page, -320, "diamond", d, "100", "$0.99", false)->onClick = [shop] { shop->PurchaseDiamond2(); };
-            PackCard(k, page, 0, "diamond", d, "350", "$2.99", false)->onClick = [shop] { shop->PurchaseDiamond1(); };
-            PackCard(k, page, 320, "diamond", d, "2,000", "$9.99", true)->onClick = [shop] { shop->PurchaseDiamond3(); };
+            PackCard(k, page, -320, "diamond", d, "100", "$0.99", false, shop)->onClick = [shop] { shop->PurchaseDiamond2(); };
+            PackCard(k, page, 0, "diamond", d, "350", "$2.99", false, shop)->onClick = [shop] { shop->PurchaseDiamond1(); };
+            PackCard(k, page, 320, "diamond", d, "2,000", "$9.99", true, shop)->onClick = [shop] { shop->PurchaseDiamond3(); };
         }
     }
-    plus->onClick = [shop] {
-        if (!shop->shown) shop->Show();
+    plus->onClick = [] {
+        if (CurrencyPanelUIController* p = CurrencyPanelUIController::Instance()) p->Add();
     };
 
     // The desktop test store's confirmation.
@@ -176,6 +185,7 @@ ShopScreens BuildShopScreens(Engine& engine) {
     auto* cash = cashRoot->AddComponent<RewardCashPopup>();
     out.cashPopup = cash;
     SceneObject* cbox = k.Panel(cashSafe, "Box", C, Vec2(0), Vec2(680, 460), Palette::navy);
+    cbox->AddComponent<ShopElementScale>()->scalations = {{0.5f, 0.92f}, {1.0f, 0.92f}, {1.2f, 1.0f}};
     k.Label(cbox, "Title", "NEED MORE CASH?", 50, Color::White(), TC, Vec2(0, -60), Vec2(600, 70))->shadow = true;
     k.Picture(cbox, "Glow", "glow", Color(1.0f, 0.85f, 0.3f, 0.55f), C, Vec2(0, 20), Vec2(240));
     k.Picture(cbox, "Coin", "coin", Palette::yellow, C, Vec2(0, 20), Vec2(120));
@@ -192,6 +202,7 @@ ShopScreens BuildShopScreens(Engine& engine) {
     auto* rate = rateRoot->AddComponent<RateGamePopup>();
     out.rate = rate;
     SceneObject* rbox = k.Panel(rateSafe, "Box", C, Vec2(0), Vec2(720, 440), Palette::navy);
+    rbox->AddComponent<ShopElementScale>()->scalations = {{0.5f, 0.92f}, {1.0f, 0.92f}, {1.2f, 1.0f}};
     k.Label(rbox, "Title", "ENJOYING VANTOR?", 50, Color::White(), TC, Vec2(0, -60), Vec2(640, 70))->shadow = true;
     k.Label(rbox, "Ask", "Tap a star to rate the game", 30, Color(1, 1, 1, 0.75f), TC, Vec2(0, -120), Vec2(600, 44));
     for (int i = 0; i < 5; ++i) {

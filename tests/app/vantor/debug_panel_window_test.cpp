@@ -59,4 +59,26 @@ TEST(DebugPanelWindow, OpensOverTheTrackAndTheBannerShows) {
     std::filesystem::remove_all(dir);
 }
 
+// The game a player starts: on the track the home scene leads to, F1's panel is there too.
+TEST(DebugPanelWindow, OpensOverTheTrackOfTheFrontEnd) {
+    const auto dir = vantor::test::FreshDir("debug-window-front");
+    auto shot = [&](bool panel, const std::string& name) {
+        std::vector<std::string> args{VANTOR_BINARY, "--startup-hold", "0", "--front-end-screen", "tutorial-1", "--screenshot",
+                                      (dir / name).string(), "--data-dir", (dir / name).string() + ".save"};
+        if (panel) args.push_back("--debug-panel");
+        return vantortest::RunIn(dir, args, {{"SDL_VIDEODRIVER", "offscreen"}, {"ALSOFT_DRIVERS", "null"}});
+    };
+    auto a = shot(false, "plain.png");
+    if (a.status != 0 && a.err.find("cannot open a window") != std::string::npos) GTEST_SKIP() << a.err;
+    ASSERT_EQ(a.status, 0) << a.err;
+    auto b = shot(true, "panel.png");
+    ASSERT_EQ(b.status, 0) << b.err;
+    Image plain, panel;
+    ASSERT_TRUE(plain.Load(dir / "plain.png"));
+    ASSERT_TRUE(panel.Load(dir / "panel.png"));
+    ASSERT_EQ(plain.w, panel.w);
+    EXPECT_GT(panel.Diff(plain, 15, 15, 200, 150), 20.0);
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace

@@ -30,6 +30,8 @@
 #include "game/frontend/HomeSceneController.h"
 #include "game/frontend/LoadingUIController.h"
 #include "game/frontend/MapUIController.h"
+#include "game/services/AdsUtility.h"
+#include "game/services/ShopAndPopups.h"
 #include "game/ui/TrackUIControllers.h"
 #include "game/ui/UITutorialController.h"
 #include "game/ui/ControlsUIControllers.h"
@@ -53,6 +55,21 @@ SceneObject* Find(SceneObject* root, const std::string& name) {
 
 bool Has(const std::vector<std::string>& v, const std::string& id) { return std::find(v.begin(), v.end(), id) != v.end(); }
 
+// Ads without the ad backend: every rewarded ad is watched to the end, no interstitial shows.
+// (The shop scenarios play the real ad manager and house ads.)
+struct WatchedAds : AdsProvider {
+    std::vector<std::string> rewarded;
+    void ShowInterstitial(const std::string&, std::function<void()> closed) override {
+        if (closed) closed();
+    }
+    void ShowRewarded(const std::string& placement, std::function<void(bool)> done) override {
+        rewarded.push_back(placement);
+        if (done) done(true);
+    }
+    bool IsBannerVisible() const override { return false; }
+    void SetBannerVisible(bool) override {}
+};
+
 // The home scene of a fresh player, with the track scene registered behind it as the game does.
 struct FrontEnd {
     std::unique_ptr<Engine> engine;
@@ -60,6 +77,7 @@ struct FrontEnd {
     HomeScene home;
     TrackHost track;
     std::shared_ptr<TrackDataManager> tracks;
+    std::shared_ptr<WatchedAds> ads = std::make_shared<WatchedAds>();
     int trackLoads = 0;
 
     // startUp: the first home scene of the process plays the start-up loading screen (a short
@@ -73,6 +91,7 @@ struct FrontEnd {
         HomeSceneController::ResetProcessFlags();
         FrontEndServices::ResetRemoteFlags();
         LevelSelection::selectedLevelIndex = -1;
+        AdsUtility::SetProvider(ads);
         engine = std::make_unique<Engine>();
         engine->AddSystem<InputSystem>();
         engine->AddSystem<PhysicsWorld>()->SetGravity(Vec3(0, -9.8f, 0));
@@ -111,6 +130,7 @@ struct FrontEnd {
     ~FrontEnd() {
         Input::Reset(true);
         engine.reset();
+        AdsUtility::SetProvider(nullptr);
         ArchiveAssetCollection::Reset();
         UserData::Unload();
     }
@@ -263,14 +283,16 @@ TEST(FrontEnd, ACarThePlayerCannotAffordStaysLockedAndOffersCash) {
     UserData& u = *UserData::current;
     EXPECT_EQ(u.cash, 2999);
     EXPECT_FALSE(Has(u.carData.carIds, "car_6"));
-    EXPECT_TRUE(fe.home.cashPopup->ActiveSelf()) << "the cash reward popup opens";
+    EXPECT_TRUE(fe.home.cashPopup->shown) << "the cash reward popup opens";
+    EXPECT_FALSE(fe.home.shop->shown);
     EXPECT_FALSE(fe.home.garageUI->IsUnlockEffectPlaying());
-    fe.home.cashPopup->SetActive(false);
+    fe.home.cashPopup->Close();
     // Diamonds: the shop opens instead; customize is ignored on a locked car.
     fe.ShowCar("car_10");
     fe.TapIn(fe.home.garageUI, "UnlockDiamond");
     EXPECT_EQ(u.diamond, 10);
-    EXPECT_TRUE(fe.home.shopPopup->ActiveSelf());
+    EXPECT_TRUE(fe.home.shop->shown) << "the shop opens";
+    EXPECT_FALSE(fe.home.cashPopup->shown);
     EXPECT_FALSE(fe.home.garageUI->buttonCustomize->Owner().ActiveSelf());
     fe.home.garageUI->EnterCustomize();
     EXPECT_TRUE(fe.home.garageUI->IsActive());
@@ -292,6 +314,7 @@ TEST(FrontEnd, AdsUnlockACarOnTheLastNeededAd) {
     fe.TapIn(g, "UnlockAds");
     EXPECT_TRUE(Has(UserData::current->carData.carIds, "car_5"));
     EXPECT_EQ(UserData::current->adsData.GetRewardedAdsCount("car_5"), 3);
+    EXPECT_EQ(fe.ads->rewarded, (std::vector<std::string>{"unlock_car", "unlock_car", "unlock_car"}));
 }
 
 TEST(FrontEnd, ASeventhSelectedCarDropsTheOldest) {
@@ -388,7 +411,7 @@ TEST(FrontEnd, PaintingACarGoesIntoTheSaveAndOntoTheTrack) {
     fe.TapIn(fe.home.rim, "Apply");
     EXPECT_EQ(u.cash, 99);
     EXPECT_EQ(record->wheelId, wheelBefore);
-    EXPECT_TRUE(fe.home.cashPopup->ActiveSelf());
+    EXPECT_TRUE(fe.home.cashPopup->shown);
 
     // On the track the car is built from the same record.
     std::string error;

@@ -440,6 +440,7 @@ TEST(VantorSession, TheRatingPromptComesBeforeTheNextLevelAtTheListedLevels) {
     RateGamePopup* popup = rig.s->rateGamePopup.Get();
     EXPECT_TRUE(popup->shown);
     EXPECT_FALSE(rig.s->loading->IsRunning()) << "the level waits for the prompt";
+    EXPECT_EQ(rig.engine->Find("CurrencyPanel"), nullptr) << "no balances over the track";
     popup->Submit();  // five stars: rated
     EXPECT_FALSE(popup->shown);
     EXPECT_TRUE(UserData::current->rated);

@@ -34,7 +34,7 @@ struct ShopScene {
     std::unique_ptr<KeyValueStore> previous;
     test::UITestScene scene;
     ShopScreens s;
-    ShopScene() {
+    explicit ShopScene(int w = 1280, int h = 720) : scene(w, h) {
         previous = KeyValueStore::SetCurrent(KeyValueStore::Open(dir));
         UserData::Unload();
         Services::Start(ServiceSettings{}, {});
@@ -88,6 +88,51 @@ TEST(ShopScreens, DiamondTabAndAPackBoughtThroughTheTestStore) {
     t.scene.Tap(CenterOf(close[0]));
     t.scene.Frame(2);
     EXPECT_FALSE(shopRoot->ActiveSelf());
+}
+
+// Every screen fits the screen it is on, close button included, whichever way it is held.
+TEST(ShopScreens, TheShopAndPopupsFitLandscapeAndPortrait) {
+    for (auto [w, h] : {std::pair{1280, 720}, std::pair{960, 720}, std::pair{720, 1280}}) {
+        ShopScene t(w, h);
+        t.s.shop->Show();
+        t.s.rate->Show();
+        t.s.cashPopup->Show();
+        t.scene.Frame(40);
+        for (SceneObject* root : {&t.s.shop->Owner(), &t.s.rate->Owner(), &t.s.cashPopup->Owner()}) {
+            for (const char* part : {"Frame", "Box", "Close"})
+                for (SceneObject* o : All(root, part)) {
+                    const UIRect b = RectTransform::Of(*o)->ScreenBounds();
+                    EXPECT_GE(b.x, 0.0f) << root->name << "/" << part << " at " << w << "x" << h;
+                    EXPECT_LE(b.x + b.width, float(w)) << root->name << "/" << part << " at " << w << "x" << h;
+                    EXPECT_GE(b.y, 0.0f) << root->name << "/" << part << " at " << w << "x" << h;
+                    EXPECT_LE(b.y + b.height, float(h)) << root->name << "/" << part << " at " << w << "x" << h;
+                }
+        }
+    }
+}
+
+// Each opening brings the pack cards in one after the other, settling where they belong.
+TEST(ShopScreens, PackCardsComeInOneAfterTheOther) {
+    ShopScene t;
+    ShopUIController* shop = t.s.shop;
+    ASSERT_EQ(shop->shopFrames.size(), 6u);
+    for (int opening = 0; opening < 2; ++opening) {
+        shop->Show();
+        t.scene.Frame(1);
+        for (const ShopFrame& f : shop->shopFrames) EXPECT_LT(f.canvasGroup->alpha, 0.01f);
+        t.scene.Frame(38);  // 0.65 s: the first card of each page is in, the third not yet
+        EXPECT_GT(shop->shopFrames[0].canvasGroup->alpha, 0.3f);
+        EXPECT_LT(shop->shopFrames[2].canvasGroup->alpha, 0.01f);
+        EXPECT_GT(shop->shopFrames[2].rectTransform->localScale.x, 1.1f);
+        t.scene.Frame(30);
+        for (const ShopFrame& f : shop->shopFrames) {
+            EXPECT_FLOAT_EQ(f.canvasGroup->alpha, 1.0f);
+            EXPECT_FLOAT_EQ(f.rectTransform->localScale.x, 1.0f);
+            EXPECT_EQ(f.rectTransform->anchoredPosition, f.restPosition);
+        }
+        shop->Hide();
+        t.scene.Frame(2);
+    }
 }
 
 TEST(ShopScreens, RatingStarsFollowTheTaps) {
