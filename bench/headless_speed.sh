@@ -32,7 +32,7 @@ trap 'rm -rf "$data"' EXIT
 # One run: "<simulated s> <wall s>", or nothing when the run did not finish.
 run() {
     LP_NUM_THREADS=2 taskset -c "$cores" "$1" --content-dir content --headless --level "$2" --autopilot \
-        --data-dir "$data/$3" 2>/dev/null | sed -n 's/^Simulated \([0-9.]*\) s in \([0-9.]*\) s:.*/\1 \2/p'
+        --data-dir "$data/save_$3" 2>/dev/null | sed -n 's/^Simulated \([0-9.]*\) s in \([0-9.]*\) s:.*/\1 \2/p'
 }
 median() { sort -g | awk '{v[NR]=$1} END {if (NR) print v[int((NR+1)/2)]; else print "-"}'; }
 
@@ -40,30 +40,30 @@ printf '| level | simulated s | loop s (median) | real time (median) | min-max |
 printf '|---|---|---|---|---|%s\n' "${against:+---|---|}"
 for file in content/levels/[0-9][0-9].json; do
     n=$((10#$(basename "$file" .json)))
-    : > "$data/a"
-    : > "$data/b"
+    : > "$data/walls_a"
+    : > "$data/walls_b"
     sim="-"
     for _ in $(seq 1 "$runs"); do
         r=$(run "$binary" "$n" a)
         if [ -n "$r" ]; then
             sim=${r% *}
-            echo "${r#* }" >> "$data/a"
+            echo "${r#* }" >> "$data/walls_a"
         fi
         if [ -n "$against" ]; then
             r=$(run "$against" "$n" b)
-            [ -z "$r" ] || echo "${r#* }" >> "$data/b"
+            [ -z "$r" ] || echo "${r#* }" >> "$data/walls_b"
         fi
     done
-    wall=$(median < "$data/a")
+    wall=$(median < "$data/walls_a")
     if [ "$wall" = "-" ]; then
         echo "| $n | did not finish | | | |"
         continue
     fi
     factor=$(awk -v s="$sim" -v w="$wall" 'BEGIN {printf "%.0f", s / w}')
-    spread=$(sort -g "$data/a" | awk -v s="$sim" 'NR==1 {hi=s/$1} {lo=s/$1} END {printf "%.0f-%.0f", lo, hi}')
+    spread=$(sort -g "$data/walls_a" | awk -v s="$sim" 'NR==1 {hi=s/$1} {lo=s/$1} END {printf "%.0f-%.0f", lo, hi}')
     line="| $n | $sim | $wall | ${factor}x | $spread |"
     if [ -n "$against" ]; then
-        other=$(median < "$data/b")
+        other=$(median < "$data/walls_b")
         ratio=$(awk -v a="$wall" -v b="$other" 'BEGIN {if (b == "-" || a == 0) print "-"; else printf "%.2f", b / a}')
         ofactor=$(awk -v s="$sim" -v w="$other" 'BEGIN {if (w == "-") print "-"; else printf "%.0fx", s / w}')
         line="$line $ofactor | ${ratio} |"
