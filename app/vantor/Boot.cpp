@@ -11,7 +11,9 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/ShaderLibrary.h"
 #include "engine/render/ImGuiOverlay.h"
+#include "engine/services/HouseAdInput.h"
 #include "engine/services/HouseAdView.h"
+#include "engine/ui/UISystem.h"
 #include "engine/services/Services.h"
 #include "engine/store/DataDirectory.h"
 #include "engine/store/KeyValueStore.h"
@@ -73,6 +75,14 @@ bool Boot::Start(Engine& engine, const AppOptions& options, std::string* error) 
 
     engine.AddSystem<InputSystem>();
     engine.AddSystem<ServicesSystem>(engine);
+    // The house ads' close button and card take the player's touches (and the mouse).
+    Engine* e = &engine;
+    engine.AddSystem<HouseAdInputSystem>([] { return Services::HouseAds(); },
+                                         [e] {
+                                             if (auto* ui = e->GetSystem<UISystem>())
+                                                 return Vec2(float(ui->ScreenWidth()), float(ui->ScreenHeight()));
+                                             return Vec2(1280.0f, 720.0f);
+                                         });
     // A headless run has no sound at all: mixing a silent device and synthesising the
     // clips it would play was a third of a headless drive's time.
     if (!options.headless) {

@@ -183,6 +183,11 @@ int RunSessionMode(const AppOptions& options) {
         std::fflush(stdout);
         rc = 1;
     }
+    if (traceStates) {
+        std::printf("interstitials asked:");
+        for (const auto& p : session->interstitialsAsked) std::printf(" %s", p.c_str());
+        std::printf("; closed by the bot: %d\n", scene.bot ? scene.bot->adsClosed : 0);
+    }
     Boot::Shutdown(engine);
     return rc;
 }

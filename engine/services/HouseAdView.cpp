@@ -7,6 +7,7 @@
 #include <imgui.h>
 
 #include "engine/render/ImGuiOverlay.h"
+#include "engine/services/HouseAdInput.h"
 #include "engine/services/HouseAdProvider.h"
 
 namespace vantor {
@@ -57,7 +58,8 @@ void HouseAdView::Draw() {
     }
     if (p.kind == HouseAdPresentation::Kind::None || !p.creative) return;
 
-    // The card takes the whole screen and every click, as a phone's ad would.
+    // The card takes the whole screen, as a phone's ad would; its buttons are pressed through
+    // the input layer (HouseAdInputSystem), which also keeps the interface under it untouched.
     const HouseAdCreative& c = *p.creative;
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(screen);
@@ -65,7 +67,7 @@ void HouseAdView::Draw() {
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
     ImGui::Begin("##houseAd", nullptr,
                  ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-                     ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoBackground);
+                     ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoInputs);
     ImDrawList* dl = ImGui::GetWindowDrawList();
     dl->AddRectFilledMultiColor(ImVec2(0, 0), screen, Rgb(c.color, 1.25f), Rgb(c.color, 1.0f), Rgb(c.color, 0.35f),
                                 Rgb(c.color, 0.5f));
@@ -98,18 +100,19 @@ void HouseAdView::Draw() {
                  IM_COL32(255, 255, 255, 230), c.tagline, screen.x * 0.8f);
 
     // The call to action.
-    const ImVec2 ba(screen.x * 0.5f - 130, screen.y * 0.82f), bb(screen.x * 0.5f + 130, screen.y * 0.82f + 58);
+    const Vec2 scr(screen.x, screen.y);
+    const HouseAdRect cta = HouseAdLayout::CallToAction(scr);
+    const ImVec2 ba(cta.min.x, cta.min.y), bb(cta.max.x, cta.max.y);
     dl->AddRectFilled(ba, bb, IM_COL32(255, 196, 40, 255), 12.0f);
     TextCentered(dl, Font(1), 26.0f, ImVec2(screen.x * 0.5f, (ba.y + bb.y) * 0.5f), IM_COL32(40, 30, 10, 255), "PLAY NOW");
-    ImGui::SetCursorPos(ba);
-    if (ImGui::InvisibleButton("##cta", ImVec2(bb.x - ba.x, bb.y - ba.y))) provider.Click();
 
     // Countdown, then the close button.
     const bool rewarded = p.kind == HouseAdPresentation::Kind::Rewarded;
     std::string status;
     if (rewarded) status = p.rewardEarned ? "Reward earned" : "Reward in " + std::to_string(static_cast<int>(std::ceil(p.secondsLeft))) + " s";
     else if (!p.canClose) status = std::to_string(static_cast<int>(std::ceil(p.secondsLeft)));
-    const ImVec2 xc(screen.x - 44, 44);
+    const Vec2 closeAt = HouseAdLayout::CloseCentre(scr);
+    const ImVec2 xc(closeAt.x, closeAt.y);
     if (!status.empty()) {
         ImFont* f = Font(1);
         ImVec2 ext = (f ? f : ImGui::GetFont())->CalcTextSizeA(22.0f, FLT_MAX, 0.0f, status.c_str());
@@ -118,11 +121,9 @@ void HouseAdView::Draw() {
         dl->AddText(f, 22.0f, ImVec2(left + 10, 44 - ext.y * 0.5f), IM_COL32_WHITE, status.c_str());
     }
     if (p.canClose) {
-        dl->AddCircleFilled(xc, 22, IM_COL32(0, 0, 0, 170));
+        dl->AddCircleFilled(xc, HouseAdLayout::closeRadius, IM_COL32(0, 0, 0, 170));
         dl->AddLine(ImVec2(xc.x - 8, xc.y - 8), ImVec2(xc.x + 8, xc.y + 8), IM_COL32_WHITE, 3.0f);
         dl->AddLine(ImVec2(xc.x + 8, xc.y - 8), ImVec2(xc.x - 8, xc.y + 8), IM_COL32_WHITE, 3.0f);
-        ImGui::SetCursorPos(ImVec2(xc.x - 22, xc.y - 22));
-        if (ImGui::InvisibleButton("##close", ImVec2(44, 44))) provider.Close();
     }
     dl->AddText(Font(0), 14.0f, ImVec2(10, 8), IM_COL32(255, 255, 255, 170), "Ad");
     ImGui::End();

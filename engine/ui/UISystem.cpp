@@ -12,11 +12,19 @@
 
 namespace vantor {
 
+namespace {
+std::function<bool()>& CoverTest() {
+    static std::function<bool()> f;
+    return f;
+}
+}  // namespace
+
 UISystem::UISystem(Engine& e) : engine(e) {
     UISprites::EnsureBuiltIn();
     std::string error;
     if (!UIAtlas::LoadFonts(ContentDir::Path("fonts"), &error)) Log::Warn("interface fonts: " + error);
     Input::SetOverUITest([this](int finger) {
+        if (CoverTest() && CoverTest()()) return true;
         for (const Touch& t : Input::Touches())
             if (t.fingerId == finger) return IsOverUI(t.position);
         Vec2 m;
@@ -176,6 +184,7 @@ void UISystem::ProcessPointers() {
         it = pointers.erase(it);
     }
     for (const Touch& t : touches) {
+        if (std::find(coveredFingers.begin(), coveredFingers.end(), t.fingerId) != coveredFingers.end()) continue;
         auto pit = std::find_if(pointers.begin(), pointers.end(), [&](const Pointer& p) { return p.id == t.fingerId; });
         // A touch that began and ended within one frame is pressed and released here.
         const bool quickTap = pit == pointers.end() && (t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled);
@@ -386,12 +395,41 @@ void UISystem::ProcessNavigation() {
     if (Input::GetKeyDown(Key::Escape) || Input::GetGamepadButtonDown(GamepadButton::B)) Cancel();
 }
 
+void UISystem::SetInputCover(std::function<bool()> covered) { CoverTest() = std::move(covered); }
+
+bool UISystem::Covered() {
+    const auto& touches = Input::Touches();
+    const bool covered = CoverTest() && CoverTest()();
+    if (covered) {
+        // Whatever was held lets go without a click; every finger now down belongs to the cover.
+        for (Pointer& p : pointers) {
+            PointerEventData e;
+            e.pointerId = p.id;
+            e.position = p.last;
+            Send(p.down.Get(), EvDown, [&](UIBehaviour& b) { b.OnPointerUp(e); });
+            if (p.dragging) Send(p.drag.Get(), EvDrag, [&](UIBehaviour& b) { b.OnEndDrag(e); });
+            UpdateHover(p, nullptr, e);
+        }
+        pointers.clear();
+        for (const Touch& t : touches)
+            if (std::find(coveredFingers.begin(), coveredFingers.end(), t.fingerId) == coveredFingers.end())
+                coveredFingers.push_back(t.fingerId);
+    }
+    // A finger that went down on the cover is forgotten once it has lifted.
+    std::erase_if(coveredFingers, [&](int id) {
+        auto t = std::find_if(touches.begin(), touches.end(), [id](const Touch& x) { return x.fingerId == id; });
+        return t == touches.end();
+    });
+    return covered;
+}
+
 void UISystem::OnBeforeFrame(float) {
     if (!hooked) {
         if (auto* r = engine.GetSystem<Renderer>()) r->SetUIDrawSource(this);
         hooked = true;
     }
     LayoutAll(ScreenWidth(), ScreenHeight());
+    if (Covered()) return;
     ProcessPointers();
     ProcessNavigation();
 }

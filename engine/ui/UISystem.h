@@ -2,6 +2,7 @@
 // The interface's frame: lays out every enabled canvas, turns touches, the mouse, the
 // keyboard and game pads into element events and focus moves, answers the over-UI test of
 // Input, and builds the draw list the renderer puts over the cameras.
+#include <functional>
 #include <vector>
 
 #include "engine/render/UIDrawList.h"
@@ -42,6 +43,11 @@ public:
     void Layout();
 
     float dragThreshold = 10.0f;  // pixels at 720 lines; scaled with the screen
+
+    // Something drawn over the whole interface takes every touch and key (a full-screen
+    // ad): while it answers true no element gets events, and a finger that went down
+    // under it stays ignored until it lifts.
+    static void SetInputCover(std::function<bool()> covered);
 
 private:
     struct Node {
@@ -88,6 +94,8 @@ private:
     float stickRepeat = 0.0f;
     int stickDir = -1;
     bool hooked = false;
+    std::vector<int> coveredFingers;  // went down while the interface was covered
+    bool Covered();
 };
 
 }  // namespace vantor

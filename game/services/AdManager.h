@@ -37,6 +37,8 @@ public:
     void ShowRewardedAd(Callback succeededEvent, Callback failedEvent, Callback dismissedEvent = nullptr);
     void SetBannerVisibility(bool flag);
     void SetAdsInterval();
+    // A full-screen ad is on screen (from its display until its close is reported).
+    bool FullScreenAdShown() const { return gamePaused; }
 
     // Seconds before the next load attempt after `attempt` consecutive failures.
     static float RetryDelay(int attempt);

@@ -66,6 +66,13 @@ void AdsUtility::SetBannerVisible(bool flag) {
     if (AdManager* m = AdManager::Instance()) m->SetBannerVisibility(flag);
 }
 
+bool AdsUtility::IsFullScreenAdShowing() {
+    // Asking makes no ad manager: a run without one shows no ads.
+    if (Provider() || !AdManager::IsInstanceExisting()) return false;
+    AdManager* m = AdManager::Instance();
+    return m && m->FullScreenAdShown();
+}
+
 bool AdsUtility::IsBannerVisible() {
     if (AdsProvider* p = Provider()) return p->IsBannerVisible();
     AdManager* m = AdManager::Instance();

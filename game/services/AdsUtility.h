@@ -30,6 +30,8 @@ public:
                              std::function<void()> FailAction = nullptr);
     static void SetBannerVisible(bool flag);
     static bool IsBannerVisible();
+    // A full-screen ad covers the game now (the game's own keys wait under it).
+    static bool IsFullScreenAdShowing();
     static void ShowBanner() { SetBannerVisible(true); }
     static void HideBanner() { SetBannerVisible(false); }
 };

@@ -1,6 +1,11 @@
 #include "game/session/SessionBot.h"
 
+#include <algorithm>
+
 #include "engine/input/Input.h"
+#include "engine/services/HouseAdInput.h"
+#include "engine/services/Services.h"
+#include "engine/ui/UISystem.h"
 #include "engine/time/Engine.h"
 #include "engine/ui/RectTransform.h"
 #include "game/cameras/TPSCamera.h"
@@ -42,10 +47,38 @@ void SessionBot::Tap(const char* node) {
     if (std::string_view(node) == "Respawn" && s->ui.play) screen = &s->ui.play->Owner();
     SceneObject* button = FindNode(screen, node);
     if (!button) return;
+    TapAt(CentreOf(button));
+}
+
+void SessionBot::TapAt(const Vec2& screen) {
     // Down now, up on the next frame, as a finger does.
-    tapAt = CentreOf(button);
+    tapAt = screen;
     Input::FeedTouch(kTapFinger, TouchPhase::Began, tapAt);
     tapPending = true;
+}
+
+bool SessionBot::MeetAd(float dt) {
+    // The desktop's house ads are the ones a bot can see; the card says when it can close.
+    HouseAdProvider* ads = Services::HouseAds();
+    const HouseAdPresentation p = ads ? ads->Presentation() : HouseAdPresentation{};
+    if (p.kind == HouseAdPresentation::Kind::None) {
+        adWaited = 0.0f;
+        return false;
+    }
+    ReleaseStick();
+    if (!p.canClose) {
+        adWaited = 0.0f;
+        return true;
+    }
+    // A moment to find the button once it shows, then the tap on it.
+    if ((adWaited += dt) > 0.3f) {
+        const UISystem* ui = GetEngine().GetSystem<UISystem>();
+        const Vec2 screen = ui ? Vec2(float(ui->ScreenWidth()), float(ui->ScreenHeight())) : Vec2(1280.0f, 720.0f);
+        TapAt(HouseAdLayout::ToInput(HouseAdLayout::CloseButton(screen).Center(), screen));
+        ++adsClosed;
+        adWaited = 0.0f;
+    }
+    return true;
 }
 
 void SessionBot::ReleaseStick() {
@@ -53,6 +86,42 @@ void SessionBot::ReleaseStick() {
     Input::FeedTouch(kStickFinger, TouchPhase::Ended, stickCentre);
     stickDown = false;
     releasedThisFrame = true;
+}
+
+void SessionBot::Walk(const Vec3& goal) {
+    Vantor* s = session.Get();
+    TPSConfig* who = s ? s->currentTPSController.Get() : nullptr;
+    if (!who || !s->ui.tps) return;
+    const Vec3 p = who->Owner().GetTransform().Position();
+    // The stick walks relative to the view: the on-foot camera's lens.
+    Vec3 fwd(0, 0, 1), right(1, 0, 0);
+    if (SceneObject* lens = s->tpsCamera ? s->tpsCamera->cameraTransform.Get() : nullptr) {
+        fwd = lens->GetTransform().Forward();
+        right = lens->GetTransform().Right();
+    }
+    fwd.y = right.y = 0.0f;
+    fwd = Math::Magnitude(fwd) > 1e-3f ? Math::Normalize(fwd) : Vec3(0, 0, 1);
+    right = Math::Magnitude(right) > 1e-3f ? Math::Normalize(right) : Vec3(1, 0, 0);
+    Vec3 d = goal - p;
+    d.y = 0.0f;
+    if (Math::Magnitude(d) < 1e-3f) return;
+    d = Math::Normalize(d);
+    SceneObject* base = s->ui.tps->joyStick ? &s->ui.tps->joyStick->Owner() : nullptr;
+    if (!base) return;
+    RectTransform* r = RectTransform::Of(*base);
+    const float radius = r ? r->ScreenBounds().Size().x * 0.5f : 100.0f;
+    // A press the screen did not take (it was still fading in) is made again.
+    if (stickDown && ++stickFrames > 3 && glm::length(s->ui.tps->joyStick->Direction()) < 0.01f) ReleaseStick();
+    if (releasedThisFrame) return;
+    if (!stickDown) {
+        stickFrames = 0;
+        stickCentre = CentreOf(base);
+        Input::FeedTouch(kStickFinger, TouchPhase::Began, stickCentre);
+        stickDown = true;
+        return;
+    }
+    const Vec2 dir(Math::Dot(d, right), Math::Dot(d, fwd));
+    Input::FeedTouch(kStickFinger, TouchPhase::Moved, stickCentre + dir * radius);
 }
 
 void SessionBot::OnFrame() {
@@ -63,8 +132,15 @@ void SessionBot::OnFrame() {
         return;
     }
     releasedThisFrame = false;
-    if (!s || s->Paused()) return;
+    if (MeetAd(GetEngine().GetTime().unscaledDeltaTime)) return;
+    // The flow goes on when the ad's close has come back.
+    if (!s || s->Paused() || s->AwaitingAd()) return;
     const int st = int(s->state);
+    if (st != lastState && s->state == SessionState::Wasted && SessionState(lastState) == SessionState::OnFoot)
+        if (TPSConfig* who = s->currentTPSController.Get()) {
+            fell.push_back(who);
+            ++falls;
+        }
     if (st != lastState) {
         lastState = st;
         waited = 0.0f;
@@ -94,7 +170,7 @@ void SessionBot::OnFrame() {
                 ReleaseStick();
                 break;
             }
-            if (s->CarInReach()) {
+            if (s->CarInReach() && (plan != Plan::Lose || std::find(fell.begin(), fell.end(), who) != fell.end())) {
                 ReleaseStick();
                 if (s->ui.tps->enterCarButton && s->ui.tps->enterCarButton->ActiveSelf() && waited > 0.2f) {
                     Tap("EnterCar");
@@ -104,43 +180,25 @@ void SessionBot::OnFrame() {
                 break;
             }
             const Vec3 p = who->Owner().GetTransform().Position();
-            Velk_CarController* car = s->NearestCar(p);
-            if (!car) break;
-            auto* it = car->Owner().GetComponent<CarInteractable>();
-            // A step out from the driver's door, so that the straight walk there passes beside
-            // the car rather than into its tail.
-            const Vec3 door = it && it->interactTransformation ? it->interactTransformation->GetTransform().Position()
-                                                               : car->GetTransform().Position();
-            const Vec3 goal = door - car->GetTransform().Right() * 1.2f;
-            // The stick walks relative to the view: the on-foot camera's lens.
-            Vec3 fwd(0, 0, 1), right(1, 0, 0);
-            if (SceneObject* lens = s->tpsCamera ? s->tpsCamera->cameraTransform.Get() : nullptr) {
-                fwd = lens->GetTransform().Forward();
-                right = lens->GetTransform().Right();
+            Vec3 goal;
+            if (plan == Plan::Lose && s->data && std::find(fell.begin(), fell.end(), who) == fell.end()) {
+                // A character's first attempt ends on foot: off the side of the start
+                // platform, away from the cars.
+                const StartPlatformData& start = s->data->start;
+                const Quat yaw = Math::Euler(0.0f, start.yaw, 0.0f);
+                goal = start.position + yaw * Vec3(start.size.x * 0.5f + 12.0f, 0.0f, 0.0f);
+                goal.y = p.y;
+            } else {
+                Velk_CarController* car = s->NearestCar(p);
+                if (!car) break;
+                auto* it = car->Owner().GetComponent<CarInteractable>();
+                // A step out from the driver's door, so that the straight walk there passes
+                // beside the car rather than into its tail.
+                const Vec3 door = it && it->interactTransformation ? it->interactTransformation->GetTransform().Position()
+                                                                   : car->GetTransform().Position();
+                goal = door - car->GetTransform().Right() * 1.2f;
             }
-            fwd.y = right.y = 0.0f;
-            fwd = Math::Magnitude(fwd) > 1e-3f ? Math::Normalize(fwd) : Vec3(0, 0, 1);
-            right = Math::Magnitude(right) > 1e-3f ? Math::Normalize(right) : Vec3(1, 0, 0);
-            Vec3 d = goal - p;
-            d.y = 0.0f;
-            if (Math::Magnitude(d) < 1e-3f) break;
-            d = Math::Normalize(d);
-            SceneObject* base = s->ui.tps->joyStick ? &s->ui.tps->joyStick->Owner() : nullptr;
-            if (!base) break;
-            RectTransform* r = RectTransform::Of(*base);
-            const float radius = r ? r->ScreenBounds().Size().x * 0.5f : 100.0f;
-            // A press the screen did not take (it was still fading in) is made again.
-            if (stickDown && ++stickFrames > 3 && glm::length(s->ui.tps->joyStick->Direction()) < 0.01f) ReleaseStick();
-            if (releasedThisFrame) break;
-            if (!stickDown) {
-                stickFrames = 0;
-                stickCentre = CentreOf(base);
-                Input::FeedTouch(kStickFinger, TouchPhase::Began, stickCentre);
-                stickDown = true;
-                break;
-            }
-            const Vec2 dir(Math::Dot(d, right), Math::Dot(d, fwd));
-            Input::FeedTouch(kStickFinger, TouchPhase::Moved, stickCentre + dir * radius);
+            Walk(goal);
             break;
         }
         case SessionState::Driving:

@@ -12,6 +12,7 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/time/Engine.h"
 #include "engine/ui/UISystem.h"
+#include "game/cameras/CameraFXController.h"
 #include "game/cameras/TPSCamera.h"
 #include "game/cameras/VelkCamera.h"
 #include "game/session/SessionBot.h"
@@ -73,6 +74,11 @@ bool BuildTrackScene(Engine& engine, std::shared_ptr<const TrackDataManager> tra
     session->ui = BuildTrackScreens(engine, {}, first->name);
     session->velkCamera = VelkCamera::CreateRig(engine);
     session->tpsCamera = TPSCamera::CreateRig(engine);
+    // The on-foot lens gets the wasted look too (a fall or a drowning on foot); the sea's
+    // view and the boost flash stay with the chase lens, the scene's current one.
+    CameraFXController* chaseFx = CameraFXController::current;
+    if (SceneObject* lens = session->tpsCamera->cameraTransform.Get()) CameraFXController::AddTo(*lens);
+    CameraFXController::current = chaseFx;
     session->camera = main;
     session->autopilotCars = options.autoplay && !options.playToLose;
     if (options.frontEnd) {

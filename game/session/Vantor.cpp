@@ -35,6 +35,7 @@
 #include "game/core/UserData.h"
 #include "game/frontend/ArchiveAssetCollection.h"
 #include "game/frontend/LoadingUIController.h"
+#include "game/services/AdsUtility.h"
 #include "game/services/AppEventTracker.h"
 #include "game/services/RemoteConfigControl.h"
 #include "game/services/ShopAndPopups.h"
@@ -348,10 +349,24 @@ void Vantor::PlayMusicTrack(int index) {
     }
 }
 
-CameraFXController* Vantor::CameraFX() const {
+CameraFXController* Vantor::ChaseCameraFX() const {
     if (velkCamera && velkCamera->cameraTransform)
         if (auto* fx = velkCamera->cameraTransform->GetComponent<CameraFXController>()) return fx;
     return nullptr;
+}
+
+CameraFXController* Vantor::OnFootCameraFX() const {
+    if (tpsCamera && tpsCamera->cameraTransform)
+        if (auto* fx = tpsCamera->cameraTransform->GetComponent<CameraFXController>()) return fx;
+    return nullptr;
+}
+
+CameraFXController* Vantor::CameraFX() const {
+    // The lens the player looks through: the on-foot camera's while it is on (a fall, a
+    // character thrown out of the car), else the chase camera's.
+    if (tpsCamera && tpsCamera->Owner().ActiveSelf())
+        if (CameraFXController* fx = OnFootCameraFX()) return fx;
+    return ChaseCameraFX();
 }
 
 bool Vantor::InTransition() const { return loading && loading->IsRunning(); }
@@ -375,6 +390,8 @@ void Vantor::BehindLoading(const std::string& placement, std::function<void()> s
 void Vantor::ClearLevel() {
     Engine& engine = GetEngine();
     ResetTrack();
+    awaitingAd = false;
+    ++adToken;
     for (SequenceId id : {winSequence, loseSequence, touchSequence})
         if (id) StopSequence(id);
     winSequence = loseSequence = touchSequence = 0;
@@ -440,8 +457,21 @@ void Vantor::LoadNextLevel() {
     ContinueToNextLevel();
 }
 
+bool Vantor::SendsFirstSessionHome() {
+    const std::shared_ptr<UserData> save = UserData::current;
+    return RemoteConfigControl::forcePlayFirstSession && RemoteConfigControl::forceBackHomeFromFirstSession && save &&
+           save->session == 1 && save->level == 2 && !save->tempData.forceBackHomeFromFirstSession;
+}
+
 void Vantor::ContinueToNextLevel() {
     ClearWastedEffect(true);
+    // A brand-new player dropped straight into the first track meets the home scene after
+    // winning it, once.
+    if (SendsFirstSessionHome()) {
+        UserData::current->tempData.forceBackHomeFromFirstSession = true;
+        GoHome();
+        return;
+    }
     BehindLoading("next_track", [this] {
         const int count = trackManager ? std::max(1, trackManager->Count()) : 1;
         levelIndex = (levelIndex + 1) % count;
@@ -453,6 +483,10 @@ void Vantor::ContinueToNextLevel() {
 void Vantor::BackToHome() {
     if (InTransition()) return;
     ClearWastedEffect(true);
+    GoHome();
+}
+
+void Vantor::GoHome() {
     // The host owns the way home (its scene change runs its own transition).
     if (onBackHome) onBackHome();
     else if (LoadingUIController* l = loading.Get()) l->PlayLoadingSceneTransition(0, "load_garage");
@@ -757,9 +791,23 @@ void Vantor::OnCheckPointActivated(CarVolumeCheckPoint* checkPoint, Velk_CarCont
 
 void Vantor::TryToReset() {
     Velk_CarController* car = currentCarController.Get();
-    if (!car || car->isSpinning || state != SessionState::Driving) return;
-    if (resetRemainingCount > 0) Respawn();
-    else if (!IsLastChance()) NextChance();
+    if (!car || car->isSpinning || state != SessionState::Driving || awaitingAd) return;
+    if (resetRemainingCount > 0) AfterInterstitial("reset", &Vantor::Respawn);
+    else if (!IsLastChance()) AfterInterstitial("reset", &Vantor::NextChance);
+}
+
+void Vantor::AfterInterstitial(const std::string& placement, void (Vantor::*next)()) {
+    Ref<Vantor> self(this);
+    const int token = ++adToken;
+    awaitingAd = true;
+    interstitialsAsked.push_back(placement);
+    AdsUtility::ShowInterstitial(placement, [self, token, next] {
+        Vantor* s = self.Get();
+        // A close for a request the level's rebuild has dropped changes nothing.
+        if (!s || s->adToken != token || !s->awaitingAd) return;
+        s->awaitingAd = false;
+        if (s->data) (s->*next)();
+    });
 }
 
 void Vantor::SeatCar(Velk_CarController* car, const Vec3& position, const Vec3& forward, Collider* surface) {
@@ -908,12 +956,13 @@ void Vantor::NextChance() {
 }
 
 void Vantor::NextCharacter() {
+    if (awaitingAd) return;
     if (tpsConfigs.size() < 2) {
         LoadNextLevel();
         return;
     }
     SetShown(ui.complete, false);
-    NextChance();
+    AfterInterstitial("next_character", &Vantor::NextChance);
 }
 
 void Vantor::OnWin() {
@@ -1010,13 +1059,14 @@ Sequence Vantor::LoseCoroutine() {
     SetShown(ui.wasted, false);
     ClearWastedEffect(true);
     loseSequence = 0;
-    if (resetRemainingCount > 0) Respawn();
-    else NextChance();
+    AfterInterstitial("wasted", resetRemainingCount > 0 ? &Vantor::Respawn : &Vantor::NextChance);
 }
 
 void Vantor::ClearWastedEffect(bool resetAudio) {
     wastedEffect = false;
-    if (CameraFXController* fx = CameraFX()) fx->SetWastedEnabled(false);
+    // Off on both lenses: the next attempt may look through the other one.
+    for (CameraFXController* fx : {ChaseCameraFX(), OnFootCameraFX()})
+        if (fx) fx->SetWastedEnabled(false);
     if (!paused) Time::SetTimeScale(1.0f);
     // The player comes back to sound whichever way the fail screen is left.
     (void)resetAudio;
@@ -1045,7 +1095,10 @@ void Vantor::OnFrame() {
     // Esc (or the pad's Start) opens the pause screen while the HUD is up; the pause screen
     // takes the same keys to continue.
     const bool pauseKey = Input::GetKeyDown(Key::Escape) || Input::GetGamepadButtonDown(GamepadButton::Start);
+    // Under a full-screen ad the keys are the ad's (Esc closes it).
+    if (AdsUtility::IsFullScreenAdShowing()) adFrame = GetEngine().GetTime().frameCount;
     if (pauseKey && !paused && ui.play && ui.play->IsActive() && GetEngine().GetTime().frameCount != resumedFrame &&
+        GetEngine().GetTime().frameCount > adFrame + 1 &&
         (state == SessionState::OnFoot || state == SessionState::Driving))
         PauseGame();
     WatchFalls();

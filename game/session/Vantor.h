@@ -120,6 +120,8 @@ public:
     void Replay();
     void LoadNextLevel();
     void BackToHome();
+    // The remote first-session rule holds now: the next level goes home instead.
+    static bool SendsFirstSessionHome();
     void PauseGame();
     void Continue();
 
@@ -140,8 +142,15 @@ public:
     void OnLose();
     void ClearWastedEffect(bool resetAudio);
     bool Paused() const { return paused; }
-    // The image effects of the chase camera's lens (the wasted look); null without one.
+    // An interstitial was asked for and its close has not come back yet.
+    bool AwaitingAd() const { return awaitingAd; }
+    // The placements asked for, in order (what the tests follow).
+    std::vector<std::string> interstitialsAsked;
+    // The image effects (the wasted look) of the lens the player looks through now: the
+    // on-foot camera's while it is on, else the chase camera's; null without one.
     CameraFXController* CameraFX() const;
+    CameraFXController* ChaseCameraFX() const;
+    CameraFXController* OnFootCameraFX() const;
     bool InTransition() const;
 
     // The car (by slot) nearest a point among those still available; null when none.
@@ -173,6 +182,12 @@ private:
     // placement; at once without an overlay.
     void BehindLoading(const std::string& placement, std::function<void()> step);
     void ContinueToNextLevel();
+    void GoHome();
+    // Asks for the placement's interstitial, then runs next (also when none is shown),
+    // unless the level has been rebuilt meanwhile.
+    void AfterInterstitial(const std::string& placement, void (Vantor::*next)());
+    bool awaitingAd = false;
+    int adToken = 0;
     int pendingMusicTrack = -1;
     Tween musicFade;  // a variant still being synthesised
     void PlaceCharacter(TPSConfig* config, int slot);
@@ -182,7 +197,8 @@ private:
     SequenceId winSequence = 0, loseSequence = 0, touchSequence = 0;
     uint64_t winListener = 0, loseListener = 0;
     bool paused = false;
-    int64_t resumedFrame = -1;  // the key that closed the pause screen does not reopen it
+    int64_t resumedFrame = -1;
+    int64_t adFrame = -10;  // the last frame a full-screen ad was up  // the key that closed the pause screen does not reopen it
     bool wastedEffect = false;
     std::vector<SequenceId> delayed;
 };

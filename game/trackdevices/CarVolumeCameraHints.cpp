@@ -78,17 +78,45 @@ void CarVolumeCameraPitch::Leave(VelkCamera& camera) {
 void VelkCameraVolumeTargetLookPitch::OnTriggerEnter(Collider& other) {
     Transform* root = &other.GetTransform();
     while (root->Parent()) root = root->Parent();
-    VelkCamera* camera = root->Owner().GetComponent<VelkCamera>();
-    if (!camera) return;
-    velkCamera = camera;
-    tween.Kill();
-    pitchOnEntry = camera->maxTargetSpeedLookPitch;
-    tween = PitchTween(*camera, pitchOnEntry + addedValue);
+    if (VelkCamera* camera = root->Owner().GetComponent<VelkCamera>()) Enter(*camera);
 }
-void VelkCameraVolumeTargetLookPitch::OnTriggerLeave(Collider&) {
+void VelkCameraVolumeTargetLookPitch::OnTriggerLeave(Collider& other) {
+    Transform* root = &other.GetTransform();
+    while (root->Parent()) root = root->Parent();
+    if (root->Owner().GetComponent<VelkCamera>()) Leave();
+}
+
+void VelkCameraVolumeTargetLookPitch::OnPhysicsStep() {
+    VelkCamera* camera = Chase();
+    Transform* pivot = camera && camera->Owner().ActiveInHierarchy() && camera->cameraPivotTransform
+                           ? &camera->cameraPivotTransform->GetTransform()
+                           : nullptr;
+    auto* box = GetComponent<BoxCollider>();
+    bool inside = false;
+    if (pivot && box) {
+        const Vec3 lens = pivot->Position();
+        const auto* sphere = camera->cameraPivotTransform->GetComponent<SphereCollider>();
+        const float reach = sphere ? sphere->radius : 0.0f;
+        inside = Math::Distance(box->ClosestPoint(lens), lens) <= reach;
+    }
+    if (inside == cameraInside) return;
+    if (inside) Enter(*camera);
+    else Leave();
+}
+
+void VelkCameraVolumeTargetLookPitch::Enter(VelkCamera& camera) {
+    if (cameraInside && velkCamera.Get() == &camera) return;
+    cameraInside = true;
+    velkCamera = &camera;
+    tween.Kill();
+    pitchOnEntry = camera.maxTargetSpeedLookPitch;
+    tween = PitchTween(camera, pitchOnEntry + addedValue);
+}
+void VelkCameraVolumeTargetLookPitch::Leave() {
     // An exit with no camera seen on the way in is ignored.
     VelkCamera* camera = velkCamera.Get();
-    if (!camera) return;
+    if (!camera || !cameraInside) return;
+    cameraInside = false;
     tween.Kill();
     tween = PitchTween(*camera, pitchOnEntry);
 }
@@ -127,6 +155,12 @@ void CarVolumeVelkCameraSpiral::OnStart() {
     position = GetTransform().Position();
 }
 
+void CarVolumeVelkCameraSpiral::OnTriggerEnter(Collider& other) {
+    if (!IsCar(other)) return;
+    if (inside++ == 0)
+        if (VelkCamera* camera = Chase()) Enter(*camera);
+}
+
 void CarVolumeVelkCameraSpiral::OnTriggerStay(Collider& other) {
     if (!IsCar(other)) return;
     Velk_CarController* car = CarOfCollider(other);
@@ -134,17 +168,47 @@ void CarVolumeVelkCameraSpiral::OnTriggerStay(Collider& other) {
     if (car && camera) Stay(*car, *camera);
 }
 
+void CarVolumeVelkCameraSpiral::OnTriggerLeave(Collider& other) {
+    if (!IsCar(other) || inside == 0) return;
+    if (--inside == 0)
+        if (VelkCamera* camera = Chase()) Leave(*camera);
+}
+
+void CarVolumeVelkCameraSpiral::Enter(VelkCamera& camera) {
+    previousDistance = camera.distance;
+    previousSide = camera.side;
+    previousHeight = camera.height;
+    holding = true;
+}
+
+void CarVolumeVelkCameraSpiral::Leave(VelkCamera& camera) {
+    if (!holding) return;
+    holding = false;
+    camera.SetCameraPosition(previousSide, previousHeight, previousDistance);
+}
+
+float CarVolumeVelkCameraSpiral::Weight(float d) const {
+    const float span = fullBlendRadius - triggerRadius;
+    return std::pow(Math::Clamp01(span != 0.0f ? (d - triggerRadius) / span : 1.0f), blendingPower);
+}
+
 void CarVolumeVelkCameraSpiral::Stay(Velk_CarController& car, VelkCamera& camera) {
     if (!car.isFollowingPath) return;
-    const float d = Math::Distance(position, car.GetTransform().Position());
-    const float span = fullBlendRadius - triggerRadius;
-    const float w = std::pow(Math::Clamp01(span != 0.0f ? (d - triggerRadius) / span : 1.0f), blendingPower);
+    if (!holding) Enter(camera);
+    const float w = Weight(Math::Distance(position, car.GetTransform().Position()));
     // Spherical interpolation from world up towards the path's up.
     const Quat toPath = Math::FromToRotation(Vector3::up, car.currentPathRotation * Vector3::up);
     const Vec3 up = Math::Slerp(Quat(1, 0, 0, 0), toPath, w) * Vector3::up;
-    const Quat r = Math::FromToRotation(up, Vector3::up);
-    const Vec3 o = r * Vec3(0, 2, 0);
-    camera.SetCameraPosition(o.x, o.y, 5.0f);
+    // That up in the rig's own frame (it turns with the heading): the lens goes over to the
+    // side the road faces, low and close behind the car. Higher up (the usual three units)
+    // the next turn of the corkscrew comes between lens and car; on the far side it is the
+    // deck itself.
+    const Transform& rig = camera.GetTransform();
+    Vec3 right = rig.Right();
+    right.y = 0.0f;
+    right = Math::Magnitude(right) > 1e-4f ? Math::Normalize(right) : Vector3::right;
+    const Vec3 o = Vec3(Math::Dot(up, right), up.y, 0.0f) * spiralLift;
+    camera.SetCameraPosition(o.x, o.y, spiralDistance);
 }
 
 }  // namespace vantor

@@ -199,9 +199,11 @@ class Track:
             q = rot(x, z)
             self.line.append(([r2(self.pos[0] + q[0]), r2(self.pos[1] + y + 0.5), r2(self.pos[2] + q[1])], speed))
         c = rot(-33.4, 63.79)
-        self.camera_volumes.append({"kind": "groundedNormal",
-                                    "position": [r2(self.pos[0] + c[0]), r2(self.pos[1] + 12.0), r2(self.pos[2] + c[1])],
+        middle = [r2(self.pos[0] + c[0]), r2(self.pos[1] + 12.0), r2(self.pos[2] + c[1])]
+        self.camera_volumes.append({"kind": "groundedNormal", "position": middle,
                                     "yaw": r2(-27.636 + self.yaw), "size": [44, 44, 148]})
+        # The camera leans round with the corkscrew, fully over its middle half.
+        self.camera_volumes.append({"kind": "spiral", "position": middle, "radius": 66, "blendingPower": 1.0})
         q = rot(-66.8, 127.57)
         self.pos = [self.pos[0] + q[0], self.pos[1], self.pos[2] + q[1]]
         # The helix leaves about 1.3 degrees to the left of its entry heading.
@@ -258,6 +260,10 @@ class Track:
         w = (self.cur["width"] if self.cur else 10) * 2 + 6
         self.slowdowns.append({"position": [r2(v) for v in c], "yaw": r2(self.yaw), "size": [r2(w), 8, 40],
                                "maxSpeed": FINISH_RUN_IN_SPEED})
+        # The camera rig following the car into the run-in tips the view down onto the ring.
+        lp = self.at(-4.0, 0.0, 5.0)
+        self.camera_volumes.append({"kind": "lookPitch", "position": [r2(v) for v in lp], "yaw": r2(self.yaw),
+                                    "size": [r2(w + 10), 16, 56], "addedValue": FINISH_LOOK_PITCH})
         radius = 18
         fin = [self.pos[0] + f[0] * (radius + 1), self.pos[1], self.pos[2] + f[2] * (radius + 1)]
         self.line.append(([r2(fin[0]), r2(fin[1] + 0.5), r2(fin[2])], 50))
@@ -318,6 +324,11 @@ def jump(t, kind, speed, gap, drop, land_speed=None, rise=5.0, landing=60.0, aft
     c = t.at(span * 0.5 - 6.0, 0.0, 4.0)
     t.camera_volumes.append({"kind": "pitch", "position": [r2(v) for v in c], "yaw": r2(t.yaw),
                              "size": [34, 22, r2(span)], "addedValue": JUMP_LOOK_PITCH})
+    if gap >= LONG_JUMP:
+        # A long flight: the camera drops back and up for it, car and deck in one picture.
+        p = t.at(gap * 0.5 + 2.0, 0.0, 4.0)
+        t.camera_volumes.append({"kind": "placement", "position": [r2(v) for v in p], "yaw": r2(t.yaw),
+                                 "size": [34, 24, r2(gap + 12.0)], **LONG_JUMP_CAMERA})
     t.gap(gap, drop)
     name = t.begin(kind)
     t.straight(landing, land_speed or speed, dy=-(rise - drop))
@@ -358,6 +369,11 @@ SUN = {"euler": [48, -30, 0]}
 JUMP_LOOK_PITCH = -10
 # The run-in to the finish platform: a car still flat out is braked to this (km/h) by the edge.
 FINISH_RUN_IN_SPEED = 90
+# Plain jumps at least this long (m) pull the chase camera back to this place over the gap.
+LONG_JUMP = 28.0
+LONG_JUMP_CAMERA = {"distance": 8.5, "side": 0.0, "height": 4.0}
+# Degrees the chase camera tips down by once the camera itself is over the finish run-in.
+FINISH_LOOK_PITCH = -8
 
 
 def level_07():

@@ -21,6 +21,7 @@
 #include "engine/time/Engine.h"
 #include "game/cameras/VelkCamera.h"
 #include "game/core/CameraHandleManager.h"
+#include "game/trackdevices/CarVolumeCameraHints.h"
 #include "game/session/LandingPlatform.h"
 #include "game/session/LevelAutopilot.h"
 #include "game/session/TrackDataManager.h"
@@ -137,7 +138,7 @@ TEST(TrackWiring, SkidMarksAreDrawnOnTracks) {
 // On loops, spirals and tubes the chase camera follows the road's normal inside the
 // level's camera volumes, and the track rarely comes between the lens and the car.
 TEST(TrackWiring, ChaseCameraKeepsTheCarInViewOnLoopsAndSpirals) {
-    for (int n : {3, 4, 5}) {
+    for (int n : {3, 4, 5, 11, 12, 14}) {
         Drive d(Track(n));
         ASSERT_TRUE(d.run->Ok()) << d.error;
         ASSERT_FALSE(d.data.cameraVolumes.empty()) << d.data.name;
@@ -165,6 +166,89 @@ TEST(TrackWiring, ChaseCameraKeepsTheCarInViewOnLoopsAndSpirals) {
         EXPECT_LT(static_cast<double>(hidden) / onPath, 0.05) << d.data.name << ": " << hidden << " of " << onPath
                                                               << " frames with the track between lens and car";
         EXPECT_FALSE(cam->IsGroundedNormalApplied()) << d.data.name << ": loop mode left on after the piece";
+    }
+}
+
+// Round the corkscrews the spiral volume leans the camera over to the side the road faces:
+// the track stays out of the line between lens and car, and once the car is out of the
+// sphere the camera is back where it was before.
+TEST(TrackWiring, SpiralCameraLeansRoundTheCorkscrewAndGivesTheCameraBack) {
+    for (int n : {4, 11, 14}) {
+        Drive d(Track(n));
+        ASSERT_TRUE(d.run->Ok()) << d.error;
+        CarVolumeVelkCameraSpiral* spiral = nullptr;
+        for (SceneObject* o : d.run->built.cameraVolumes)
+            if (auto* v = o ? o->GetComponent<CarVolumeVelkCameraSpiral>() : nullptr) spiral = v;
+        ASSERT_NE(spiral, nullptr) << d.data.name << ": no spiral camera volume";
+        VelkCamera* cam = d.run->AddChaseCamera();
+        const Vec3 before(cam->distance, cam->side, cam->height);
+        const uint32_t track = 1u << Layers::FromName("Track");
+        PhysicsWorld* world = d.engine.GetSystem<PhysicsWorld>();
+        long held = 0, hidden = 0;
+        float lean = 0.0f;
+        bool left = false;
+        Vec3 after(0.0f);
+        d.Until(60 * 120, [&] {
+            if (spiral->holding && d.run->controller->isFollowingPath) {
+                ++held;
+                lean = std::max(lean, std::abs(cam->side));
+                const Vec3 lens = cam->cameraPivotTransform->GetTransform().Position();
+                const Vec3 body = d.run->controller->rigid->Position() + d.run->car->GetTransform().Up() * 0.6f;
+                const Vec3 to = body - lens;
+                RaycastHit hit;
+                if (world->Raycast(lens, Math::Normalize(to), hit, Math::Magnitude(to) - 1.0f, track, TriggerInteraction::Ignore))
+                    ++hidden;
+            } else if (held > 0 && !left && !spiral->holding) {
+                left = true;
+                after = Vec3(cam->distance, cam->side, cam->height);
+            }
+            return false;
+        });
+        EXPECT_EQ(d.run->State(), LevelRunState::Finished) << d.data.name;
+        ASSERT_GT(held, 120) << d.data.name << ": the car was in the sphere for " << held << " frames";
+        EXPECT_GT(lean, 0.8f) << d.data.name << ": the camera did not lean round";
+        EXPECT_LT(static_cast<double>(hidden) / held, 0.05)
+            << d.data.name << ": " << hidden << " of " << held << " frames with the track between lens and car";
+        ASSERT_TRUE(left) << d.data.name;
+        EXPECT_EQ(after, before) << d.data.name << ": the camera kept the spiral's place after it";
+    }
+}
+
+// The long jumps pull the chase camera back for the flight and give it its place again on
+// the deck; the camera rig itself passing into the finish run-in tips the view down.
+TEST(TrackWiring, LongJumpsPlaceTheCameraAndTheFinishRunInTipsItDown) {
+    for (int n : {7, 13, 14}) {
+        Drive d(Track(n));
+        ASSERT_TRUE(d.run->Ok()) << d.error;
+        std::vector<CarVolumeChangeVelkCamera*> placements;
+        VelkCameraVolumeTargetLookPitch* finish = nullptr;
+        for (SceneObject* o : d.run->built.cameraVolumes) {
+            if (auto* v = o->GetComponent<CarVolumeChangeVelkCamera>()) placements.push_back(v);
+            if (auto* v = o->GetComponent<VelkCameraVolumeTargetLookPitch>()) finish = v;
+        }
+        ASSERT_FALSE(placements.empty()) << d.data.name;
+        ASSERT_NE(finish, nullptr) << d.data.name;
+        VelkCamera* cam = d.run->AddChaseCamera();
+        const float distance = cam->distance, height = cam->height, pitch = cam->maxTargetSpeedLookPitch;
+        int placedFrames = 0, placedSpells = 0;
+        bool placed = false;
+        float lowestPitch = pitch;
+        d.Until(60 * 150, [&] {
+            const bool now = cam->distance == placements[0]->distance && cam->height == placements[0]->height;
+            if (now) ++placedFrames;
+            if (now && !placed) ++placedSpells;
+            placed = now;
+            if (finish->CameraInside()) lowestPitch = std::min(lowestPitch, cam->maxTargetSpeedLookPitch);
+            return false;
+        });
+        EXPECT_EQ(d.run->State(), LevelRunState::Finished) << d.data.name;
+        EXPECT_EQ(placedSpells, int(placements.size())) << d.data.name << ": one spell per long jump";
+        EXPECT_GT(placedFrames, 20 * placedSpells) << d.data.name;
+        EXPECT_FALSE(placed) << d.data.name << ": still placed at the finish";
+        EXPECT_EQ(cam->distance, distance) << d.data.name;
+        EXPECT_EQ(cam->height, height) << d.data.name;
+        EXPECT_EQ(finish->velkCamera.Get(), cam) << d.data.name << ": the rig never passed into the run-in";
+        EXPECT_LT(lowestPitch, pitch - 2.0f) << d.data.name << ": the view did not tip down over the run-in";
     }
 }
 

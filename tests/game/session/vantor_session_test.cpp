@@ -454,6 +454,49 @@ TEST(VantorSession, TheRatingPromptComesBeforeTheNextLevelAtTheListedLevels) {
     RemoteConfigControl::rateLevels = before;
 }
 
+// The first-session rule of the next-level button: with both remote flags on, a first
+// session that has just won track 1 (progress level 2) goes home once; anything else goes on
+// to the next track.
+TEST(VantorSession, AFirstSessionIsSentHomeAfterItsFirstWinOnlyWhenTheRuleHolds) {
+    SessionRig rig(0, SessionBot::Plan::Win, false);
+    const bool play0 = RemoteConfigControl::forcePlayFirstSession, back0 = RemoteConfigControl::forceBackHomeFromFirstSession;
+    struct Case {
+        const char* name;
+        bool forcePlay, forceBack;
+        int session, level;
+        bool alreadySent;
+        bool home;
+    };
+    const std::vector<Case> cases = {
+        {"the rule holds", true, true, 1, 2, false, true},
+        {"sent home once already", true, true, 1, 2, true, false},
+        {"no forced first session", false, true, 1, 2, false, false},
+        {"no way home asked", true, false, 1, 2, false, false},
+        {"a second session", true, true, 2, 2, false, false},
+        {"track 1 not won yet", true, true, 1, 1, false, false},
+        {"further on", true, true, 1, 3, false, false},
+    };
+    for (const Case& c : cases) {
+        RemoteConfigControl::forcePlayFirstSession = c.forcePlay;
+        RemoteConfigControl::forceBackHomeFromFirstSession = c.forceBack;
+        UserData::current->session = c.session;
+        UserData::current->level = c.level;
+        UserData::current->tempData.forceBackHomeFromFirstSession = c.alreadySent;
+        int homes = 0;
+        rig.s->onBackHome = [&homes] { ++homes; };
+        rig.s->levelIndex = 0;
+        const int loads = rig.s->loadCount;
+        rig.s->LoadNextLevel();
+        EXPECT_EQ(homes, c.home ? 1 : 0) << c.name;
+        EXPECT_EQ(rig.s->loadCount, c.home ? loads : loads + 1) << c.name;
+        EXPECT_EQ(rig.s->levelIndex, c.home ? 0 : 1) << c.name;
+        EXPECT_EQ(UserData::current->tempData.forceBackHomeFromFirstSession, c.home || c.alreadySent) << c.name;
+    }
+    rig.s->onBackHome = nullptr;
+    RemoteConfigControl::forcePlayFirstSession = play0;
+    RemoteConfigControl::forceBackHomeFromFirstSession = back0;
+}
+
 // Every level load plays the next music variant, fading in from silence over 5 s.
 TEST(VantorSession, EachLoadPlaysTheNextMusicVariantFadingIn) {
     SessionRig rig(0, SessionBot::Plan::Win, false);
@@ -478,15 +521,48 @@ TEST(VantorSession, EachLoadPlaysTheNextMusicVariantFadingIn) {
 }
 
 // The wasted look is on from the loss until the next attempt.
+// The losing bot's first attempt ends on foot (the on-foot lens greys), its second in the car
+// (the chase lens does).
 TEST(VantorSession, TheWastedLookLastsFromTheLossToTheNextAttempt) {
     SessionRig rig(0, SessionBot::Plan::Lose, true);
-    CameraFXController* fx = rig.s->CameraFX();
-    ASSERT_TRUE(fx);
-    ASSERT_TRUE(rig.RunUntil([&] { return rig.s->state == SessionState::Wasted; }, 60 * 120));
-    EXPECT_FALSE(fx->isWastedEnabled) << "not before the half second";
-    ASSERT_TRUE(rig.RunUntil([&] { return fx->isWastedEnabled; }, 60));
+    for (CameraFXController* fx : {rig.s->OnFootCameraFX(), rig.s->ChaseCameraFX()}) {
+        ASSERT_TRUE(fx);
+        const bool onFoot = fx == rig.s->OnFootCameraFX();
+        ASSERT_TRUE(rig.RunUntil([&] { return rig.s->state == SessionState::Wasted; }, 60 * 120)) << onFoot;
+        EXPECT_EQ(rig.s->CameraFX(), fx) << (onFoot ? "a fall on foot" : "a wreck in the car");
+        EXPECT_FALSE(fx->isWastedEnabled) << "not before the half second";
+        ASSERT_TRUE(rig.RunUntil([&] { return fx->isWastedEnabled; }, 60));
+        ASSERT_TRUE(rig.RunUntil([&] { return rig.s->state != SessionState::Wasted; }, 60 * 10));
+        EXPECT_FALSE(fx->isWastedEnabled);
+    }
+    EXPECT_EQ(rig.scene.bot->falls, 1);
+}
+
+// A loss on foot (the character walks off the start into the sea) greys the on-foot camera's
+// picture, which is the one on screen; the respawn on foot clears it again.
+TEST(VantorSession, ALossOnFootGivesTheOnFootCameraTheWastedLookUntilTheRespawn) {
+    SessionRig rig(0, SessionBot::Plan::Win, true);
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.s->state == SessionState::OnFoot; }, 3000));
+    CameraFXController* onFoot = rig.s->OnFootCameraFX();
+    CameraFXController* chase = rig.s->ChaseCameraFX();
+    ASSERT_TRUE(onFoot && chase);
+    ASSERT_NE(onFoot, chase);
+    EXPECT_EQ(CameraFXController::Current(), chase) << "the sea's view stays with the chase lens";
+    EXPECT_FALSE(onFoot->Enabled()) << "no image pass while no effect is on";
+    const float level = rig.s->data->environment.seaLevel;
+    const Vec3 at = rig.s->data->start.position + Vec3(60.0f, 0.0f, 0.0f);
+    rig.s->currentTPSController->Owner().GetTransform().SetPosition(Vec3(at.x, level + 4.0f, at.z));
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.s->state == SessionState::Wasted; }, 60 * 4));
+    ASSERT_TRUE(rig.RunUntil([&] { return onFoot->isWastedEnabled; }, 60));
+    EXPECT_TRUE(onFoot->Enabled());
+    EXPECT_EQ(rig.s->CameraFX(), onFoot);
+    EXPECT_FALSE(chase->isWastedEnabled);
+    const int respawns = rig.s->resetRemainingCount;
     ASSERT_TRUE(rig.RunUntil([&] { return rig.s->state != SessionState::Wasted; }, 60 * 10));
-    EXPECT_FALSE(fx->isWastedEnabled);
+    EXPECT_EQ(rig.s->state, SessionState::OnFoot) << "respawned standing at the slot";
+    EXPECT_EQ(rig.s->resetRemainingCount, respawns - 1);
+    EXPECT_FALSE(onFoot->isWastedEnabled);
+    EXPECT_FALSE(onFoot->Enabled());
 }
 
 // A character thrown into the sea: only the hips count, they float near the surface, the

@@ -7,22 +7,30 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/vantor/Options.h"
 #include "engine/input/InputRecord.h"
 
 namespace vantor {
 
 struct LevelData;
 
+// What a taped run is asked for on the command line.
+struct RunTapeOptions {
+    int level = 0;        // 1-based track number; 0: the record's
+    std::string car;      // empty: the record's (or the default car)
+    std::string record;   // write the run's input here
+    std::string replay;   // play the input of this record
+    std::string version;  // the game's version, written into a record and checked on replay
+};
+
 class RunTape {
 public:
     // Reads --replay before the track is chosen: a run with no --level or --car takes the
     // record's. False with a message for a refused record (bad file, another version, another
     // level or car than asked for).
-    bool Prepare(AppOptions& options, std::string& error);
+    bool Prepare(RunTapeOptions& options, std::string& error);
     // The track is known: checks it against the record, seeds the shared random generator,
     // opens --record and hooks both into the input layer. False with a message.
-    bool Start(const AppOptions& options, const LevelData& data, const std::string& carId, std::string& error);
+    bool Start(const RunTapeOptions& options, const LevelData& data, const std::string& carId, std::string& error);
     ~RunTape();
 
     bool Recording() const { return recorder != nullptr; }

@@ -1,4 +1,4 @@
-#include "app/vantor/KeyPilot.h"
+#include "game/session/KeyPilot.h"
 
 #include "engine/input/Input.h"
 #include "game/session/LevelAutopilot.h"

@@ -1,9 +1,8 @@
-#include "app/vantor/RunTape.h"
+#include "game/session/RunTape.h"
 
 #include <cstdio>
 #include <random>
 
-#include "app/vantor/Version.h"
 #include "engine/input/Input.h"
 #include "engine/math/Random.h"
 #include "game/session/LevelData.h"
@@ -12,7 +11,7 @@ namespace vantor {
 
 using json = nlohmann::json;
 
-bool RunTape::Prepare(AppOptions& o, std::string& error) {
+bool RunTape::Prepare(RunTapeOptions& o, std::string& error) {
     if (o.replay.empty()) return true;
     std::string why;
     replay = InputReplay::Load(o.replay, &why);
@@ -28,8 +27,8 @@ bool RunTape::Prepare(AppOptions& o, std::string& error) {
         return false;
     };
     if (!h.contains("version") || !h["version"].is_string()) return refuse("the header names no game version");
-    if (h["version"].get<std::string>() != kVantorVersion)
-        return refuse("recorded with version " + h["version"].get<std::string>() + ", this is version " + kVantorVersion);
+    if (h["version"].get<std::string>() != o.version)
+        return refuse("recorded with version " + h["version"].get<std::string>() + ", this is version " + o.version);
     if (!h.contains("level") || !h["level"].is_number_integer() || h["level"].get<long long>() < 1 ||
         h["level"].get<long long>() > 999)
         return refuse("the header names no track (\"level\")");
@@ -46,7 +45,7 @@ bool RunTape::Prepare(AppOptions& o, std::string& error) {
     return true;
 }
 
-bool RunTape::Start(const AppOptions& o, const LevelData& data, const std::string& carId, std::string& error) {
+bool RunTape::Start(const RunTapeOptions& o, const LevelData& data, const std::string& carId, std::string& error) {
     uint32_t seed = 0;
     if (replay) {
         const json& h = replay->Header();
@@ -63,7 +62,7 @@ bool RunTape::Start(const AppOptions& o, const LevelData& data, const std::strin
     }
     Random::Seed(seed);
     if (!o.record.empty()) {
-        json header = {{"game", "vantor"}, {"version", kVantorVersion}, {"level", o.level}, {"levelName", data.name},
+        json header = {{"game", "vantor"}, {"version", o.version}, {"level", o.level}, {"levelName", data.name},
                        {"car", carId},     {"seed", seed}};
         recorder = InputRecorder::Open(o.record, header, &error);
         if (!recorder) return false;
