@@ -9,7 +9,7 @@
 #include "app/vantor/Boot.h"
 #include "content/builders/frontend/HomeScene.h"
 #include "content/builders/frontend/SessionTutorial.h"
-#include "content/builders/frontend/TrackHost.h"
+#include "content/builders/frontend/FrontEndTrack.h"
 #include "content/builders/LevelBuilder.h"
 #include "game/session/TrackScene.h"
 #include "game/session/Vantor.h"
@@ -20,6 +20,7 @@
 #include "engine/core/Log.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Renderer.h"
+#include "engine/store/KeyValueStore.h"
 #include "engine/time/Engine.h"
 #include "engine/ui/UISystem.h"
 #include "game/audio/SoundBank.h"
@@ -60,7 +61,7 @@ struct FrontEndApp {
         return tracks;
     }
     HomeScene home;
-    TrackHost track;
+    FrontEndTrack track;
     int scene = -1;
     Clock::time_point start = Clock::now();
     bool homeInteractiveSeen = false;
@@ -81,10 +82,12 @@ struct FrontEndApp {
 
     void BuildHome(Engine& e) {
         scene = SceneIndex::garageSceneIndex;
-        track = TrackHost{};
+        track = FrontEndTrack{};
         HomeSceneOptions ho;
         ho.music = !o.headless;
         ho.tracks = [this] { return Tracks(); };
+        // The map's and the garage's pictures, made on the first run and kept with the save.
+        if (KeyValueStore* store = KeyValueStore::Current()) ho.picturesDir = store->Path().parent_path() / "pictures";
         ho.loadTrackScene = [] {
             if (LoadingUIController* l = LoadingUIController::Instance())
                 l->PlayLoadingSceneTransition(SceneIndex::trackSceneIndex, "load_track");
@@ -104,68 +107,23 @@ struct FrontEndApp {
     void BuildTrack(Engine& e) {
         scene = SceneIndex::trackSceneIndex;
         home = HomeScene{};
-        if (BuildSessionTrack(e)) return;
-        TrackHostOptions to;
-        to.window = !o.headless;
-        to.goHome = [] {
-            if (LoadingUIController* l = LoadingUIController::Instance())
-                l->PlayLoadingSceneTransition(SceneIndex::garageSceneIndex, "load_garage");
-        };
-        to.goLevel = [](int index) {
-            LevelSelection::selectedLevelIndex = index;
-            if (LoadingUIController* l = LoadingUIController::Instance())
-                l->PlayLoadingSceneTransition(SceneIndex::trackSceneIndex, "next_track");
-        };
-        if (!o.headless) to.startMusic = [&e] { Boot::StartTrackMusic(e); };
-        std::string error;
-        const int index = LevelSelection::selectedLevelIndex < 0 ? 0 : LevelSelection::selectedLevelIndex;
-        if (!BuildTrackHostScene(e, *Tracks(), index, to, track, error)) {
-            Log::Warn("vantor: " + error + "; back to the home scene");
-            LevelSelection::selectedLevelIndex = 0;
-            if (LoadingUIController* l = LoadingUIController::Instance())
-                l->PlayLoadingSceneTransition(SceneIndex::garageSceneIndex, "load_garage");
-        }
-    }
-
-    // The level session on the chosen track, with the tutorial on the first run; false (and
-    // the plain drive of LevelRun instead) only when the session cannot be built.
-    bool BuildSessionTrack(Engine& e) {
-        TrackSceneOptions so;
-        so.levelIndex = LevelSelection::selectedLevelIndex < 0 ? 0 : LevelSelection::selectedLevelIndex;
-        so.sound = !o.headless;
-        so.frontEnd = true;
-        Vantor::selectedLevelIndex = so.levelIndex;
-        std::string error;
-        TrackScene ts;
-        std::shared_ptr<const TrackDataManager> list = Tracks();
-        if (const LevelData* d = list->ForLevelIndex(so.levelIndex))
-            if (Renderer* r = e.GetSystem<Renderer>()) ApplyLevelLook(*r, *d);
-        if (!BuildTrackScene(e, list, so, ts, error)) {
-            Log::Warn("vantor: the level session could not start (" + error + "); the plain drive instead");
-            return false;
-        }
-        session = ts.session;
-        session->onBackHome = [] {
-            if (LoadingUIController* l = LoadingUIController::Instance())
-                l->PlayLoadingSceneTransition(SceneIndex::garageSceneIndex, "load_garage");
-        };
-        Renderer* renderer = e.GetSystem<Renderer>();
-        auto tracksRef = list;
-        session->onLevelLoaded = [renderer, tracksRef](int index) {
-            if (const LevelData* d = tracksRef->ForLevelIndex(index))
-                if (renderer) ApplyLevelLook(*renderer, *d);
-        };
+        FrontEndTrackOptions to;
+        to.sound = !o.headless;
         // The session plays a new music variant at every load, fading in.
-        if (!o.headless) {
-            AudioSource* music = Boot::CreateMusicSource(e);
-            session->musicSource = music;
-            session->musicVolume = music->volume;
+        if (!o.headless)
+            to.onSession = [&e](Vantor& session) {
+                AudioSource* music = Boot::CreateMusicSource(e);
+                session.musicSource = music;
+                session.musicVolume = music->volume;
+            };
+        std::string error;
+        if (!BuildFrontEndTrack(e, Tracks(), to, track, error)) {
+            Log::Warn("vantor: the track cannot be played (" + error + "); back to the home scene");
+            track = FrontEndTrack{};
+            LevelSelection::selectedLevelIndex = 0;
+            GoHomeBehindLoading();
         }
-        track.tutorial = AttachSessionTutorial(e, session, FrontEndServices::tutorialEnabled);
-        track.levelIndex = so.levelIndex;
-        return true;
     }
-    Vantor* session = nullptr;
 
     // One frame of a scripted visit: open the screen, then let it settle for the picture.
     void Visit(long frame) {
@@ -184,17 +142,7 @@ struct FrontEndApp {
                 return;
             }
             if (visit == "home") return settle(60);
-            if (visit == "car-picture") {
-                // The garage frame's picture of one car: the car alone in the showroom.
-                const int index = ArchiveAssetCollection::Instance().GetCarIndex(o.car.empty() ? "car_1" : o.car);
-                if (Renderer* r = engine.GetSystem<Renderer>()) r->SetUIDrawSource(nullptr);
-                home.garage->useSpring = false;
-                home.garage->LoadCarModel(std::max(0, index));
-                home.cameraRig->SetTransform(Vec3(0.0f, -0.1f, -2.6f), 12.0f, -25.0f, 0.0f);
-                home.controller->SetEnabled(false);
-                return settle(50);
-            }
-            if (visit == "garage" || visit == "garage-locked") {
+            if (visit == "garage" || visit == "garage-locked" || visit == "unlock") {
                 home.menu->EnterGarage();
                 if (visit == "garage-locked") {
                     const auto& cars = ArchiveAssetCollection::Instance().cars;
@@ -237,6 +185,15 @@ struct FrontEndApp {
             ++step;
             return settle(60);
         }
+        if (step == 1 && visit == "unlock") {
+            // The fly-through round a newly bought car, in its first shot's glow.
+            ++step;
+            const int index = ArchiveAssetCollection::Instance().GetCarIndex("car_6");
+            if (UserData::current) UserData::current->cash += 3000;
+            home.garageUI->CarFrameShown(std::max(0, index));
+            home.garageUI->Unlock(0);
+            return settle(75);
+        }
         if (step == 1 && (visit == "shop-cash" || visit == "shop-diamond")) {
             ++step;
             if (home.shop) visit == "shop-cash" ? home.shop->ClickCash() : home.shop->ClickDiamond();
@@ -257,7 +214,7 @@ struct FrontEndApp {
         }
         if (step == 3 && visit == "tutorial-3") {
             // Into the car in reach (the bot's way), then the driving step.
-            if (session && session->state == SessionState::OnFoot) {
+            if (Vantor* session = track.session; session && session->state == SessionState::OnFoot) {
                 if (!session->CarInReach()) {
                     if (Velk_CarController* car = session->NearestCar(session->currentTPSController->Owner().GetTransform().Position()))
                         session->OnInteractorEnterCar(car);
@@ -273,10 +230,9 @@ struct FrontEndApp {
     }
 };
 
-const char* const kVisits[] = {"car-picture", "home",       "garage",       "garage-locked", "customize",
-                               "paint",       "decals",     "wheels",       "map",           "shop",
-                               "shop-cash",   "shop-diamond", "cash-reward", "tutorial-1",   "tutorial-2",
-                               "tutorial-3"};
+const char* const kVisits[] = {"home",      "garage",     "garage-locked", "unlock",       "customize",  "paint",
+                               "decals",    "wheels",     "map",           "shop",         "shop-cash",  "shop-diamond",
+                               "cash-reward", "tutorial-1", "tutorial-2",  "tutorial-3"};
 
 }  // namespace
 

@@ -18,11 +18,17 @@ void UIMeshBuilder::SetMaterial(const UIMaterial* m) {
     dirty = true;
 }
 
+void UIMeshBuilder::SetTexture(const Texture* t) {
+    if (t == texture) return;
+    texture = t;
+    dirty = true;
+}
+
 UIDrawCommand& UIMeshBuilder::Current() {
     if (dirty || list.commands.empty()) {
         dirty = false;
         UIDrawCommand c;
-        c.texture = UIAtlas::Instance().GetTexture().get();
+        c.texture = texture ? texture : UIAtlas::Instance().GetTexture().get();
         c.firstIndex = uint32_t(list.indices.size());
         c.clip = clip;
         if (clip) {
@@ -107,6 +113,25 @@ void Image::Populate(UIDrawContext& ctx) {
     uint32_t col = FinalColor(ctx, color);
     Vec2 uv0 = sprite ? sprite->uv0 : UIAtlas::Instance().WhiteUV();
     Vec2 uv1 = sprite ? sprite->uv1 : UIAtlas::Instance().WhiteUV();
+    if (texture) {
+        b.SetTexture(texture.get());
+        uv0 = Vec2(0.0f);
+        uv1 = Vec2(1.0f);
+        if (preserveAspect && texture->Height() > 0 && r.height > 0) {
+            const float sa = float(texture->Width()) / float(texture->Height()), ra = r.width / r.height;
+            if (ra > sa) {
+                const float w = r.height * sa;
+                r.x += (r.width - w) * 0.5f;
+                r.width = w;
+            } else {
+                const float h = r.width / sa;
+                r.y += (r.height - h) * 0.5f;
+                r.height = h;
+            }
+        }
+        EmitRect(b, m, r.Min(), r.Max(), uv0, uv1, col);
+        return;
+    }
 
     if (preserveAspect && sprite && sprite->height > 0 && r.height > 0) {
         float sa = float(sprite->width) / float(sprite->height), ra = r.width / r.height;

@@ -28,6 +28,8 @@ public:
     explicit UIMeshBuilder(UIDrawList& list) : list(list) {}
     void SetClip(bool on, const UIRect& screenRect);
     void SetMaterial(const UIMaterial* material);
+    // The texture the next quads sample (null: the interface atlas).
+    void SetTexture(const Texture* texture);
     // Corners counter-clockwise from the bottom left.
     void Quad(const Vec2 p[4], const Vec2 uv[4], uint32_t color);
     // A triangle fan around p[0].
@@ -40,6 +42,7 @@ private:
     bool clip = false;
     UIRect clipRect;
     const UIMaterial* material = nullptr;
+    const Texture* texture = nullptr;
     bool dirty = true;
 };
 
@@ -85,6 +88,9 @@ public:
     float borderScale = 0.5f;
     // Null: the shared atlas look.
     UIMaterialPtr material;
+    // A picture of its own, outside the atlas (rendered pictures): drawn whole instead of the
+    // sprite, tinted by the colour.
+    TexturePtr texture;
 
     void Populate(UIDrawContext& ctx) override;
 };

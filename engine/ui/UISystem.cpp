@@ -443,6 +443,7 @@ const UIDrawList& UISystem::BuildUI(int w, int h) {
     for (const Node& n : nodes) {
         if (!NodeEnabled(n) || n.alpha <= 0.001f) continue;
         b.SetClip(n.clip, n.clipRect);
+        b.SetTexture(nullptr);
         ctx.alpha = n.alpha;
         ctx.canvasScale = n.canvas ? n.canvas->Scale() : 1.0f;
         n.rt->graphic->Populate(ctx);

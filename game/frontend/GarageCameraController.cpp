@@ -4,6 +4,7 @@
 
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Renderer.h"
 #include "engine/time/Engine.h"
 #include "engine/time/Time.h"
 #include "engine/ui/Graphic.h"
@@ -179,7 +180,8 @@ void GarageCameraFraming::OnAfterFrame() {
     const float t = Math::Clamp01((16.0f / 9.0f - aspect) / (16.0f / 9.0f - 9.0f / 16.0f));
     camera->fieldOfView = Math::Lerp(landscapeFieldOfView, portraitFieldOfView, t);
     const float shift = pivot ? pivot->LocalPosition().x : 0.0f;
-    GetTransform().SetLocalPosition(Vec3(-shift * t, 0.0f, -Math::Lerp(landscapeBack, portraitBack, t)));
+    const float garageView = liftPivotX < 0.0f ? Math::Clamp01(shift / liftPivotX) : 0.0f;
+    GetTransform().SetLocalPosition(Vec3(-shift * t, portraitLift * t * garageView, -Math::Lerp(landscapeBack, portraitBack, t)));
 }
 
 // --- the unlock fly-through ---
@@ -192,9 +194,47 @@ Tween CarUnlockCameraEffect::Fade(float to, float duration, float delay) {
         .SetLink(*this);
 }
 
+void CarUnlockGlow::Initialize() {
+    if (material) return;
+    material = std::make_shared<Material>(ShaderKind::Unlit, "fx_bloom");
+    material->program = "fx_bloom";
+    UpdateMaterialProperties();
+}
+
+void CarUnlockGlow::UpdateMaterialProperties() {
+    if (!material) return;
+    material->SetFloat("_Spread", blurSize);
+    material->SetFloat("_BloomIntensity", intensity);
+    material->SetVector("_ThresholdParams", Vec4(1.0f, -threshold, 0.0f, 0.0f));
+}
+
+void CarUnlockGlow::Blit(RenderTarget& source, RenderTarget* destination, Renderer& renderer) {
+    BloomBlit(source, destination, renderer, 4, blurIterations);
+}
+
 void CarUnlockCameraEffect::SetThreshold(float t) {
     threshold = t;
+    if (glow) {
+        glow->threshold = t;
+        glow->UpdateMaterialProperties();
+    }
     if (onThreshold) onThreshold(t);
+}
+
+void CarUnlockCameraEffect::ShowGlow(bool on) {
+    if (!camera) return;
+    if (on && !glowPass) {
+        if (!glow) glow = camera->Owner().AddComponent<CarUnlockGlow>();
+        glow->Initialize();
+        Ref<CarUnlockGlow> g(glow);
+        glowPass = camera->AddImagePass([g](RenderTarget& source, RenderTarget* destination, Renderer& renderer) {
+            if (CarUnlockGlow* fx = g.Get()) fx->Blit(source, destination, renderer);
+            else renderer.Blit(source, destination);
+        });
+    } else if (!on && glowPass) {
+        camera->RemoveImagePass(glowPass);
+        glowPass = 0;
+    }
 }
 
 void CarUnlockCameraEffect::Play(std::function<void()> OnComplete) {
@@ -219,6 +259,7 @@ Sequence CarUnlockCameraEffect::Run(std::function<void()> onComplete) {
     Fade(1.0f, 0.35f, 0.0f).OnComplete([this, cut] { Fade(0.0f, 0.35f, 0.5f).OnStart(cut); });
     co_await WaitUntil([&switched] { return switched; });
 
+    ShowGlow(true);
     SetThreshold(0.35f);
     Tweens::Value(0.35f, 0.9f, 1.5f, [this](float v) { SetThreshold(v); }).SetLink(*this);
     for (size_t i = 0; i < cameraPoints.size(); ++i) {
@@ -244,6 +285,7 @@ Sequence CarUnlockCameraEffect::Run(std::function<void()> onComplete) {
             co_await WaitSeconds(cameraMoveDuration);
         }
     }
+    ShowGlow(false);
     if (mainCamera) mainCamera->Owner().SetActive(true);
     if (camera) camera->Owner().SetActive(false);
     if (unlockTransitionImage) unlockTransitionImage->Owner().SetActive(false);

@@ -10,6 +10,7 @@
 #include "engine/scene/Component.h"
 #include "engine/time/Sequence.h"
 #include "engine/tween/Tween.h"
+#include "game/cameras/CameraFXController.h"
 
 namespace vantor {
 
@@ -65,7 +66,26 @@ public:
     Transform* pivot = nullptr;
     float landscapeFieldOfView = 40.0f, portraitFieldOfView = 60.0f;
     float landscapeBack = 4.2f, portraitBack = 8.0f;  // metres behind the pivot
+    // A tall screen shows the garage's stats above the car: in the garage view (the pivot
+    // to the left of the turntable, as far as liftPivotX) the camera rises so the car sits
+    // lower, in the free middle of the screen. The home and customize views keep their height.
+    float portraitLift = 1.1f;
+    float liftPivotX = -0.3f;
     void OnAfterFrame() override;
+};
+
+// The fly-through's glow: the bright parts of the effect camera's picture blurred and added
+// back over it. Its threshold falls to let the new car shine, then climbs until nothing
+// passes.
+class CarUnlockGlow : public CameraFXBase {
+public:
+    float threshold = 0.9f;
+    float intensity = 1.4f;
+    float blurSize = 1.0f;
+    int blurIterations = 3;
+    void Initialize();
+    void UpdateMaterialProperties();
+    void Blit(RenderTarget& source, RenderTarget* destination, Renderer& renderer) override;
 };
 
 class CarUnlockCameraEffect : public Component {
@@ -79,6 +99,10 @@ public:
     // The glow's brightness threshold, ramped during the shots (lower: more glow).
     float threshold = 0.9f;
     std::function<void(float)> onThreshold;
+    // On the effect camera; its image pass is there only while the effect plays (made with
+    // the camera when not set).
+    CarUnlockGlow* glow = nullptr;
+    bool GlowShown() const { return glowPass != 0; }
 
     void Play(std::function<void()> OnComplete);
     bool IsPlaying() const { return playing; }
@@ -89,6 +113,8 @@ private:
     Sequence Run(std::function<void()> onComplete);
     Tween Fade(float to, float duration, float delay);
     void SetThreshold(float t);
+    void ShowGlow(bool on);
+    int glowPass = 0;
     bool playing = false;
     int shots = 0, flashes = 0;
 };

@@ -4,8 +4,7 @@
 #include <cmath>
 #include <map>
 
-#include <stb_image.h>
-
+#include "content/builders/frontend/PictureStudio.h"
 #include "content/builders/ui/ShopScreens.h"
 #include "content/builders/ui/TrackScreens.h"
 #include "content/builders/ui/UIKit.h"
@@ -130,46 +129,31 @@ public:
     }
 };
 
-// A picture read from its file the first time its screen is on (the home menu's first
-// frame does not wait for the garage's and the map's pictures).
+// A picture asked of the studio the first time its screen is on (the home menu's first
+// frame does not wait for the garage's and the map's pictures); until it comes the
+// placeholder stays.
 class LazyPicture : public Component {
 public:
-    Image* image = nullptr;
-    std::string sprite, file;
-    SpritePtr fallback;
-    void OnFrame() override;
-    bool loaded = false;
-};
-
-}  // namespace
-
-SpritePtr LoadPictureSprite(const std::string& name, const std::string& relative) {
-    if (SpritePtr s = UIAtlas::Instance().Find(name)) return s;
-    const std::string path = ContentDir::Path(relative);
-    int w = 0, h = 0, n = 0;
-    stbi_uc* px = stbi_load(path.c_str(), &w, &h, &n, 4);
-    if (!px) return nullptr;
-    SpritePtr s;
-    if (w > 0 && h > 0 && w <= 512 && h <= 512) {
-        s = UIAtlas::Instance().AddSprite(name, w, h, [px, w, h](float x, float y) {
-            const int ix = std::clamp(int(x), 0, w - 1), iy = std::clamp(h - 1 - int(y), 0, h - 1);
-            const stbi_uc* p = px + (size_t(iy) * size_t(w) + size_t(ix)) * 4;
-            return Color(p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f);
+    Ref<Image> image;
+    Ref<SceneObject> placeholder;  // hidden when the picture comes
+    std::function<void(PictureStudio&, PictureStudio::Ready)> request;
+    PictureStudio* studio = nullptr;
+    bool asked = false;
+    void OnFrame() override {
+        if (asked) return;
+        asked = true;
+        if (!studio || !request) return;
+        Ref<Image> target = image;
+        Ref<SceneObject> stand = placeholder;
+        request(*studio, [target, stand](TexturePtr picture) {
+            Image* img = target.Get();
+            if (!img || !picture) return;
+            if (SceneObject* p = stand.Get()) p->SetActive(false);
+            img->texture = std::move(picture);
+            img->color = Color::White();
         });
     }
-    stbi_image_free(px);
-    return s;
-}
-
-namespace {
-
-void LazyPicture::OnFrame() {
-    if (loaded) return;
-    loaded = true;
-    SpritePtr s = LoadPictureSprite(sprite, file);
-    if (image) image->sprite = s ? s : fallback;
-    if (s && image && image->type == ImageType::Sliced) image->type = ImageType::Simple;
-}
+};
 
 // --- the showroom ---
 
@@ -400,7 +384,7 @@ HomeMenuUIController* BuildHomeMenu(UIKit& k) {
     return c;
 }
 
-GarageUIController* BuildGarageScreen(UIKit& k, GarageController* garageLogic) {
+GarageUIController* BuildGarageScreen(UIKit& k, GarageController* garageLogic, PictureStudio* studio) {
     SceneObject *root = nullptr, *safe = nullptr;
     auto* c = AnimatedScreen<GarageUIController>(k, "GarageUI", 12, root, safe, Vec2(0, -30));
     Back(k, safe, [c] { c->Hide(); });
@@ -454,11 +438,12 @@ GarageUIController* BuildGarageScreen(UIKit& k, GarageController* garageLogic) {
         SceneObject* pic = k.Fill(f, "Picture", 6.0f);
         Image* img = k.AddImage(pic, "", Color(1, 1, 1, 1));
         auto* lazy = pic->AddComponent<LazyPicture>();
-        lazy->image = img;
-        lazy->sprite = "frame_" + car.id;
-        lazy->file = "cars/frames/" + car.id + ".png";
-        lazy->fallback = UIAtlas::Instance().Find("car");
-        img->sprite = lazy->fallback;
+        lazy->image = Ref<Image>(img);
+        lazy->studio = studio;
+        const int index = int(i);
+        lazy->request = [index](PictureStudio& st, PictureStudio::Ready ready) { st.RequestCar(index, std::move(ready)); };
+        img->sprite = UIAtlas::Instance().Find("car");
+        img->color = Color(1, 1, 1, 0.35f);  // the car icon, faint, until the picture is made
         img->preserveAspect = true;
         img->raycastTarget = false;
         frame->image = img;
@@ -524,8 +509,8 @@ CustomizeUIController* BuildCustomizeHub(UIKit& k) {
     auto* c = AnimatedScreen<CustomizeUIController>(k, "CustomizeUI", 14, root, safe, Vec2(60, 0));
     Back(k, safe, [c] { c->Hide(); });
     Title(k, safe, "CUSTOMIZE");
-    SceneObject* col = k.Node(safe, "Options", MR, Vec2(-200, -20), Vec2(330, 380));
-    Orient(col, MR, Vec2(-200, -20), Vec2(330, 380), BC, Vec2(0, 230), Vec2(330, 380));
+    SceneObject* col = k.Node(safe, "Options", MR, Vec2(-40, -20), Vec2(330, 380));
+    Orient(col, MR, Vec2(-40, -20), Vec2(330, 380), BC, Vec2(0, 110), Vec2(330, 380));
     k.IconButton(col, "Paint", "star", "PAINT", Palette::red, C, Vec2(0, 125), Vec2(320, 104))->onClick = [c] { c->OpenCustomizeColor(); };
     k.IconButton(col, "Decals", "flag", "DECALS", Palette::purple, C, Vec2(0, 0), Vec2(320, 104))->onClick = [c] { c->OpenCustomizeDecal(); };
     k.IconButton(col, "Wheels", "retry", "WHEELS", Palette::blue, C, Vec2(0, -125), Vec2(320, 104))->onClick = [c] { c->OpenCustomizeRim(); };
@@ -598,10 +583,10 @@ T* EditScreen(UIKit& k, const std::string& name, const std::string& title, float
     return c;
 }
 
-Screens BuildScreens(UIKit& k, GarageController* garage) {
+Screens BuildScreens(UIKit& k, GarageController* garage, PictureStudio* studio) {
     Screens s;
     s.menu = BuildHomeMenu(k);
-    s.garage = BuildGarageScreen(k, garage);
+    s.garage = BuildGarageScreen(k, garage, studio);
     s.customize = BuildCustomizeHub(k);
     {
         SceneObject* panel = nullptr;
@@ -681,7 +666,8 @@ MapUIController* BuildMap(UIKit& k) {
 }
 
 // One card per track of the level list, made when the map first opens.
-void PopulateMap(Engine& e, MapUIController* c, const TrackDataManager& tracks) {
+void PopulateMap(Engine& e, MapUIController* c, const std::shared_ptr<const TrackDataManager>& list, PictureStudio* studio) {
+    const TrackDataManager& tracks = *list;
     UIKit k(e);
     SceneObject* content = &c->scrollContent->Owner();
     std::vector<std::string> names;
@@ -697,13 +683,15 @@ void PopulateMap(Engine& e, MapUIController* c, const TrackDataManager& tracks) 
         SceneObject* face = k.Fill(card, "Face");
         Image* bg = k.AddImage(face, "rounded", Color(0.14f, 0.2f, 0.38f, 1), true, 0.5f);
         SceneObject* pic = k.Node(card, "Picture", TC, Vec2(0, -14), Vec2(372, 209), Vec2(0.5f, 1));
-        Image* img = k.AddImage(pic, "rounded", Color(0.3f, 0.5f, 0.8f, 1), true, 0.3f);
-        char file[32];
-        std::snprintf(file, sizeof file, "levels/thumbs/%02d.png", n);
+        Image* img = k.AddImage(pic, "rounded", Color(0.22f, 0.36f, 0.62f, 1), true, 0.3f);
+        // Until the picture is made: the card's flag on a plain field.
+        Image* flag = k.Picture(pic, "Placeholder", "flag", Color(1, 1, 1, 0.3f), C, Vec2(0), Vec2(84));
+        flag->raycastTarget = false;
         auto* lazy = pic->AddComponent<LazyPicture>();
-        lazy->image = img;
-        lazy->sprite = "track_thumb_" + std::to_string(n);
-        lazy->file = file;
+        lazy->placeholder = Ref<SceneObject>(&flag->Owner());
+        lazy->image = Ref<Image>(img);
+        lazy->studio = studio;
+        lazy->request = [list, n](PictureStudio& st, PictureStudio::Ready ready) { st.RequestTrack(list, n - 1, std::move(ready)); };
         img->raycastTarget = false;
         t->image = img;
         t->textTitle = Shadowed(k.Label(card, "Title", "TRACK", 36, Color::White(), BC, Vec2(0, 122), Vec2(360, 44)));
@@ -846,7 +834,13 @@ HomeScene BuildHomeScene(Engine& e, const HomeSceneOptions& options) {
         img->SetActive(false);
         k.Label(canvas, "Unlocked", "", 1, Color::White(), C, Vec2(0), Vec2(10));
     }
-    Screens s = BuildScreens(k, garage);
+    PictureStudio* studio = nullptr;
+    if (!options.picturesDir.empty()) {
+        studio = e.CreateObject("PictureStudio")->AddComponent<PictureStudio>();
+        studio->cache = std::make_shared<PictureCache>(options.picturesDir);
+    }
+    out.pictures = studio;
+    Screens s = BuildScreens(k, garage, studio);
     s.garage->carUnlockCameraEffect = effect;
     s.garage->Owner().SetActive(true);
     s.garage->SetupStrip();
@@ -856,10 +850,10 @@ HomeScene BuildHomeScene(Engine& e, const HomeSceneOptions& options) {
         auto provider = options.tracks;
         Engine* engine = &e;
         MapUIController* map = s.map;
-        s.map->populate = [provider, engine, map] {
+        s.map->populate = [provider, engine, map, studio] {
             std::shared_ptr<const TrackDataManager> tracks = provider ? provider() : nullptr;
             if (!tracks) tracks = std::make_shared<TrackDataManager>(TrackDataManager::LoadFolder(TrackDataManager::DefaultFolder()));
-            PopulateMap(*engine, map, *tracks);
+            PopulateMap(*engine, map, tracks, studio);
         };
     }
     SettingsUIController* settings = BuildSettingsScreen(e);
@@ -897,6 +891,10 @@ HomeScene BuildHomeScene(Engine& e, const HomeSceneOptions& options) {
     hc->customizeRimUIController = s.rim;
     hc->garageController = garage;
     hc->cameraController = cam;
+    // The garage view: the car side-on and large between the stats and the buttons, above
+    // the strip of frames.
+    hc->garageCameraLocalPos = Vec3(-0.3f, -0.9f, -4.9f);
+    hc->garageCameraRotation = Vec2(13.0f, -80.0f);
     hc->loadTrackScene = options.loadTrackScene;
     hc->playStartLoading = options.playStartLoading;
     host->SetActive(true);

@@ -2,6 +2,7 @@
 // The home scene as authored: the showroom (floor, turntable, backdrop, lights), the garage
 // camera rig and the unlock fly-through's camera points, the display car's spring and
 // shadows, every front-end screen, and the home controller wired to them.
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,6 +27,7 @@ class CarUnlockCameraEffect;
 class GarageCameraController;
 class Camera;
 class SceneObject;
+class PictureStudio;
 class ShopUIController;
 class RewardCashPopup;
 class CurrencyPanelUIController;
@@ -46,6 +48,7 @@ struct HomeScene {
     ShopUIController* shop = nullptr;
     RewardCashPopup* cashPopup = nullptr;
     CurrencyPanelUIController* currencyPanel = nullptr;
+    PictureStudio* pictures = nullptr;
 };
 
 struct HomeSceneOptions {
@@ -58,14 +61,12 @@ struct HomeSceneOptions {
     // The level list for the map, asked for when the map first opens (read from the content
     // when not given).
     std::function<std::shared_ptr<const TrackDataManager>()> tracks;
+    // Where the map's and the garage's pictures are kept (rendered there on first need);
+    // empty: the screens show their placeholders.
+    std::filesystem::path picturesDir;
 };
 
 // Builds scene 0 into the engine (the loading overlay is made too, kept across loads).
 HomeScene BuildHomeScene(Engine& engine, const HomeSceneOptions& options);
-
-// The picture of a track card and of a car frame: an image file of the content folder
-// (content/levels/thumbs/NN.png, content/cars/frames/<car>.png) read into the interface atlas
-// once; null when the file is missing or unreadable.
-SpritePtr LoadPictureSprite(const std::string& name, const std::string& contentRelativePath);
 
 }  // namespace vantor

@@ -6,6 +6,12 @@ namespace vantor {
 class Engine;
 class Vantor;
 class UITutorialController;
+class SceneObject;
+
+// The tutorial overlay pointing at the carousel's choose button, the enter-car button and the
+// driving controls of the track screens.
+UITutorialController* BuildTutorialOverlay(Engine& engine, SceneObject* chooseButton, SceneObject* enterCarButton,
+                                           SceneObject* gasPedal);
 
 // Null when the tutorial does not run (the remote flag off, or not the first level of the
 // first run).

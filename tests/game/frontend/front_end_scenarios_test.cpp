@@ -9,10 +9,10 @@
 #include "engine/time/Time.h"
 #include "game/vehicle/Velk_CarController.h"
 
-#include "content/builders/LevelRun.h"
 #include "content/builders/frontend/HomeScene.h"
 #include "content/builders/frontend/SessionTutorial.h"
-#include "content/builders/frontend/TrackHost.h"
+#include "content/builders/frontend/FrontEndTrack.h"
+#include "game/session/SessionBot.h"
 #include "game/session/TrackScene.h"
 #include "game/session/Vantor.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -35,7 +35,6 @@
 #include "game/ui/TrackUIControllers.h"
 #include "game/ui/UITutorialController.h"
 #include "game/ui/ControlsUIControllers.h"
-#include "content/builders/ui/PlayScreens.h"
 #include "game/session/TrackDataManager.h"
 #include "game/vehicle/CarKeepers.h"
 #include "tests/engine/ui/UITestScene.h"
@@ -75,13 +74,13 @@ struct FrontEnd {
     std::unique_ptr<Engine> engine;
     UISystem* ui = nullptr;
     HomeScene home;
-    TrackHost track;
+    FrontEndTrack track;
     std::shared_ptr<TrackDataManager> tracks;
     std::shared_ptr<WatchedAds> ads = std::make_shared<WatchedAds>();
     int trackLoads = 0;
 
     // startUp: the first home scene of the process plays the start-up loading screen (a short
-    // hold), as the game does; the track scene's car is then driven by the autopilot.
+    // hold), as the game does.
     explicit FrontEnd(int w = 1280, int h = 720, std::function<void(UserData&)> prepare = nullptr, bool startUp = false) {
         Input::Reset(true);
         UserData::Unload();
@@ -115,14 +114,13 @@ struct FrontEnd {
                 };
             home = BuildHomeScene(e, o);
         });
-        engine->RegisterScene(SceneIndex::trackSceneIndex, [this, startUp](Engine& e) {
+        engine->RegisterScene(SceneIndex::trackSceneIndex, [this](Engine& e) {
             home = HomeScene{};
-            TrackHostOptions o;
-            o.window = false;
-            o.autopilot = startUp;
-            o.goHome = [] { LoadingUIController::Instance()->PlayLoadingSceneTransition(SceneIndex::garageSceneIndex, "load_garage"); };
+            // The level session itself, played by the bot through the on-screen controls.
+            FrontEndTrackOptions o;
+            o.autoplay = true;
             std::string error;
-            ASSERT_TRUE(BuildTrackHostScene(e, *tracks, std::max(0, LevelSelection::selectedLevelIndex), o, track, error)) << error;
+            ASSERT_TRUE(BuildFrontEndTrack(e, tracks, o, track, error)) << error;
         });
         engine->LoadSceneNow(SceneIndex::garageSceneIndex);
         Frames(40);
@@ -135,6 +133,15 @@ struct FrontEnd {
         UserData::Unload();
     }
     void Frames(int n) { engine->RunFrames(n); }
+    // Runs frames until done() holds (at most limit frames); whether it came.
+    template <class F>
+    bool Until(F done, int limit) {
+        for (int i = 0; i < limit; ++i) {
+            if (done()) return true;
+            Frames(1);
+        }
+        return done();
+    }
     static Vec2 At(SceneObject* o) { return RectTransform::Of(*o)->ScreenBounds().Center(); }
     bool OnScreen(SceneObject* o) const {
         const UIRect b = RectTransform::Of(*o)->ScreenBounds();
@@ -262,8 +269,14 @@ TEST(FrontEnd, UnlockingACarForCashPaysItAddsItAndFliesRoundIt) {
     EXPECT_TRUE(g->IsUnlockEffectPlaying());
     fe.Frames(30);
     EXPECT_FALSE(g->IsActive());
-    fe.Frames(700);
+    EXPECT_FALSE(fe.home.unlockEffect->GlowShown()) << "no glow before the cut";
+    fe.Frames(40);
+    EXPECT_TRUE(fe.home.unlockEffect->GlowShown()) << "the effect camera glows during the shots";
+    EXPECT_EQ(fe.home.unlockEffect->camera->ImagePasses().size(), 1u);
+    fe.Frames(660);
     EXPECT_FALSE(g->IsUnlockEffectPlaying());
+    EXPECT_FALSE(fe.home.unlockEffect->GlowShown());
+    EXPECT_TRUE(fe.home.unlockEffect->camera->ImagePasses().empty()) << "the glow's pass goes with the effect";
     EXPECT_EQ(fe.home.unlockEffect->ShotsPlayed(), 3);
     EXPECT_EQ(fe.home.unlockEffect->FlashesPlayed(), 2);
     EXPECT_TRUE(g->IsActive());
@@ -413,11 +426,17 @@ TEST(FrontEnd, PaintingACarGoesIntoTheSaveAndOntoTheTrack) {
     EXPECT_EQ(record->wheelId, wheelBefore);
     EXPECT_TRUE(fe.home.cashPopup->shown);
 
-    // On the track the car is built from the same record.
-    std::string error;
-    LevelRun run(*fe.engine, *fe.tracks->Track(1), id, false, error);
-    ASSERT_TRUE(run.Ok()) << error;
-    auto* trackKeeper = run.car->GetComponent<CarCustomizeKeeper>();
+    // On the track the session parks the same car, built from the same record.
+    LevelSelection::selectedLevelIndex = 0;
+    LoadingUIController::Instance()->PlayLoadingSceneTransition(SceneIndex::trackSceneIndex, "load_track");
+    ASSERT_TRUE(fe.Until([&] { return fe.track.session != nullptr; }, 200));
+    Vantor* session = fe.track.session;
+    ASSERT_TRUE(fe.Until([&] { return !session->carControllers.empty(); }, 200));
+    Velk_CarController* painted = nullptr;
+    for (size_t i = 0; i < session->loadedCarIds.size() && i < session->carControllers.size(); ++i)
+        if (session->loadedCarIds[i] == id) painted = session->carControllers[i].Get();
+    ASSERT_NE(painted, nullptr) << id << " is among the cars on the start platform";
+    auto* trackKeeper = painted->Owner().GetComponent<CarCustomizeKeeper>();
     ASSERT_NE(trackKeeper, nullptr);
     EXPECT_EQ(trackKeeper->property->mainColor, chosen);
     MaterialPropertyBlock b;
@@ -486,11 +505,17 @@ TEST(FrontEnd, AnUnlockedLevelOnTheMapLeadsThroughTheGarageIntoIt) {
     EXPECT_FALSE(fe.home.garageUI->readyButtonRectTransform->Owner().ActiveSelf());
     fe.TapIn(fe.home.garageUI, "Play");
     EXPECT_EQ(fe.trackLoads, 1);
-    fe.Frames(200);  // fade, load, the dark hold, fade back
-    ASSERT_NE(fe.track.run, nullptr) << "the track scene was built";
-    EXPECT_EQ(fe.track.levelIndex, 1);
-    EXPECT_EQ(fe.track.run->data.number, 2);
+    ASSERT_TRUE(fe.Until([&] { return fe.track.session != nullptr; }, 200)) << "the track scene was built";
     EXPECT_EQ(fe.engine->ActiveSceneIndex(), SceneIndex::trackSceneIndex);
+    Vantor* session = fe.track.session;
+    EXPECT_EQ(fe.track.levelIndex, 1);
+    EXPECT_EQ(session->levelIndex, 1);
+    ASSERT_NE(session->data, nullptr);
+    EXPECT_EQ(session->data->number, 2);
+    // Arrived: the loading screen clears, the intro is skipped and a character walks to a car.
+    ASSERT_TRUE(fe.Until([&] { return session->state == SessionState::OnFoot; }, 900)) << SessionStateName(session->state);
+    EXPECT_FALSE(LoadingUIController::Instance()->IsRunning());
+    EXPECT_GE(fe.track.bot->chooses, 1);
 }
 
 TEST(FrontEnd, ALockedLevelDoesNotOpenAndOneAdUnlocksTheNext) {
@@ -539,45 +564,40 @@ TEST(FrontEnd, ABrandNewPlayerGoesFromTheLoadingScreenIntoTheFirstTrackAndHomeAf
     ASSERT_TRUE(FrontEndServices::forcePlayFirstSession);
     LoadingUIController* loading = LoadingUIController::Instance();
     EXPECT_TRUE(loading->IsRunning()) << "the start-up loading screen is up";
-    for (int i = 0; i < 120 && !fe.track.run; ++i) fe.Frames(1);
-    ASSERT_NE(fe.track.run, nullptr) << "the first track was built behind the loading screen";
+    ASSERT_TRUE(fe.Until([&] { return fe.track.session != nullptr; }, 120)) << "the first track was built behind the loading screen";
+    Vantor* session = fe.track.session;
     EXPECT_EQ(fe.track.levelIndex, 0);
+    EXPECT_EQ(session->levelIndex, 0);
     EXPECT_EQ(fe.engine->ActiveSceneIndex(), SceneIndex::trackSceneIndex);
+    EXPECT_FALSE(fe.home.menu) << "no home menu on the way in";
 
-    // The tutorial: its steps block touches while they come in, then press the real buttons.
+    // The tutorial: each step blocks touches while it comes in, then presses the real control.
     UITutorialController* t = fe.track.tutorial;
     ASSERT_NE(t, nullptr);
-    fe.Frames(2);
-    EXPECT_EQ(t->CurrentStep(), 1);
+    ASSERT_TRUE(fe.Until([&] { return t->CurrentStep() == 1; }, 1500)) << SessionStateName(session->state);
+    EXPECT_EQ(session->state, SessionState::Choosing);
     EXPECT_TRUE(t->Blocking());
     fe.Frames(60);
     EXPECT_FALSE(t->Blocking());
-    EXPECT_TRUE(fe.track.play->screens.scr->IsActive());
+    EXPECT_EQ(session->state, SessionState::Choosing) << "the bot's own tap on CHOOSE did not get through the overlay";
     fe.TapIn(t, "Highlight");
-    EXPECT_FALSE(fe.track.play->screens.scr->IsActive()) << "the carousel chose its character";
-    EXPECT_TRUE(fe.track.play->screens.tps->IsActive());
-    fe.Frames(60);
-    EXPECT_EQ(t->CurrentStep(), 2);
-    SceneObject* enter = Find(t->enterCarTutorial, "Highlight");
-    fe.Tap(enter);
-    EXPECT_TRUE(fe.track.play->screens.velk->IsActive()) << "in the car, the driving controls";
-    fe.Frames(240);
-    EXPECT_EQ(t->CurrentStep(), 3);
+    fe.Frames(3);
+    EXPECT_EQ(session->state, SessionState::OnFoot) << "the carousel chose its character";
+    // The bot walks to a car; its tap on ENTER lands on the step's frame over the real button.
+    ASSERT_TRUE(fe.Until([&] { return t->CurrentStep() == 2; }, 120));
+    ASSERT_TRUE(fe.Until([&] { return session->state == SessionState::Driving; }, 1800)) << SessionStateName(session->state);
+    ASSERT_TRUE(fe.Until([&] { return t->CurrentStep() == 3 && !t->Blocking(); }, 400));
     fe.Tap(Vec2(640, 360));
     EXPECT_FALSE(t->Owner().ActiveSelf());
 
-    // The autopilot wins; the reward is paid and the next track opens.
-    for (int i = 0; i < 120 && fe.track.run->State() != LevelRunState::Finished; ++i) fe.Frames(60);
-    ASSERT_EQ(fe.track.run->State(), LevelRunState::Finished);
-    fe.Frames(120);
+    // The bot's autopilot wins; the reward is paid and the next track opens.
+    ASSERT_TRUE(fe.Until([&] { return session->state == SessionState::Won; }, 60 * 120)) << SessionStateName(session->state);
     EXPECT_EQ(u.level, 2);
     EXPECT_GT(u.cash, 0);
-    ASSERT_TRUE(fe.track.play->screens.complete->IsActive());
-    fe.TapIn(fe.track.play->screens.complete, "Home");
-    fe.Frames(240);
-    ASSERT_EQ(fe.engine->ActiveSceneIndex(), SceneIndex::garageSceneIndex);
-    ASSERT_NE(fe.home.menu, nullptr);
-    EXPECT_TRUE(fe.home.menu->IsActive());
+    ASSERT_TRUE(fe.Until([&] { return session->ui.complete && session->ui.complete->IsActive(); }, 900));
+    fe.Frames(60);
+    fe.TapIn(session->ui.complete, "Home");
+    ASSERT_TRUE(fe.Until([&] { return fe.engine->ActiveSceneIndex() == SceneIndex::garageSceneIndex && fe.home.menu && fe.home.menu->IsActive(); }, 600));
     EXPECT_EQ(fe.home.menu->textUnlockCar->text, "4/" + std::to_string(ArchiveAssetCollection::Instance().cars.size()));
     EXPECT_EQ(fe.home.menu->textUnlockMap->text, "2/30");
 }
