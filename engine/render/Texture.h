@@ -13,7 +13,7 @@ enum class TextureWrap { Repeat, Clamp };
 // RGBA8 image on the CPU side; the backend uploads it on first use or after a change.
 class Texture {
 public:
-    Texture(int width, int height);
+    Texture(int width, int height, uint8_t fill = 255);  // every byte of every texel set to fill
     ~Texture();
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;

@@ -105,8 +105,7 @@ TEST_F(FailureRunTest, ASecondGameOnTheSameDataDirectoryTouchesNothingAndExitsOn
     pid_t first = Spawn({"--headless", "--data-dir", dir.string()}, err);
     // The first game holds the directory once its store is open (and its -shm file exists).
     for (int i = 0; i < 200 && !fs::exists(dir / "store.db-shm"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    // and has done its start-up writes: wait until the folder stays the same for a moment, so
-    // that only the second game could change it below.
+    // and has done its start-up writes: wait until the folder stays the same for a moment.
     auto before = Snapshot();
     for (int i = 0; i < 40; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
@@ -114,11 +113,17 @@ TEST_F(FailureRunTest, ASecondGameOnTheSameDataDirectoryTouchesNothingAndExitsOn
         if (now == before) break;
         before = std::move(now);
     }
+    // The first game may still write now and then (a timed save, a recorded event); freeze it
+    // while the second one runs so that only the second could change the folder. A stopped
+    // process keeps its lock.
+    ::kill(first, SIGSTOP);
+    before = Snapshot();
     Result second = Run({"--headless", "--frames", "2", "--data-dir", dir.string()});
     EXPECT_EQ(second.status, 1);
     EXPECT_NE(second.err.find("vantor: the game is already running with the data directory " + dir.string()), std::string::npos)
         << second.err;
     EXPECT_EQ(Snapshot(), before);
+    ::kill(first, SIGCONT);
     ::kill(first, SIGTERM);
     EXPECT_EQ(Wait(first), 0);
     fs::remove(err);
