@@ -68,6 +68,9 @@ int RunLevelMode(const AppOptions& o) {
         return 2;
     }
 
+    // The collision shapes of the level are built with it, not in the first step.
+    physics->SyncTransforms();
+
     // Benchmark: a warm-up, then the measured frames of the autopilot's run.
     const bool bench = o.benchFrames > 0;
     std::optional<FrameBench> timing;

@@ -1,4 +1,5 @@
 #include "app/vantor/SessionMode.h"
+#include "app/vantor/StartupClock.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -114,6 +115,11 @@ int RunSessionMode(const AppOptions& options) {
     SessionState lastState = session->state;
     const bool traceStates = std::getenv("VANTOR_SESSION_TRACE") != nullptr;
     auto after = [&](long frame) {
+        if (o.startupTime && frame == 0) {
+            if (renderer) renderer->Finish();
+            std::printf("First frame drawn %.0f ms after launch\n", SecondsSinceProcessStart() * 1000.0);
+            std::fflush(stdout);
+        }
         if (traceStates && session->state != lastState) {
             std::printf("frame %ld: %s -> %s\n", frame, SessionStateName(lastState), SessionStateName(session->state));
             std::fflush(stdout);

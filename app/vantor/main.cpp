@@ -14,6 +14,7 @@
 #include "app/vantor/SessionMode.h"
 #include "app/vantor/UIGallery.h"
 #include "engine/time/Engine.h"
+#include "engine/ui/UISprites.h"
 
 int main(int argc, char** argv) {
     using namespace vantor;
@@ -23,6 +24,8 @@ int main(int argc, char** argv) {
     if (int rc = UseContentDir(options.contentDir, "vantor"); rc >= 0) return rc;
 
     if (options.analyticsDump) return RunAnalyticsDump(options);
+    // The interface's sprites are painted while the window opens.
+    if (!options.headless) UISprites::PaintInBackground();
     if (options.uiGallery) return RunUIGallery(options);
     if (options.characters) return RunCharactersShow(options);
     if (options.onFoot) return RunOnFoot(options);

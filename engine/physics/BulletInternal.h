@@ -236,6 +236,9 @@ struct WorldImpl {
     // Structure and poses.
     // full: also notice changed shape fields and trigger flags (every step; queries skip it).
     void Sync(bool full = false);
+    // After the game moved one body: that body only, when nothing else needs the full pass
+    // at once (the step's own sync takes the rest).
+    void SyncBody(RigidBodyImpl* b);
     void ResolveStructure();
     void DetachCollider(ColliderImpl* c);
     void AttachCollider(ColliderImpl* c);

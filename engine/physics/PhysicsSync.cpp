@@ -165,6 +165,33 @@ void WorldImpl::Sync(bool full) {
     syncing = false;
 }
 
+void WorldImpl::SyncBody(RigidBodyImpl* b) {
+    if (syncing) return;
+    const Transform& t = b->owner->GetTransform();
+    // A new shape, a rebuilt body or bodies carried by this one: the whole pass.
+    bool alone = !structureDirty && !b->dirty && b->body && b->world == this && !b->movePosPending && !b->moveRotPending;
+    for (size_t i = 0; alone && i < bodies.size(); ++i)
+        if (bodies[i] != b && bodies[i]->owner->GetTransform().IsChildOf(&t)) alone = false;
+    if (!alone) {
+        Sync();
+        return;
+    }
+    ApplyBodySettings(b);
+    btRigidBody* rb = b->body.get();
+    if (t.ChangeStamp() == b->stamp) return;
+    btTransform target = b->ComWorldFromObject();
+    b->stamp = t.ChangeStamp();
+    if (SameTransform(target, rb->getWorldTransform())) return;
+    b->havePoses = false;
+    b->showing = false;
+    rb->setWorldTransform(target);
+    if (!b->owner->IsKinematic()) {
+        rb->setInterpolationWorldTransform(target);
+        rb->activate(true);
+    }
+    if (b->inWorld) world->updateSingleAabb(rb);
+}
+
 void WorldImpl::ShowPose(RigidBodyImpl* b, const Vec3& pos, const Quat& rot) {
     Transform& t = b->owner->GetTransform();
     t.SetPositionAndRotation(pos, rot);

@@ -5,6 +5,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/physics/BulletInternal.h"
+#include "engine/physics/SphereSweep.h"
 
 namespace vantor {
 
@@ -111,7 +112,7 @@ void VantorDynamicsWorld::performDiscreteCollisionDetection() {
 }
 
 namespace {
-struct CcdSweepCb : btCollisionWorld::ClosestConvexResultCallback {
+struct CcdSweepCb : btCollisionWorld::ClosestConvexResultCallback, SweepAcceptor {
     CcdSweepCb(btCollisionObject* me, const btVector3& from, const btVector3& to, btOverlappingPairCache* pairs)
         : ClosestConvexResultCallback(from, to), me(me), pairs(pairs) {}
     btCollisionObject* me;
@@ -121,10 +122,13 @@ struct CcdSweepCb : btCollisionWorld::ClosestConvexResultCallback {
         if (o == me || !o->hasContactResponse()) return false;
         return pairs->needsBroadphaseCollision(proxy, me->getBroadphaseHandle());
     }
+    bool Accepts(const btCollisionObject*, int, const btVector3& n) const override {
+        return n.dot(m_convexToWorld - m_convexFromWorld) < 0.0f;  // not moving away
+    }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
         btVector3 n = normalInWorld ? r.m_hitNormalLocal
                                     : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-        if (n.dot(m_convexToWorld - m_convexFromWorld) >= 0.0f) return 1.0f;  // moving away
+        if (!Accepts(r.m_hitCollisionObject, 0, n)) return 1.0f;
         return ClosestConvexResultCallback::addSingleResult(r, normalInWorld);
     }
 };
@@ -145,7 +149,7 @@ void VantorDynamicsWorld::integrateTransforms(btScalar dt) {
             CcdSweepCb cb(body, now.getOrigin(), predicted.getOrigin(), getBroadphase()->getOverlappingPairCache());
             btTransform to = predicted;
             to.setBasis(now.getBasis());
-            convexSweepTest(&probe, now, to, cb);
+            SweepSphere(*this, probe, now, to, cb, &cb);
             if (cb.hasHit() && cb.m_closestHitFraction < 1.0f) {
                 float f = cb.m_closestHitFraction;
                 body->setHitFraction(f);

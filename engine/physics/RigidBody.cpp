@@ -76,11 +76,11 @@ Quat RigidBody::Rotation() const {
 }
 void RigidBody::SetPosition(const Vec3& p) {
     GetTransform().SetPosition(p);
-    if (impl->world) impl->world->Sync();
+    if (impl->world) impl->world->SyncBody(impl.get());
 }
 void RigidBody::SetRotation(const Quat& q) {
     GetTransform().SetRotation(q);
-    if (impl->world) impl->world->Sync();
+    if (impl->world) impl->world->SyncBody(impl.get());
 }
 void RigidBody::MovePosition(const Vec3& p) {
     impl->movePos = p;

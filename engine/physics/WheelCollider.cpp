@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/physics/BulletInternal.h"
+#include "engine/physics/SphereSweep.h"
 #include "engine/time/Engine.h"
 
 namespace vantor {
@@ -25,7 +26,7 @@ float CurveSlope(const WheelFrictionCurve& c, float slip) {
 
 float CurvePeak(const WheelFrictionCurve& c) { return std::max(c.extremumValue, c.asymptoteValue); }
 
-struct WheelSweepCb : btCollisionWorld::ClosestConvexResultCallback {
+struct WheelSweepCb : btCollisionWorld::ClosestConvexResultCallback, SweepAcceptor {
     WheelSweepCb(const btVector3& a, const btVector3& b) : ClosestConvexResultCallback(a, b) {}
     const btCollisionObject* self = nullptr;
     const WorldImpl* world = nullptr;
@@ -40,16 +41,22 @@ struct WheelSweepCb : btCollisionWorld::ClosestConvexResultCallback {
         if (!p || p->empty || p->trigger || p->proxy) return false;
         return (p->layerBits & world->api->LayerCollisionMask(layer)) != 0;
     }
+    static int ChildOf(const btCollisionObject* o, int triangleIndex) {
+        PhysObj* p = ObjInfo(o);
+        return p && p->kind == PhysObj::BodyObject ? triangleIndex : 0;
+    }
+    bool Accepts(const btCollisionObject* o, int triangleIndex, const btVector3& n) const override {
+        // Walls beside the tyre are not road.
+        if (n.dot(up) < 0.2f) return false;
+        Collider* c = WorldImpl::ColliderOf(o, ChildOf(o, triangleIndex));
+        return c && world->LayersCollide(layer, c->Impl()->layer);
+    }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
         btVector3 n = normalInWorld ? r.m_hitNormalLocal
                                     : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-        // Walls beside the tyre are not road.
-        if (n.dot(up) < 0.2f) return m_closestHitFraction;
-        PhysObj* p = ObjInfo(r.m_hitCollisionObject);
-        int idx = (p && p->kind == PhysObj::BodyObject && r.m_localShapeInfo) ? r.m_localShapeInfo->m_triangleIndex : 0;
-        Collider* c = WorldImpl::ColliderOf(r.m_hitCollisionObject, idx);
-        if (!c || !world->LayersCollide(layer, c->Impl()->layer)) return m_closestHitFraction;
-        childIndex = idx;
+        const int tri = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : 0;
+        if (!Accepts(r.m_hitCollisionObject, tri, n)) return m_closestHitFraction;
+        childIndex = r.m_localShapeInfo ? ChildOf(r.m_hitCollisionObject, tri) : 0;
         btScalar f = ClosestConvexResultCallback::addSingleResult(r, normalInWorld);
         m_hitNormalWorld = n.normalized();
         return f;
@@ -210,8 +217,8 @@ void WorldImpl::StepWheel(WheelImpl& w, float dt) {
     cb.world = this;
     cb.layer = wc.Owner().Layer();
     cb.up = ToBt(up);
-    world->convexSweepTest(&sphere, btTransform(btQuaternion::getIdentity(), from),
-                           btTransform(btQuaternion::getIdentity(), to), cb, 0.0f);
+    SweepSphere(*world, sphere, btTransform(btQuaternion::getIdentity(), from), btTransform(btQuaternion::getIdentity(), to), cb,
+                &cb);
 
     auto airSpin = [&] {
         w.omega = (w.omega + dt / I * motor) / (1.0f + dt / I * damping);

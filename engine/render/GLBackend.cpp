@@ -129,7 +129,7 @@ public:
         if (uiVao) glDeleteVertexArrays(1, &uiVao);
         if (uiVbo) glDeleteBuffers(1, &uiVbo);
         if (uiEbo) glDeleteBuffers(1, &uiEbo);
-        for (Program* p : {&particle, &lines, &shadow, &sky, &blit, &copy, &shadowSkinned, &ui})
+        for (Program* p : {&particle, &lines, &shadow, &sky, &blit, &copy, &shadowSkinned, &ui, &depth, &depthSkinned})
             if (p->id) glDeleteProgram(p->id);
         FreeFamily(lit);
         FreeFamily(litSkinned);
@@ -156,6 +156,9 @@ public:
         const std::string skinnedShadow = shaders::SkinnedVertex(shaders::ShadowVertex);
         if (!Link(shadowSkinned, skinnedShadow.c_str(), shaders::ShadowFragment, error)) return false;
         if (!Link(ui, shaders::UIVertex, shaders::UIFragment, error)) return false;
+        if (!Link(depth, shaders::DepthVertex, shaders::ShadowFragment, error)) return false;
+        const std::string skinnedDepth = shaders::SkinnedVertex(shaders::DepthVertex);
+        if (!Link(depthSkinned, skinnedDepth.c_str(), shaders::ShadowFragment, error)) return false;
         glGenVertexArrays(1, &emptyVao);
         glGenTextures(1, &white);
         glBindTexture(GL_TEXTURE_2D, white);
@@ -254,6 +257,9 @@ public:
         view = v;
         BindTarget(v.target, v.width, v.height);
         glDepthMask(GL_TRUE);
+        // A depth capture writes no colour at all (and does not clear it).
+        const GLboolean c = v.depthOnly ? GL_FALSE : GL_TRUE;
+        glColorMask(c, c, c, c);
         GLbitfield bits = 0;
         if (v.clear == CameraClear::SolidColor || v.clear == CameraClear::Sky) {
             Color c = v.clear == CameraClear::Sky ? v.sky.horizon : v.clearColor;
@@ -271,9 +277,13 @@ public:
     }
 
     void Draw(const DrawItem& d) override {
-        if (!d.mesh || !d.material) return;
+        if (!d.mesh || (!d.material && !view.depthOnly)) return;
         GpuMesh* m = Upload(*d.mesh);
         if (!m || size_t(d.submesh) >= m->ranges.size() || !m->ranges[d.submesh].second) return;
+        if (view.depthOnly) {
+            DrawDepth(d, *m);
+            return;
+        }
         const Material& mat = *d.material;
         const uint32_t shadowFlag = (shadowsOn && d.receiveShadows) ? kReceiveShadows : 0u;
         Program* p = nullptr;
@@ -325,6 +335,28 @@ public:
                        reinterpret_cast<void*>(m->ranges[d.submesh].first * sizeof(uint32_t)));
     }
 
+    // Depth only, the shapes grown sideways by the view's inflation.
+    void DrawDepth(const DrawItem& d, const GpuMesh& m) {
+        Program* p = d.bonePalette ? &depthSkinned : &depth;
+        glUseProgram(p->id);
+        currentProgram = nullptr;
+        SetMat4(*p, "uLightViewProjection", view.viewProjection);
+        glUniform1f(p->Loc("uInflate"), view.depthInflate);
+        if (d.bonePalette) SetBones(*p, d);
+        SetMat4(*p, "uModel", d.model);
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+        if (d.material && d.material->doubleSided)
+            glDisable(GL_CULL_FACE);
+        else {
+            glEnable(GL_CULL_FACE);
+            glCullFace(GL_BACK);
+        }
+        glBindVertexArray(m.vao);
+        glDrawElements(GL_TRIANGLES, GLsizei(m.ranges[d.submesh].second), GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(m.ranges[d.submesh].first * sizeof(uint32_t)));
+    }
+
     void DrawSky() override {
         // The dome's colours are rebuilt only when the sky or the sun changes.
         const SkySettings& k = view.sky;
@@ -351,6 +383,7 @@ public:
     void Blit(RenderTarget& src, RenderTarget* dst, const Material* material, RenderTarget* extra) override {
         GpuTarget* s = Target(src);
         if (!s) return;
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         BindTarget(dst, dst ? dst->Width() : screenW, dst ? dst->Height() : screenH);
         ProgramFamily* family = material && !material->program.empty() ? CustomFamily(material->program) : nullptr;
         if (family)
@@ -458,6 +491,7 @@ public:
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiEbo);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(list.indices.size() * sizeof(uint32_t)), list.indices.data(), GL_STREAM_DRAW);
         BindTarget(nullptr, w, h);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glUseProgram(ui.id);
         currentProgram = nullptr;
         glUniform2f(ui.Loc("uScreen"), float(w), float(h));
@@ -539,6 +573,16 @@ private:
         SetColor3(p, "uFogColor", view.fog.color);
         glUniform3f(p.Loc("uFogParams"), view.fog.start, view.fog.end, view.fog.enabled ? 1.0f : 0.0f);
         glUniform1f(p.Loc("uShadowStrength"), view.shadowStrength);
+        glUniform4f(p.Loc("uViewSize"), float(view.width), float(view.height), 1.0f / float(std::max(1, view.width)),
+                    1.0f / float(std::max(1, view.height)));
+        glUniform2f(p.Loc("uClipPlanes"), view.nearClip, view.farClip);
+        // Unit 8: the reflection probe's image.
+        glUniform1f(p.Loc("uReflectionOn"), view.reflection ? 1.0f : 0.0f);
+        if (GLint loc = p.Loc("uReflectionMap"); loc >= 0) {
+            glUniform1i(loc, 8);
+            glActiveTexture(GL_TEXTURE8);
+            glBindTexture(GL_TEXTURE_2D, view.reflection ? TextureId(*view.reflection) : white);
+        }
         // Unit 0: main texture; unit 7: the shadow map.
         glUniform1i(p.Loc("_MainTex"), 0);
         glUniform1i(p.Loc("uShadowMap"), 7);
@@ -649,6 +693,19 @@ private:
                 glBindTexture(GL_TEXTURE_2D, *t ? TextureId(**t) : white);
                 glUniform1i(loc, u);
                 mainBound |= u == 0;
+            } else if (auto* tt = std::get_if<TargetTexture>(&value)) {
+                // Only a target some camera has already drawn: creating one here would bind
+                // its framebuffer in the middle of this view. Until then it reads as white
+                // (depth 1: nothing there).
+                int u = unit++;
+                if (u > 6) continue;
+                GLuint id = white;
+                if (tt->target)
+                    if (auto it = targets.find(tt->target->Id()); it != targets.end())
+                        id = tt->depth ? (it->second.depth ? it->second.depth : white) : it->second.color;
+                glActiveTexture(GLenum(GL_TEXTURE0 + u));
+                glBindTexture(GL_TEXTURE_2D, id);
+                glUniform1i(loc, u);
             }
         }
         if (!mainBound) {
@@ -802,7 +859,7 @@ private:
     void SetColor3(Program& p, const char* n, const Color& c) { glUniform3f(p.Loc(n), c.r, c.g, c.b); }
 
     bool gles;
-    Program particle, lines, shadow, sky, blit, copy, shadowSkinned, ui;
+    Program particle, lines, shadow, sky, blit, copy, shadowSkinned, ui, depth, depthSkinned;
     ProgramFamily lit, litSkinned;
     GLuint uiVao = 0, uiVbo = 0, uiEbo = 0;
     std::unordered_map<std::string, ProgramFamily> customPrograms;

@@ -1,5 +1,7 @@
 #include "engine/render/ImGuiOverlay.h"
 
+#include <algorithm>
+
 #include <epoxy/gl.h>
 
 #include <SDL.h>
@@ -72,22 +74,23 @@ ImGuiOverlay::~ImGuiOverlay() {
     for (ImFont*& f : g_fonts) f = nullptr;
 }
 
-int ImGuiOverlay::AddPanel(std::function<void()> draw) {
-    panels.emplace_back(nextPanel, std::move(draw));
+int ImGuiOverlay::AddPanel(std::function<void()> draw, std::function<bool()> showing) {
+    panels.push_back({nextPanel, std::move(draw), std::move(showing)});
     return nextPanel++;
 }
 
 void ImGuiOverlay::RemovePanel(int id) {
-    std::erase_if(panels, [id](const auto& p) { return p.first == id; });
+    std::erase_if(panels, [id](const Panel& p) { return p.id == id; });
 }
 
 void ImGuiOverlay::Draw() {
     if (!active || panels.empty()) return;
+    if (std::none_of(panels.begin(), panels.end(), [](const Panel& p) { return !p.showing || p.showing(); })) return;
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
-    for (auto& [id, draw] : std::vector(panels))
-        if (draw) draw();
+    for (const Panel& p : std::vector(panels))
+        if (p.draw) p.draw();
     ImGui::Render();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, window->Width(), window->Height());

@@ -21,8 +21,10 @@ public:
     ImGuiOverlay& operator=(const ImGuiOverlay&) = delete;
 
     bool Active() const { return active; }
-    // A panel draws with ImGui calls between the overlay's NewFrame and Render.
-    int AddPanel(std::function<void()> draw);
+    // A panel draws with ImGui calls between the overlay's NewFrame and Render. With
+    // `showing`, a frame where no panel shows anything skips ImGui altogether (its device
+    // objects and font texture are then made on the first frame that shows one).
+    int AddPanel(std::function<void()> draw, std::function<bool()> showing = {});
     void RemovePanel(int id);
 
     // Fonts loaded for the panels (ImFont*): 0 body text, 1 headings, 2 display size. Null
@@ -40,7 +42,12 @@ private:
     std::weak_ptr<void> rendererAlive;
     bool active = false;
     int overlayId = 0;
-    std::vector<std::pair<int, std::function<void()>>> panels;
+    struct Panel {
+        int id;
+        std::function<void()> draw;
+        std::function<bool()> showing;
+    };
+    std::vector<Panel> panels;
     int nextPanel = 1;
 };
 

@@ -1,5 +1,7 @@
 #include "engine/render/ParticleSystem.h"
 
+#include <algorithm>
+
 #include "engine/time/Time.h"
 
 namespace vantor {
@@ -129,6 +131,7 @@ int SkidMarks::AddSkidMark(const Vec3& pos, const Vec3& normal, float intensity,
     m.intensity = intensity;
     m.time = clock;
     m.live = true;
+    oldestLive = std::min(oldestLive, clock);
     if (prev) {
         m.previous = lastIndex;
         Vec3 dir = Math::Normalize(pos - prev->pos);
@@ -172,18 +175,23 @@ float SkidMarks::SegmentAlpha(int index) const {
 void SkidMarks::Clear() {
     marks.clear();
     next = 0;
+    oldestLive = 1e300;
     dirty = true;
 }
 
 void SkidMarks::Advance(float dt) {
     clock += dt;
+    if (clock - oldestLive <= fadeDelay) return;
     // Fading changes colours every frame once a segment is old enough.
-    for (auto& m : marks)
+    double oldest = 1e300;
+    for (auto& m : marks) {
         if (m.live && clock - m.time > fadeDelay) {
             dirty = true;
             if (clock - m.time > fadeDelay + fadeDuration) m.live = false;
         }
-    if (dirty) Rebuild();
+        if (m.live) oldest = std::min(oldest, m.time);
+    }
+    oldestLive = oldest;
 }
 
 void SkidMarks::OnFrame() { Advance(Time::DeltaTime()); }

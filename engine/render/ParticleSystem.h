@@ -95,7 +95,11 @@ public:
     void Clear();
 
     void OnFrame() override;
-    Mesh& GetMesh() { return mesh; }
+    // Built when it is asked for (to be drawn): a run without a window never builds it.
+    Mesh& GetMesh() {
+        if (dirty) Rebuild();
+        return mesh;
+    }
     void Advance(float dt);  // for tests; per frame the frame time is used
 
 private:
@@ -110,6 +114,7 @@ private:
     std::vector<Mark> marks;
     int next = 0;
     double clock = 0.0;
+    double oldestLive = 1e300;  // time of the oldest live mark: nothing fades before fadeDelay after it
     bool dirty = true;
     Mesh mesh;
 };

@@ -48,6 +48,13 @@ struct FogSettings {
 struct ViewState {
     Mat4 view{1.0f}, projection{1.0f}, viewProjection{1.0f};
     Vec3 cameraPosition{0.0f};
+    float nearClip = 0.3f, farClip = 1000.0f;
+    // Every draw writes depth only, through the built-in depth program (a capture camera).
+    bool depthOnly = false;
+    float depthInflate = 0.0f;  // metres the shapes grow sideways in a depth-only view
+    // The environment reflected by glossy programs: a latitude-longitude image of the sky
+    // around the scene (null: none; programs then use their own sky colour).
+    TexturePtr reflection;
     RenderTarget* target = nullptr;  // null = screen
     int width = 1, height = 1;
     CameraClear clear = CameraClear::Sky;

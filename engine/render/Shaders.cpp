@@ -152,6 +152,24 @@ layout(location = 0) out vec4 fragColor;
 void main() { fragColor = vec4(1.0); }
 )";
 
+// A depth capture's shapes, grown sideways by uInflate metres along their normals: water
+// just beside a thing then finds it close behind, so what reads the image can ring the
+// thing instead of stopping at its outline.
+const char* DepthVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+uniform mat4 uModel;
+uniform mat4 uLightViewProjection;
+uniform float uInflate;
+void main() {
+    vec4 world = uModel * vec4(aPosition, 1.0);
+    vec2 side = (mat3(uModel) * aNormal).xz;
+    float l = length(side);
+    if (l > 1e-4) world.xz += side / l * uInflate;
+    gl_Position = uLightViewProjection * world;
+}
+)";
+
 // Full-screen triangle from the vertex id: no buffers needed.
 const char* FullscreenVertex = R"(
 uniform mat4 uInverseViewProjection;

@@ -11,6 +11,7 @@ extern const char* LineVertex;
 extern const char* LineFragment;
 extern const char* ShadowVertex;
 extern const char* ShadowFragment;
+extern const char* DepthVertex;
 extern const char* FullscreenVertex;
 extern const char* SkyVertex;
 extern const char* SkyFragment;

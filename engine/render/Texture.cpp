@@ -28,8 +28,8 @@ float Hash(int x, int y, uint32_t seed) {
 }
 }  // namespace
 
-Texture::Texture(int w, int h)
-    : width(std::max(1, w)), height(std::max(1, h)), pixels(size_t(width) * height * 4, 255), id(nextId++) {}
+Texture::Texture(int w, int h, uint8_t fill)
+    : width(std::max(1, w)), height(std::max(1, h)), pixels(size_t(width) * height * 4, fill), id(nextId++) {}
 Texture::~Texture() { ReleasedTextures().push_back(id); }
 
 void Texture::SetPixel(int x, int y, const Color& c) {

@@ -13,7 +13,7 @@ enum class TextureWrap { Repeat, Clamp };
 // RGBA8 image on the CPU side; the backend uploads it on first use or after a change.
 class Texture {
 public:
-    Texture(int width, int height);
+    Texture(int width, int height, uint8_t fill = 255);  // every byte of every texel set to fill
     ~Texture();
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
@@ -72,5 +72,13 @@ private:
 };
 
 using RenderTargetPtr = std::shared_ptr<RenderTarget>;
+
+// What a capture camera drew, read by a material: its colour or its depth image (depth
+// reads as 0..1 in the red channel, 1 where nothing was drawn).
+struct TargetTexture {
+    RenderTargetPtr target;
+    bool depth = false;
+    bool operator==(const TargetTexture&) const = default;
+};
 
 }  // namespace vantor

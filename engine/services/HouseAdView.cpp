@@ -29,7 +29,9 @@ void TextCentered(ImDrawList* dl, ImFont* font, float size, ImVec2 centre, ImU32
 }  // namespace
 
 HouseAdView::HouseAdView(HouseAdProvider& p, ImGuiOverlay& o) : provider(p), overlay(o) {
-    panel = overlay.AddPanel([this] { Draw(); });
+    panel = overlay.AddPanel([this] { Draw(); }, [this] {
+        return provider.BannerShown() || provider.Presentation().kind != HouseAdPresentation::Kind::None;
+    });
 }
 
 HouseAdView::~HouseAdView() { overlay.RemovePanel(panel); }

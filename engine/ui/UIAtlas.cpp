@@ -18,7 +18,12 @@ bool Font::Load(const std::string& path, std::string* error) {
         if (error) *error = "cannot open font " + path;
         return false;
     }
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read in one go (a character iterator takes milliseconds over a font's size).
+    in.seekg(0, std::ios::end);
+    const std::streamoff length = in.tellg();
+    in.seekg(0, std::ios::beg);
+    std::vector<unsigned char> bytes(length > 0 ? size_t(length) : 0);
+    if (!bytes.empty() && !in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()))) bytes.clear();
     // A font file is a few hundred kilobytes; anything far larger or tiny is not one.
     if (bytes.size() < 1024 || bytes.size() > (32u << 20)) {
         if (error) *error = "not a usable font file: " + path;
@@ -90,7 +95,12 @@ Font& BoldFont() {
 }  // namespace
 
 UIAtlas& UIAtlas::Instance() {
-    if (!Slot()) Slot() = new UIAtlas();
+    if (!Slot()) Slot() = new UIAtlas(nullptr);
+    return *Slot();
+}
+
+UIAtlas& UIAtlas::InstanceWith(TexturePtr cleared) {
+    if (!Slot()) Slot() = new UIAtlas(std::move(cleared));
     return *Slot();
 }
 
@@ -99,11 +109,12 @@ void UIAtlas::ResetInstance() {
     Slot() = nullptr;
 }
 
-UIAtlas::UIAtlas() {
-    texture = std::make_shared<Texture>(size, size);
+UIAtlas::UIAtlas(TexturePtr cleared) {
+    // Clear: 16 MB written once, not twice (or already, by whoever handed it over).
+    texture = cleared && cleared->Width() == size && cleared->Height() == size ? std::move(cleared)
+                                                                            : std::make_shared<Texture>(size, size, 0);
     texture->filter = TextureFilter::Linear;
     texture->wrap = TextureWrap::Clamp;
-    std::memset(texture->MutablePixels(), 0, size_t(size) * size * 4);
     // A white block; its centre texel is sampled for solid colours.
     AddSprite("white", 4, 4, [](float, float) { return Color::White(); });
     whiteUV = (Find("white")->uv0 + Find("white")->uv1) * 0.5f;
@@ -136,8 +147,24 @@ void UIAtlas::FlushGlyphs() {
     texture->MarkChanged();
 }
 
+uint8_t UIAtlas::ToByte(float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); }
+
 SpritePtr UIAtlas::AddSprite(std::string name, int w, int h, const std::function<Color(float, float)>& paint,
                              const Vec4& border) {
+    std::vector<uint8_t> rgba(size_t(std::max(0, w)) * size_t(std::max(0, h)) * 4);
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) {
+            const Color c = paint(float(i) + 0.5f, float(j) + 0.5f);
+            uint8_t* p = &rgba[(size_t(j) * size_t(w) + size_t(i)) * 4];
+            p[0] = ToByte(c.r);
+            p[1] = ToByte(c.g);
+            p[2] = ToByte(c.b);
+            p[3] = ToByte(c.a);
+        }
+    return AddSpritePixels(std::move(name), w, h, rgba.data(), border);
+}
+
+SpritePtr UIAtlas::AddSpritePixels(std::string name, int w, int h, const uint8_t* rgba, const Vec4& border) {
     FlushGlyphs();
     int x = 0, y = 0;
     if (!Allocate(w, h, x, y)) {
@@ -145,25 +172,17 @@ SpritePtr UIAtlas::AddSprite(std::string name, int w, int h, const std::function
         return nullptr;
     }
     uint8_t* px = texture->MutablePixels();
-    auto put = [&](int tx, int ty, const Color& c) {
-        if (tx < 0 || ty < 0 || tx >= size || ty >= size) return;
-        uint8_t* p = &px[(size_t(ty) * size + tx) * 4];
-        p[0] = uint8_t(std::lround(std::clamp(c.r, 0.0f, 1.0f) * 255));
-        p[1] = uint8_t(std::lround(std::clamp(c.g, 0.0f, 1.0f) * 255));
-        p[2] = uint8_t(std::lround(std::clamp(c.b, 0.0f, 1.0f) * 255));
-        p[3] = uint8_t(std::lround(std::clamp(c.a, 0.0f, 1.0f) * 255));
-    };
     for (int j = 0; j < h; ++j)
-        for (int i = 0; i < w; ++i) put(x + i, y + j, paint(float(i) + 0.5f, float(j) + 0.5f));
+        std::memcpy(&px[(size_t(y + j) * size + size_t(x)) * 4], &rgba[size_t(j) * size_t(w) * 4], size_t(w) * 4);
     // Edge texels repeated into the padding so linear filtering never reads a neighbour.
     for (int j = -1; j <= h; ++j) {
         int sj = std::clamp(j, 0, h - 1);
         for (int i = -1; i <= w; ++i) {
             if (i >= 0 && i < w && j >= 0 && j < h) continue;
+            const int tx = x + i, ty = y + j;
+            if (tx < 0 || ty < 0 || tx >= size || ty >= size) continue;
             int si = std::clamp(i, 0, w - 1);
-            const uint8_t* s = &px[(size_t(y + sj) * size + (x + si)) * 4];
-            Color c(s[0] / 255.0f, s[1] / 255.0f, s[2] / 255.0f, s[3] / 255.0f);
-            put(x + i, y + j, c);
+            std::memcpy(&px[(size_t(ty) * size + size_t(tx)) * 4], &px[(size_t(y + sj) * size + size_t(x + si)) * 4], 4);
         }
     }
     glyphFloor = std::max(glyphFloor, shelfY + shelfH);

@@ -61,12 +61,19 @@ public:
     static constexpr int size = 2048;
     // The shared atlas (made on first use, with the white texel).
     static UIAtlas& Instance();
+    // The same, made (when there is none yet) on a cleared size-by-size texture prepared
+    // elsewhere.
+    static UIAtlas& InstanceWith(TexturePtr cleared);
     // Test and tool use: a fresh atlas.
     static void ResetInstance();
 
     const TexturePtr& GetTexture() const { return texture; }
     // A sprite of w by h texels, drawn by paint(x, y) -> colour for each texel centre in
     // 0..w, 0..h (y up). Null when the atlas is full.
+    // The same from texels already painted (w by h, RGBA, rows from the bottom).
+    SpritePtr AddSpritePixels(std::string name, int w, int h, const uint8_t* rgba, const Vec4& border = Vec4(0.0f));
+    // A colour channel as a texel byte, as AddSprite stores it.
+    static uint8_t ToByte(float v);
     SpritePtr AddSprite(std::string name, int w, int h, const std::function<Color(float, float)>& paint,
                         const Vec4& border = Vec4(0.0f));
     SpritePtr Find(std::string_view name) const;
@@ -84,7 +91,7 @@ public:
     static bool LoadFonts(const std::string& folder, std::string* error = nullptr);
 
 private:
-    UIAtlas();
+    explicit UIAtlas(TexturePtr cleared);
     bool Allocate(int w, int h, int& x, int& y);
     void FlushGlyphs();
 

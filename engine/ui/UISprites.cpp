@@ -1,8 +1,16 @@
 #include "engine/ui/UISprites.h"
 
 #include <functional>
+#include <cstdint>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <initializer_list>
+#include <span>
 #include <vector>
 
+#include "engine/render/Texture.h"
 #include "engine/ui/UIAtlas.h"
 
 namespace vantor {
@@ -23,7 +31,8 @@ float Segment(Vec2 p, Vec2 a, Vec2 b, float r) {
     return glm::length(pa - ba * h) - r;
 }
 
-float Polygon(Vec2 p, const std::vector<Vec2>& v) {
+// Evaluated for every texel: the corners come from the caller's own storage, never a copy.
+float PolygonOf(Vec2 p, std::span<const Vec2> v) {
     float d = glm::dot(p - v[0], p - v[0]);
     float s = 1.0f;
     for (size_t i = 0, j = v.size() - 1; i < v.size(); j = i, ++i) {
@@ -35,6 +44,8 @@ float Polygon(Vec2 p, const std::vector<Vec2>& v) {
     }
     return s * std::sqrt(d);
 }
+float Polygon(Vec2 p, std::initializer_list<Vec2> v) { return PolygonOf(p, std::span<const Vec2>(v.begin(), v.size())); }
+float Polygon(Vec2 p, const std::vector<Vec2>& v) { return PolygonOf(p, v); }
 
 // A ring arc between two angles (degrees, counter-clockwise from +x).
 float Arc(Vec2 p, Vec2 c, float r, float w, float a0, float a1) {
@@ -73,9 +84,38 @@ struct Layer {
     Color c;
 };
 
+// A sprite painted into texels of its own, to be packed into the atlas later.
+struct Baked {
+    std::string name;
+    int width = 0, height = 0;
+    Vec4 border{0.0f};
+    std::vector<uint8_t> rgba;
+};
+std::vector<Baked>* g_out = nullptr;  // where the painters below put their sprites
+
+void Bake(const char* name, int w, int h, const std::function<Color(float, float)>& paint, const Vec4& border = Vec4(0.0f)) {
+    Baked b;
+    b.name = name;
+    b.width = w;
+    b.height = h;
+    b.border = border;
+    b.rgba.resize(size_t(w) * size_t(h) * 4);
+    // Texel centres, as the atlas samples a painter.
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) {
+            const Color c = paint(float(i) + 0.5f, float(j) + 0.5f);
+            uint8_t* p = &b.rgba[(size_t(j) * size_t(w) + size_t(i)) * 4];
+            p[0] = UIAtlas::ToByte(c.r);
+            p[1] = UIAtlas::ToByte(c.g);
+            p[2] = UIAtlas::ToByte(c.b);
+            p[3] = UIAtlas::ToByte(c.a);
+        }
+    g_out->push_back(std::move(b));
+}
+
 void AddIcon(const char* name, std::vector<Layer> layers, int n = 128) {
     const float px = 2.0f / float(n);
-    UIAtlas::Instance().AddSprite(name, n, n, [&](float x, float y) {
+    Bake(name, n, n, [&](float x, float y) {
         Vec2 p(x / float(n) * 2.0f - 1.0f, y / float(n) * 2.0f - 1.0f);
         Color out(1, 1, 1, 0);
         for (const Layer& l : layers) {
@@ -110,9 +150,18 @@ const char* const* UISprites::IconNames(int& count) {
     return kIcons;
 }
 
-void UISprites::EnsureBuiltIn() {
-    UIAtlas& atlas = UIAtlas::Instance();
-    if (atlas.Find("rounded")) return;
+namespace {
+
+struct Painted {
+    std::vector<Baked> sprites;
+    std::shared_ptr<Texture> atlas;  // cleared, for an atlas not made yet
+};
+
+Painted PaintAll(bool withAtlas) {
+    Painted painted;
+    if (withAtlas) painted.atlas = std::make_shared<Texture>(UIAtlas::size, UIAtlas::size, 0);
+    std::vector<Baked>& out = painted.sprites;
+    g_out = &out;
 
     // Panels and buttons: nine-slice, corner radius 40 texels.
     const int n = 96;
@@ -123,46 +172,46 @@ void UISprites::EnsureBuiltIn() {
         return glm::length(glm::max(q, Vec2(0.0f))) + std::min(std::max(q.x, q.y), 0.0f) - (R - inset);
     };
     const Vec4 border(44.0f);
-    atlas.AddSprite("rounded", n, n, [&](float x, float y) {
+    Bake("rounded", n, n, [&](float x, float y) {
         return Color(1, 1, 1, std::clamp(0.5f - roundedDist(x, y, 1.0f), 0.0f, 1.0f));
     }, border);
     // A raised button: light top, a darker lip at the bottom.
-    atlas.AddSprite("button", n, n, [&](float x, float y) {
+    Bake("button", n, n, [&](float x, float y) {
         float outer = std::clamp(0.5f - roundedDist(x, y, 1.0f), 0.0f, 1.0f);
         float lip = y < 14.0f ? 0.72f : 1.0f;
         float shade = 0.86f + 0.14f * (y / float(n));
         float v = std::min(lip, shade);
         return Color(v, v, v, outer);
     }, border);
-    atlas.AddSprite("rounded_outline", n, n, [&](float x, float y) {
+    Bake("rounded_outline", n, n, [&](float x, float y) {
         float d = roundedDist(x, y, 1.0f);
         return Color(1, 1, 1, std::clamp(0.5f - (std::abs(d + 4.0f) - 4.0f), 0.0f, 1.0f));
     }, border);
-    atlas.AddSprite("focus_ring", n, n, [&](float x, float y) {
+    Bake("focus_ring", n, n, [&](float x, float y) {
         float d = roundedDist(x, y, 1.0f);
         return Color(1, 1, 1, std::clamp(0.5f - (std::abs(d + 5.0f) - 5.0f), 0.0f, 1.0f));
     }, border);
-    atlas.AddSprite("soft_shadow", n, n, [&](float x, float y) {
+    Bake("soft_shadow", n, n, [&](float x, float y) {
         float d = roundedDist(x, y, 16.0f);
         float a = 1.0f - std::clamp((d + 4.0f) / 18.0f, 0.0f, 1.0f);
         return Color(0, 0, 0, a * a * 0.55f);
     }, border);
 
     const int c = 128;
-    atlas.AddSprite("circle", c, c, [&](float x, float y) {
+    Bake("circle", c, c, [&](float x, float y) {
         float d = glm::length(Vec2(x, y) - Vec2(c * 0.5f)) - (c * 0.5f - 1.0f);
         return Color(1, 1, 1, std::clamp(0.5f - d, 0.0f, 1.0f));
     });
-    atlas.AddSprite("ring", c, c, [&](float x, float y) {
+    Bake("ring", c, c, [&](float x, float y) {
         float d = glm::length(Vec2(x, y) - Vec2(c * 0.5f)) - (c * 0.5f - 6.0f);
         return Color(1, 1, 1, std::clamp(0.5f - (std::abs(d) - 5.0f), 0.0f, 1.0f));
     });
-    atlas.AddSprite("glow", c, c, [&](float x, float y) {
+    Bake("glow", c, c, [&](float x, float y) {
         float r = glm::length(Vec2(x, y) - Vec2(c * 0.5f)) / (c * 0.5f);
         float a = std::clamp(1.0f - r, 0.0f, 1.0f);
         return Color(1, 1, 1, a * a);
     });
-    atlas.AddSprite("gradient_v", 8, 256, [&](float, float y) { return Color(1, 1, 1, y / 256.0f); });
+    Bake("gradient_v", 8, 256, [&](float, float y) { return Color(1, 1, 1, y / 256.0f); });
 
     // Icons: white unless they are a currency.
     AddWhite("play", [](Vec2 p) { return Polygon(p, {{-0.4f, -0.6f}, {0.62f, 0.0f}, {-0.4f, 0.6f}}) - 0.06f; });
@@ -212,7 +261,7 @@ void UISprites::EnsureBuiltIn() {
         {[](Vec2 p) { return Circle(p, {0, 0.04f}, 0.88f); }, Color(1.0f, 0.74f, 0.10f, 1)},
         {[](Vec2 p) { return Circle(p, {0, 0.04f}, 0.66f); }, Color(0.93f, 0.60f, 0.05f, 1)},
         {[](Vec2 p) { return Circle(p, {0, 0.06f}, 0.62f); }, Color(1.0f, 0.80f, 0.18f, 1)},
-        {[](Vec2 p) { return Polygon(p - Vec2(0, 0.04f), Star(0.44f, 0.19f)) - 0.02f; }, Color(1.0f, 0.95f, 0.62f, 1)},
+        {[star = Star(0.44f, 0.19f)](Vec2 p) { return Polygon(p - Vec2(0, 0.04f), star) - 0.02f; }, Color(1.0f, 0.95f, 0.62f, 1)},
     });
     AddIcon("diamond", {
         {[](Vec2 p) { return Polygon(p, {{-0.5f, 0.5f}, {0.5f, 0.5f}, {0.9f, 0.12f}, {0.0f, -0.86f}, {-0.9f, 0.12f}}); },
@@ -235,7 +284,7 @@ void UISprites::EnsureBuiltIn() {
     AddWhite("close", [](Vec2 p) {
         return Union(Segment(p, {-0.5f, -0.5f}, {0.5f, 0.5f}, 0.14f), Segment(p, {-0.5f, 0.5f}, {0.5f, -0.5f}, 0.14f));
     });
-    AddWhite("star", [](Vec2 p) { return Polygon(p - Vec2(0, -0.06f), Star(0.9f, 0.4f)) - 0.04f; });
+    AddWhite("star", [star = Star(0.9f, 0.4f)](Vec2 p) { return Polygon(p - Vec2(0, -0.06f), star) - 0.04f; });
     AddWhite("music", [](Vec2 p) {
         float a = Union(Circle(p, {-0.32f, -0.48f}, 0.22f), Circle(p, {0.42f, -0.34f}, 0.22f));
         float stems = Union(Segment(p, {-0.12f, -0.48f}, {-0.12f, 0.56f}, 0.07f), Segment(p, {0.62f, -0.34f}, {0.62f, 0.7f}, 0.07f));
@@ -282,6 +331,33 @@ void UISprites::EnsureBuiltIn() {
         return Union(Union(tri(-0.3f), tri(0.25f)), Box(p, {0.62f, 0}, {0.07f, 0.5f}, 0.04f));
     });
     AddWhite("plus", [](Vec2 p) { return Union(Box(p, {0, 0}, {0.62f, 0.14f}, 0.08f), Box(p, {0, 0}, {0.14f, 0.62f}, 0.08f)); });
+    g_out = nullptr;
+    return painted;
+}
+
+// Painting takes tens of milliseconds; started early on a thread of its own, it is done by
+// the time the window is open and the interface wants the atlas.
+std::mutex g_paintMutex;
+std::future<Painted> g_painting;
+
+}  // namespace
+
+void UISprites::PaintInBackground() {
+    std::lock_guard lock(g_paintMutex);
+    if (g_painting.valid()) return;
+    g_painting = std::async(std::launch::async, PaintAll, true);
+}
+
+void UISprites::EnsureBuiltIn() {
+    Painted painted;
+    {
+        std::lock_guard lock(g_paintMutex);
+        if (g_painting.valid()) painted = g_painting.get();
+    }
+    UIAtlas& atlas = UIAtlas::InstanceWith(std::move(painted.atlas));
+    if (atlas.Find("rounded")) return;
+    if (painted.sprites.empty()) painted = PaintAll(false);
+    for (const Baked& b : painted.sprites) atlas.AddSpritePixels(b.name, b.width, b.height, b.rgba.data(), b.border);
 }
 
 }  // namespace vantor

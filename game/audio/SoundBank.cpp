@@ -6,8 +6,22 @@
 
 #include "game/audio/SoundSynth.h"
 
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace vantor {
 namespace {
+
+void LowerThisThreadsPriority() {
+#if defined(__linux__)
+    // Each thread has a nice value of its own here (Android included).
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
+#endif
+}
+
 using namespace synth;
 constexpr int rate = SoundBank::sampleRate;
 
@@ -458,6 +472,9 @@ void SoundBank::StartBackgroundSynthesis(int musicIndex) {
     if (worker.joinable()) return;
     const int track = ((musicIndex % musicTrackCount) + musicTrackCount) % musicTrackCount;
     worker = std::thread([this, track] {
+        // Below the frames in the processor's favour: sounds asked for early are made on
+        // the spot, the rest can wait for a free moment while a level loads.
+        LowerThisThreadsPriority();
         for (const auto& r : Recipes()) {
             if (stopping) return;
             Make(*Find(r.name));

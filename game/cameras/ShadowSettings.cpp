@@ -1,5 +1,7 @@
 #include "game/cameras/ShadowSettings.h"
 
+#include "game/cameras/CameraDepthCapture.h"
+
 namespace vantor {
 
 std::optional<RenderQuality> ParseRenderQuality(std::string_view name) {
@@ -69,6 +71,11 @@ void ApplyRenderQuality(RenderQuality q) {
     // size), so only the low setting draws smaller: two thirds across, under half the
     // pixels, scaled up with filtering.
     QualitySettings::renderScale = q == RenderQuality::Low ? 0.67f : 1.0f;
+    // The sea's shore foam: the whole capture (floating cars too) at a quarter of the screen
+    // or half on strong machines; on low only the standing things, from a fixed list, at an
+    // eighth.
+    WaterDepthSettings::captureDownSample = q == RenderQuality::High ? 2 : (q == RenderQuality::Default ? 4 : 0);
+    WaterDepthSettings::bufferDownSample = q == RenderQuality::Low ? 8 : 0;
 }
 
 }  // namespace vantor

@@ -21,6 +21,7 @@
 #include "game/audio/SoundBank.h"
 #include "game/cameras/CameraFXController.h"
 #include "game/cameras/TPSCamera.h"
+#include "game/cameras/CameraDepthCapture.h"
 #include "game/cameras/VelkCamera.h"
 #include "game/character/CarInteractable.h"
 #include "game/character/CarInteractor.h"
@@ -427,6 +428,7 @@ void Vantor::ResetTrack() {
         if (LandingPlatform* p = built.level ? built.level->landingPlatform.Get() : nullptr) p->StopVFX();
     TrackLevelGlobalEvent::ClearFlags();
     TrackLevelGlobalEvent::NotifyEventReset();
+    if (CameraDepthCapture* c = CameraDepthCapture::Current()) c->CleanDeadObjects();
 }
 
 void Vantor::Replay() {

@@ -20,7 +20,7 @@ void Flip(const Ref<SceneObject>& o) {
 void DebugUIController::OnStart() {
     StartSequence(UpdateFps());
     if (ImGuiOverlay* overlay = ImGuiOverlay::Current(); overlay && overlay->Active())
-        panel = overlay->AddPanel([this] { Draw(); });
+        panel = overlay->AddPanel([this] { Draw(); }, [this] { return visible; });
 }
 
 void DebugUIController::OnDestroy() {

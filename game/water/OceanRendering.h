@@ -30,16 +30,22 @@ public:
     void OnAfterFrame() override;
 };
 
-// A low-resolution camera that can capture foam for the sea (reference-counted switch).
+// A low-resolution camera that captures the churned water round floating things (the sea
+// trigger's foam particles, on the "WaterFoam" layer) through the player's lens into the
+// sea's "_FoamMap", which the ocean shader lays on as foam while "FOAM" is on. It is
+// switched on only while something floats (reference-counted), so it costs nothing else.
 class WaterFoamCapture : public Component {
 public:
     MaterialPtr oceanMaterial;
     Ref<SceneObject> replicateCamera;
+    RenderTargetPtr renderTexture;
     int enabledCount = 0;
 
     void MarkEnabled();
     void MarkDisabled();
+    void OnCreate() override;
     void OnAfterFrame() override;
+    void OnDestroy() override;
 };
 
 class TrackLevel;

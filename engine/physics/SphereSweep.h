@@ -1,0 +1,31 @@
+#pragma once
+// Internal to engine/physics: a sphere swept along a straight line through the world.
+#include "engine/physics/BulletInternal.h"
+
+namespace vantor {
+
+// Earliest t in [0, 1] at which a sphere of radius `radius` whose centre moves from `from`
+// by `dir` touches the triangle (a, b, c); false when it never does. A sphere that already
+// touches it counts at t = 0 only when it moves towards it (or always, with anyTouch).
+bool SweepSphereTriangle(const btVector3& from, const btVector3& dir, btScalar radius, const btVector3& a,
+                         const btVector3& b, const btVector3& c, btScalar& t, bool anyTouch = false);
+
+// Closest point of the triangle (a, b, c) to p.
+btVector3 ClosestOnTriangle(const btVector3& p, const btVector3& a, const btVector3& b, const btVector3& c);
+
+// Which hits a sweep's callback takes (it keeps the soonest of those): told, the sweep can
+// leave out the casts that could not change what the callback ends up with.
+struct SweepAcceptor {
+    virtual ~SweepAcceptor() = default;
+    virtual bool Accepts(const btCollisionObject* object, int triangleIndex, const btVector3& normalWorld) const = 0;
+};
+
+// btCollisionWorld::convexSweepTest for a sphere, with the same results bit for bit, only
+// faster on triangle meshes: Bullet advances the sphere towards every triangle whose box
+// the sweep crosses (where wheel casts spent most of their time), most of which it never
+// comes near; here an exact test turns those away first, and with an acceptor Bullet's cast
+// runs only on those that could still decide the hit.
+void SweepSphere(btCollisionWorld& world, btSphereShape& sphere, const btTransform& from, const btTransform& to,
+                 btCollisionWorld::ConvexResultCallback& cb, const SweepAcceptor* acceptor = nullptr);
+
+}  // namespace vantor

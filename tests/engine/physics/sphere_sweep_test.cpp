@@ -1,0 +1,123 @@
+// The sphere sweep the wheels and the fast-body check use: its exact triangle test against
+// hand-placed triangles, and the whole sweep against Bullet's own over real tracks.
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "content/builders/LevelRun.h"
+#include "engine/physics/BulletInternal.h"
+#include "engine/physics/SphereSweep.h"
+#include "engine/time/Engine.h"
+#include "game/session/TrackDataManager.h"
+
+namespace vantor {
+namespace {
+
+TEST(SphereSweep, MeetsTheFaceEdgesAndCornersFirstAndOnlyWhenMovingIn) {
+    const btVector3 a(0, 0, 0), b(2, 0, 0), c(0, 0, 2);
+    struct Case {
+        const char* what;
+        btVector3 from, dir;
+        float radius;
+        bool hit;
+        float t;
+    };
+    const Case cases[] = {
+        {"straight down onto the face", {0.5f, 2, 0.5f}, {0, -4, 0}, 0.5f, true, 1.5f / 4},
+        {"up onto the face from below", {0.5f, -2, 0.5f}, {0, 4, 0}, 0.5f, true, 1.5f / 4},
+        {"falls short of the face", {0.5f, 2, 0.5f}, {0, -1, 0}, 0.5f, false, 0},
+        {"beside the face, onto the long edge", {1.2f, 2, 1.2f}, {0, -4, 0}, 0.5f, true, -1},
+        {"beside the face, clear of the long edge", {1.6f, 2, 1.6f}, {0, -4, 0}, 0.5f, false, 0},
+        {"past the corner a", {-0.3f, 2, -0.4f}, {0, -4, 0}, 0.6f, true, (2 - std::sqrt(0.36f - 0.25f)) / 4},
+        {"well clear of it", {5, 2, 5}, {0, -4, 0}, 0.5f, false, 0},
+        {"sideways into the edge a-b", {1, 0.2f, -2}, {0, 0, 4}, 0.5f, true, (2 - std::sqrt(0.25f - 0.04f)) / 4},
+        {"touching and moving in", {0.5f, 0.3f, 0.5f}, {0, -1, 0}, 0.5f, true, 0},
+        {"touching and moving away", {0.5f, 0.3f, 0.5f}, {0, 1, 0}, 0.5f, false, 0},
+        {"parallel above, never closer", {0.5f, 1, 0.5f}, {1, 0, 0}, 0.5f, false, 0},
+    };
+    for (const Case& k : cases) {
+        btScalar t = -1;
+        const bool hit = SweepSphereTriangle(k.from, k.dir, k.radius, a, b, c, t);
+        EXPECT_EQ(hit, k.hit) << k.what;
+        if (!hit || !k.hit) continue;
+        if (k.t >= 0) EXPECT_NEAR(t, k.t, 1e-4f) << k.what;
+        // Met on the way: at the reported time the sphere just touches the triangle.
+        const btVector3 at = k.from + k.dir * t;
+        if (t > 0) EXPECT_NEAR((at - ClosestOnTriangle(at, a, b, c)).length(), k.radius, 1e-4f) << k.what;
+    }
+}
+
+// Takes every hit but those on steep faces (as the wheels do), so that the sweep has hits to
+// leave out.
+struct SweepResult : btCollisionWorld::ClosestConvexResultCallback, SweepAcceptor {
+    SweepResult(const btVector3& a, const btVector3& b) : ClosestConvexResultCallback(a, b) {}
+    const btCollisionObject* skip = nullptr;
+    btVector3 up{0, 1, 0};
+    bool Accepts(const btCollisionObject*, int, const btVector3& n) const override { return n.dot(up) >= 0.3f; }
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
+        if (!Accepts(r.m_hitCollisionObject, 0, r.m_hitNormalLocal)) return m_closestHitFraction;
+        return ClosestConvexResultCallback::addSingleResult(r, normalInWorld);
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        PhysObj* p = ObjInfo(o);
+        return o != skip && p && !p->trigger && !p->empty;
+    }
+};
+
+// Wheel-sized spheres swept onto a real track, straight down and leaning (onto kerbs, walls
+// and the edges between triangles): the same hit as Bullet's own sweep, bit for bit, so
+// that runs recorded with either replay the same.
+TEST(SphereSweep, FindsWhatBulletsSweepFindsOnRealTracks) {
+    TrackDataManager tracks = TrackDataManager::LoadFolder(TrackDataManager::DefaultFolder());
+    for (int level : {1, 14}) {
+        const LevelData* data = tracks.Track(level);
+        ASSERT_NE(data, nullptr);
+        EngineConfig ec;
+        Engine engine(ec);
+        auto* physics = engine.AddSystem<PhysicsWorld>();
+        std::string error;
+        LevelRun run(engine, *data, "car_1", false, error);
+        ASSERT_TRUE(run.Ok()) << error;
+        physics->SyncTransforms();
+        btCollisionWorld& world = *physics->Impl()->world;
+        const btCollisionObject* car = run.car->GetComponent<RigidBody>()->Impl()->body.get();
+        const Vec3 start = run.car->GetTransform().Position();
+        const Vec3 fwd = run.car->GetTransform().Forward(), side = run.car->GetTransform().Right();
+        int hits = 0, cases = 0;
+        for (int i = 0; i < 600; ++i) {
+            const Vec3 over = start + fwd * (0.37f * float(i)) + side * (float(i % 11) - 5.0f) * 0.8f;
+            RaycastHit ground;
+            if (!physics->Raycast(over + Vec3(0, 5, 0), Vector3::down, ground, 20.0f)) continue;
+            const Vec3 lean = Math::Normalize(Vec3(0, -1, 0) + side * (float(i % 5) - 2.0f) * 0.4f);
+            const Vec3 p = ground.point - lean * (0.2f + 0.05f * float(i % 7));
+            const btTransform from(btQuaternion::getIdentity(), ToBt(p - lean * 0.35f));
+            const btTransform to(btQuaternion::getIdentity(), ToBt(p + lean * 0.4f));
+            btSphereShape sphere(0.3f + 0.02f * float(i % 4));
+            SweepResult told(from.getOrigin(), to.getOrigin()), untold(from.getOrigin(), to.getOrigin()),
+                theirs(from.getOrigin(), to.getOrigin());
+            told.skip = untold.skip = theirs.skip = car;
+            SweepSphere(world, sphere, from, to, told, &told);
+            SweepSphere(world, sphere, from, to, untold);
+            world.convexSweepTest(&sphere, from, to, theirs, 0.0f);
+            for (const SweepResult* ours : {&told, &untold}) {
+                ASSERT_EQ(ours->hasHit(), theirs.hasHit()) << "level " << level << " sweep " << i;
+                if (!theirs.hasHit()) continue;
+                EXPECT_EQ(ours->m_hitCollisionObject, theirs.m_hitCollisionObject) << "level " << level << " sweep " << i;
+                EXPECT_EQ(ours->m_closestHitFraction, theirs.m_closestHitFraction) << "level " << level << " sweep " << i;
+                for (int k = 0; k < 3; ++k) {
+                    EXPECT_EQ(ours->m_hitNormalWorld[k], theirs.m_hitNormalWorld[k]) << "level " << level << " sweep " << i;
+                    EXPECT_EQ(ours->m_hitPointWorld[k], theirs.m_hitPointWorld[k]) << "level " << level << " sweep " << i;
+                }
+            }
+            ++cases;
+            if (theirs.hasHit()) ++hits;
+        }
+        EXPECT_GT(hits, cases / 2) << "level " << level << ": the sweeps should mostly land on the track";
+    }
+}
+
+}  // namespace
+}  // namespace vantor
