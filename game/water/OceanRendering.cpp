@@ -125,6 +125,17 @@ void ConnectOceanToCamera(TrackLevel& level, SceneObject& cameraObject) {
         if (auto* light = sun->GetComponent<DirectionalLight>()) under->SetOceanLighting(*light);
 }
 
+void FollowLensWithOcean(TrackLevel& level, SceneObject& cameraObject) {
+    OceanRendering* ocean = level.GetOceanRendering<OceanRendering>();
+    if (!ocean || ocean->renderCameraTransform.Get() == &cameraObject) return;
+    ocean->renderCameraTransform = &cameraObject;
+    Engine& engine = cameraObject.GetEngine();
+    for (CameraDepthCapture* c : engine.FindObjectsOfType<CameraDepthCapture>(true)) c->replicateCamera = &cameraObject;
+    for (WaterFoamCapture* f : engine.FindObjectsOfType<WaterFoamCapture>(true)) f->replicateCamera = &cameraObject;
+    if (const int foam = Layers::FromName("WaterFoam"); foam >= 0)
+        if (auto* lens = cameraObject.GetComponent<Camera>()) lens->cullingMask &= ~(1u << foam);
+}
+
 void WaterFoamCapture::MarkEnabled() {
     enabledCount += 1;
     if (enabledCount == 1) {

@@ -54,6 +54,9 @@ class TrackLevel;
 // and the camera's underwater view gets the sea's height, colours and sun. Nothing on a
 // sky level.
 void ConnectOceanToCamera(TrackLevel& level, SceneObject& cameraObject);
+// Moves the sea and its depth and foam captures to another lens (the on-foot camera while
+// walking) without touching the camera effects, which stay with the lens first connected.
+void FollowLensWithOcean(TrackLevel& level, SceneObject& cameraObject);
 
 // The sea's look: the ocean program with this level's colours and swells.
 MaterialPtr MakeOceanMaterial(const Color& seaColor, const Color& skyColor);
