@@ -7,6 +7,7 @@
 #include <cmath>
 #include <map>
 
+#include "content/builders/AsphaltGrain.h"
 #include "content/builders/LevelDevicesBuilder.h"
 #include "content/builders/TrackSampleMeshes.h"
 #include "engine/physics/Collider.h"
@@ -71,6 +72,7 @@ MaterialPtr ProgramMaterial(const std::string& program) {
     m->SetFloat("_NormalStrength", 1.0f);
     m->SetFloat("_Shininess", 0.12f);
     m->SetFloat("_AlbedoStrength", 0.125f);
+    if (program == "track_asphalt") m->SetTexture("_GrainTex", AsphaltGrainTexture());
     if (program == "track_tube_shell") {
         m->SetColor("_GlassColor", Color::White());
         m->doubleSided = true;
