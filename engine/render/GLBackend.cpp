@@ -531,10 +531,6 @@ public:
     void EndFrame() override {
         glBindVertexArray(0);
         glDepthMask(GL_TRUE);
-        // Hand the frame over at its end. A window swap does that on a desktop; the
-        // off-screen driver's swap does not, and a frame with no off-screen pass in it (a
-        // level without a sea) then left the software renderer growing by megabytes a frame.
-        glFlush();
     }
 
 private:
