@@ -90,7 +90,18 @@ void Window::SetFullscreen(bool on) {
 
 const char* Window::VideoDriver() const { return SDL_GetCurrentVideoDriver(); }
 
-void Window::Swap() { SDL_GL_SwapWindow(window); }
+void Window::Swap() {
+    // The off-screen driver's swap does not hand the frame to the renderer as a desktop
+    // swap does: a frame with no off-screen pass in it (a level without a sea) then piled up
+    // in the software renderer, megabytes a frame. Flushed here, and only here, because on a
+    // desktop the swap flushes anyway and an extra flush costs the overlap of two frames.
+    if (offscreen) {
+        using FlushFn = void (*)();
+        static auto flush = reinterpret_cast<FlushFn>(SDL_GL_GetProcAddress("glFlush"));
+        if (flush) flush();
+    }
+    SDL_GL_SwapWindow(window);
+}
 
 void Window::SetPaused(Engine& /*engine*/, bool value) {
     if (paused == value) return;
