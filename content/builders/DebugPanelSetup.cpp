@@ -44,6 +44,7 @@ void PointDebugPanelAt(DebugUIController& debug, const BuiltLevel& level) {
     debug.ocean = nullptr;
     debug.island = nullptr;
     debug.track = nullptr;
+    debug.cameraDepth = nullptr;
     SceneObject* root = level.root;
     if (!root) return;
     for (Transform* child : root->GetTransform().Children()) {
@@ -51,6 +52,7 @@ void PointDebugPanelAt(DebugUIController& debug, const BuiltLevel& level) {
         if (c.name == "Ocean") debug.ocean = &c;
         else if (c.name == "Pillars") debug.island = &c;
         else if (c.name == "Pieces") debug.track = &c;
+        else if (c.name == "DepthCamera") debug.cameraDepth = &c;
     }
 }
 

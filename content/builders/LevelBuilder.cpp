@@ -38,6 +38,7 @@
 #include "game/trackmesh/TrackMetalRainbowMeshModifier.h"
 #include "game/trackmesh/TrackSplineComputerSpiral.h"
 #include "game/trackmesh/TrackTubeRingMeshModifier.h"
+#include "content/builders/SeaDepth.h"
 #include "game/water/GenerateOceanMesh.h"
 #include "game/water/OceanCollison.h"
 #include "game/water/OceanRendering.h"
@@ -636,7 +637,7 @@ LandingPlatform* BuildFinish(Ctx& c, SceneObject& root) {
 }  // namespace
 
 void EnsureTrackLayers() {
-    const std::pair<const char*, int> wanted[] = {{"Track", 8}, {"Ground", 9}, {"Water", 4}, {"Depth", 10}};
+    const std::pair<const char*, int> wanted[] = {{"Track", 8}, {"Ground", 9}, {"Water", 4}, {"Depth", 10}, {"Props", 11}, {"WaterFoam", 12}};
     for (auto [name, index] : wanted) {
         if (Layers::FromName(name) >= 0) continue;
         int slot = index;
@@ -831,6 +832,7 @@ BuiltLevel BuildLevel(Engine& engine, const LevelData& data) {
         o->GetTransform().SetRotation(Math::LookRotation(s.lookAt - s.position));
     }
     BuildLevelDevices(engine, data, *root);
+    AddSeaDepthAndReflection(engine, *root, data);
     for (SplineMesh* m : out.sweeps) {
         out.vertexCount += m->VertexCount();
         out.triangleCount += MeshOps::TriangleCount(m->mesh);

@@ -294,6 +294,9 @@ void BuildLevelDevices(Engine& engine, const LevelData& data, SceneObject& root)
     for (const DecorationData& s : d.decorations) {
         if (s.kind == "wind_turbine") BuildWindTurbine(engine, *group, s);
         else BuildSign(engine, *group, s, s.kind == "fan");
+        // Scenery only (no colliders): the chase camera stops drawing it far away.
+        if (const int props = Layers::FromName("Props"); props >= 0)
+            group->GetTransform().Children().back()->Owner().SetLayerRecursively(props);
     }
 }
 

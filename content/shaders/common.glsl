@@ -1,6 +1,7 @@
 // Lighting shared by the track programs: sun with soft shadow, sky/ground ambient, a
 // broad highlight and distance fog, tuned for bright arcade colours. The per-vertex terms
-// come from common.vert.
+// come from common.vert. The shadow lookup is compiled in only where the map is drawn
+// (RECEIVE_SHADOWS): a software renderer would pay for a skipped branch on every pixel.
 in vec3 vNormal;
 in vec2 vUV;
 in vec4 vColor;
@@ -12,7 +13,6 @@ uniform vec3 uLightColor;
 uniform vec3 uAmbientSky;
 uniform vec3 uAmbientGround;
 uniform sampler2DShadow uShadowMap;
-uniform float uShadowOn;
 uniform float uShadowStrength;
 uniform vec3 uCameraPosition;
 uniform vec3 uFogColor;
@@ -21,13 +21,17 @@ uniform vec2 uShadowTexel;
 layout(location = 0) out vec4 fragColor;
 
 float TrackShadow(float ndl) {
-    if (uShadowOn < 0.5 || ndl <= 0.0) return 1.0;
+#ifdef RECEIVE_SHADOWS
+    if (ndl <= 0.0) return 1.0;
     vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
     float bias = 0.0008 + 0.0025 * (1.0 - ndl);
     // One compare: the shadow map filters it (2x2 on most hardware), enough for soft edges.
     float s = texture(uShadowMap, vec3(p.xy, p.z - bias));
     return max(mix(1.0, s, uShadowStrength), 1.0 - uShadowStrength);
+#else
+    return 1.0;
+#endif
 }
 
 vec3 SurfaceNormal() {
@@ -39,12 +43,17 @@ vec3 SurfaceNormal() {
 // terms come from the vertex stage (vLight); the normal argument is kept for the programs'
 // sake and only its face matters.
 vec3 Shade(vec3 albedo, vec3 n, float shininess) {
-    float side = gl_FrontFacing ? 1.0 : -1.0;
-    float ndl = max(vLight.x * side, 0.0);
+    vec3 t = gl_FrontFacing ? vLight.xyz : -vLight.xyz;
+    float ndl = max(t.x, 0.0);
     float sh = TrackShadow(ndl);
-    vec3 ambient = mix(uAmbientGround, uAmbientSky, vLight.z * side * 0.5 + 0.5);
+    vec3 ambient = mix(uAmbientGround, uAmbientSky, t.z * 0.5 + 0.5);
     float s = clamp(shininess, 0.0, 1.0);
-    float spec = pow(max(vLight.y * side, 0.0), mix(6.0, 80.0, s)) * s * 0.7;
+    // x^e as (1 - e (1 - x) / 4)^4: the same peak and width as the power for x near 1,
+    // where a highlight lives, for two multiplies instead of a logarithm and an exponential.
+    float e = mix(6.0, 80.0, s);
+    float k = max(1.0 - e * 0.25 * (1.0 - max(t.y, 0.0)), 0.0);
+    k *= k;
+    float spec = k * k * s * 0.7;
     return albedo * (ambient + uLightColor * ndl * sh) + uLightColor * (spec * sh * ndl);
 }
 

@@ -26,7 +26,11 @@ void main() {
     vNormal = n;
     vUV = aUV;
     vColor = aColor;
+#ifdef RECEIVE_SHADOWS
     vShadow = uLightViewProjection * world;
+#else
+    vShadow = vec4(0.0, 0.0, 0.0, 1.0);
+#endif
     vec3 l = -uLightDirection;
     vec3 toEye = uCameraPosition - world.xyz;
     float dist = length(toEye);

@@ -12,7 +12,6 @@ uniform mat4 uLightViewProjection;
 uniform vec3 uLightDirection;
 uniform vec3 uCameraPosition;
 uniform vec3 uFogParams;
-uniform float WAVE;          // keyword: 1 when the camera is near enough to see waves
 uniform float _Time;
 uniform vec4 _GAmplitude;    // heights of the four swells (m)
 uniform vec4 _GFinalFrequency;  // their wave numbers (rad/m)
@@ -25,14 +24,21 @@ out vec2 vUV;
 out vec4 vColor;
 out vec3 vWorld;
 out vec4 vShadow;
-out vec4 vLight;   // x: n.l, y: n.h, z: fresnel, w: fog
-out float vWave;   // crest height 0..1, for the foam on the crests
+out vec4 vLight;   // x: n.l, y: the sun's path (sheen), z: fresnel, w: fog
+out vec2 vWave;    // x: crest height 0..1, for the foam on the crests; y: where sparkles show
+out vec3 vReflect; // what the surface mirrors here
+out vec2 vDepth;   // x: distance along the view (the camera's depth here), y: how steeply the view meets the water
+uniform sampler2D uReflectionMap;  // the level's sky around it (latitude-longitude)
+uniform float uReflectionOn;
+uniform vec4 _SkyColor;
 
 void main() {
     vec4 world = uModel * vec4(aPosition, 1.0);
     vec3 n = vec3(0.0, 1.0, 0.0);
     float crest = 0.0;
-    if (WAVE > 0.5) {
+    // "WAVE": on when the camera is near enough to see waves; compiled out otherwise.
+#ifdef WAVE
+    {
         vec2 dirs[4] = vec2[4](_GDirectionAB.xy, _GDirectionAB.zw, _GDirectionCD.xy, _GDirectionCD.zw);
         vec3 offset = vec3(0.0);
         vec3 slope = vec3(0.0);
@@ -53,12 +59,12 @@ void main() {
         float total = max(dot(_GAmplitude, vec4(1.0)), 1e-3);
         crest = clamp(crest / total * reach, 0.0, 1.0);
     }
+#endif
     vWorld = world.xyz;
     vNormal = n;
     vUV = aUV;
     vColor = aColor;
-    vShadow = uLightViewProjection * world;
-    vWave = crest;
+    vShadow = vec4(0.0, 0.0, 0.0, 1.0);
     vec3 l = -uLightDirection;
     vec3 toEye = uCameraPosition - world.xyz;
     float dist = length(toEye);
@@ -67,6 +73,17 @@ void main() {
     float glint = max(dot(reflect(-v, n), l), 0.0);
     float fresnel = pow(1.0 - max(dot(n, v), 0.0), 5.0);
     float fog = uFogParams.z * clamp((dist - uFogParams.x) / max(uFogParams.y - uFogParams.x, 0.001), 0.0, 1.0);
-    vLight = vec4(dot(n, l), glint, fresnel, fog);
+    // The glitter path's powers once a vertex: the mesh is fine where the path is seen up close.
+    vLight = vec4(dot(n, l), pow(glint, 24.0), fresnel, fog);
+    vWave = vec2(crest, pow(glint, 6.0));
+    // Per vertex: the sky changes slowly across the surface, and a lookup per pixel would
+    // cost the whole sea.
+    vec3 r = reflect(-v, n);
+    vReflect = uReflectionOn > 0.5
+        ? textureLod(uReflectionMap, vec2(atan(r.x, r.z) * 0.15915494, asin(clamp(r.y, -1.0, 1.0)) * 0.31830989 + 0.5), 0.0).rgb
+        : _SkyColor.rgb;
     gl_Position = uViewProjection * world;
+    // A perspective lens puts the view depth in w; both vary smoothly over a triangle, so
+    // the shore foam needs no per-pixel depth conversion or normalising.
+    vDepth = vec2(gl_Position.w, max(v.y, 0.08));
 }

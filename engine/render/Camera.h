@@ -14,6 +14,10 @@ class Renderer;
 
 enum class CameraClear { Sky, SolidColor, DepthOnly, Nothing };
 
+// Drawn instead of every material a camera sees. Depth: only opaque things, into the depth
+// image alone (no colour, no sun, no sky): what water shaders read to find what stands in it.
+enum class ReplacementShader { None, Depth };
+
 // A perspective view from its object's pose: looks along +z with +y up (z into the screen).
 class Camera : public Component {
 public:
@@ -33,6 +37,12 @@ public:
     // included); a camera that draws a subset of the scene moves objects in and out of its
     // layers here.
     std::function<void()> onPreCull, onPostRender;
+    // Asked first each frame: false skips the camera for that frame (a capture with nothing
+    // in view); onPreCull and onPostRender then do not run either.
+    std::function<bool()> shouldRender;
+    ReplacementShader replacementShader = ReplacementShader::None;
+    // Depth: every shape grown sideways by this many metres along its normals.
+    float replacementInflate = 0.0f;
 
     // Runs after the camera has rendered: read source, write destination (null = the
     // camera's final output) with Renderer::Blit or draws of its own. Passes chain in order.

@@ -2,6 +2,8 @@
 // GL 3.3 core and GLES 3.0 contexts.
 #include <epoxy/gl.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <unordered_map>
 
@@ -37,6 +39,46 @@ struct Program {
     }
 };
 
+// Compile-time switches of a program. A software renderer (and many small GPUs) runs both
+// sides of a branch for every pixel, so optional work is compiled in or out instead of
+// tested on a uniform: a shader tests a switch with #ifdef, and each combination in use is
+// its own program.
+constexpr uint32_t kReceiveShadows = 1u;  // RECEIVE_SHADOWS: the sun's shadow map is read
+constexpr uint32_t kTextured = 2u;        // TEXTURED: the built-in programs' main texture
+constexpr int kFirstKeywordBit = 2;       // then one bit per material keyword the source tests
+
+// The material keywords a source tests (#ifdef NAME, #ifndef NAME, defined(NAME)), in order
+// of appearance; the engine's own switches and GL's names are not keywords.
+std::vector<std::string> SourceKeywords(const std::string& source) {
+    std::vector<std::string> out;
+    auto add = [&](const std::string& name) {
+        if (name.empty() || name == "RECEIVE_SHADOWS" || name == "TEXTURED" || name.rfind("GL_", 0) == 0) return;
+        if (std::find(out.begin(), out.end(), name) == out.end() && out.size() < 30) out.push_back(name);
+    };
+    auto ident = [&](size_t at) {
+        while (at < source.size() && (source[at] == ' ' || source[at] == '\t' || source[at] == '(')) ++at;
+        size_t end = at;
+        while (end < source.size() && (std::isalnum(static_cast<unsigned char>(source[end])) || source[end] == '_')) ++end;
+        return source.substr(at, end - at);
+    };
+    size_t line = 0;
+    while (line < source.size()) {
+        size_t next = source.find('\n', line);
+        if (next == std::string::npos) next = source.size();
+        size_t at = source.find_first_not_of(" \t", line);
+        if (at != std::string::npos && at < next && source[at] == '#') {
+            const std::string text = source.substr(at, next - at);
+            if (text.rfind("#ifdef", 0) == 0) add(ident(at + 6));
+            else if (text.rfind("#ifndef", 0) == 0) add(ident(at + 7));
+            else if (text.rfind("#if", 0) == 0 || text.rfind("#elif", 0) == 0)
+                for (size_t d = text.find("defined"); d != std::string::npos; d = text.find("defined", d + 7))
+                    add(ident(at + d + 7));
+        }
+        line = next + 1;
+    }
+    return out;
+}
+
 struct GpuMesh {
     GLuint vao = 0, vbo = 0, ebo = 0;
     uint64_t version = 0;
@@ -70,6 +112,13 @@ GLuint Compile(GLenum type, const std::string& src, std::string& error) {
     return s;
 }
 
+// One source compiled per combination of switches in use.
+struct ProgramFamily {
+    std::string name, vertex, fragment;
+    std::vector<std::string> keywords;
+    std::unordered_map<uint32_t, std::unique_ptr<Program>> variants;  // null: failed to build
+};
+
 class GLRenderBackend final : public RenderBackend {
 public:
     explicit GLRenderBackend(bool gles) : gles(gles) {}
@@ -80,10 +129,11 @@ public:
         if (uiVao) glDeleteVertexArrays(1, &uiVao);
         if (uiVbo) glDeleteBuffers(1, &uiVbo);
         if (uiEbo) glDeleteBuffers(1, &uiEbo);
-        for (Program* p : {&lit, &particle, &lines, &shadow, &sky, &blit, &litSkinned, &shadowSkinned, &ui})
+        for (Program* p : {&particle, &lines, &shadow, &sky, &blit, &copy, &shadowSkinned, &ui, &depth, &depthSkinned})
             if (p->id) glDeleteProgram(p->id);
-        for (auto& [_, p] : customPrograms)
-            if (p && p->id) glDeleteProgram(p->id);
+        FreeFamily(lit);
+        FreeFamily(litSkinned);
+        for (auto& [_, f] : customPrograms) FreeFamily(f);
         glDeleteTextures(1, &white);
         glDeleteTextures(1, &shadowDepth);
         glDeleteFramebuffers(1, &shadowFbo);
@@ -91,17 +141,24 @@ public:
     }
 
     bool Init(std::string& error) {
-        if (!Link(lit, shaders::LitVertex, shaders::LitFragment, error)) return false;
+        lit = {"lit", shaders::LitVertex, shaders::LitFragment, {}, {}};
+        litSkinned = {"lit (skinned)", shaders::SkinnedVertex(shaders::LitVertex), shaders::LitFragment, {}, {}};
+        // Built now so a broken program shows at start-up; the other variants on first use.
+        for (ProgramFamily* f : {&lit, &litSkinned})
+            for (uint32_t flags : {0u, kTextured})
+                if (!Variant(*f, flags, &error)) return false;
         if (!Link(particle, shaders::LitVertex, shaders::ParticleFragment, error)) return false;
         if (!Link(lines, shaders::LineVertex, shaders::LineFragment, error)) return false;
         if (!Link(shadow, shaders::ShadowVertex, shaders::ShadowFragment, error)) return false;
         if (!Link(sky, shaders::SkyVertex, shaders::SkyFragment, error)) return false;
         if (!Link(blit, shaders::FullscreenVertex, shaders::BlitFragment, error)) return false;
-        const std::string skinnedLit = shaders::SkinnedVertex(shaders::LitVertex);
+        if (!Link(copy, shaders::CopyVertex, shaders::CopyFragment, error)) return false;
         const std::string skinnedShadow = shaders::SkinnedVertex(shaders::ShadowVertex);
-        if (!Link(litSkinned, skinnedLit.c_str(), shaders::LitFragment, error)) return false;
         if (!Link(shadowSkinned, skinnedShadow.c_str(), shaders::ShadowFragment, error)) return false;
         if (!Link(ui, shaders::UIVertex, shaders::UIFragment, error)) return false;
+        if (!Link(depth, shaders::DepthVertex, shaders::ShadowFragment, error)) return false;
+        const std::string skinnedDepth = shaders::SkinnedVertex(shaders::DepthVertex);
+        if (!Link(depthSkinned, skinnedDepth.c_str(), shaders::ShadowFragment, error)) return false;
         glGenVertexArrays(1, &emptyVao);
         glGenTextures(1, &white);
         glBindTexture(GL_TEXTURE_2D, white);
@@ -200,6 +257,9 @@ public:
         view = v;
         BindTarget(v.target, v.width, v.height);
         glDepthMask(GL_TRUE);
+        // A depth capture writes no colour at all (and does not clear it).
+        const GLboolean c = v.depthOnly ? GL_FALSE : GL_TRUE;
+        glColorMask(c, c, c, c);
         GLbitfield bits = 0;
         if (v.clear == CameraClear::SolidColor || v.clear == CameraClear::Sky) {
             Color c = v.clear == CameraClear::Sky ? v.sky.horizon : v.clearColor;
@@ -217,16 +277,29 @@ public:
     }
 
     void Draw(const DrawItem& d) override {
-        if (!d.mesh || !d.material) return;
+        if (!d.mesh || (!d.material && !view.depthOnly)) return;
         GpuMesh* m = Upload(*d.mesh);
         if (!m || size_t(d.submesh) >= m->ranges.size() || !m->ranges[d.submesh].second) return;
+        if (view.depthOnly) {
+            DrawDepth(d, *m);
+            return;
+        }
         const Material& mat = *d.material;
-        Program* p = &lit;
-        if (mat.shader == ShaderKind::Particle) p = &particle;
-        if (mat.shader == ShaderKind::Lines) p = &lines;
-        Program* custom = mat.program.empty() ? nullptr : CustomProgram(mat.program);
-        if (custom) p = custom;
-        if (d.bonePalette && p == &lit) p = &litSkinned;
+        const uint32_t shadowFlag = (shadowsOn && d.receiveShadows) ? kReceiveShadows : 0u;
+        Program* p = nullptr;
+        Program* custom = nullptr;
+        if (mat.shader == ShaderKind::Lines) {
+            p = &lines;
+        } else if (ProgramFamily* f = mat.program.empty() ? nullptr : CustomFamily(mat.program)) {
+            custom = p = Variant(*f, shadowFlag | KeywordFlags(*f, mat, d.overrides));
+        }
+        if (!p && mat.shader == ShaderKind::Particle) p = &particle;
+        if (!p) {
+            TexturePtr tex = mat.GetTexture("_MainTex");
+            if (d.overrides && d.overrides->GetTexture("_MainTex")) tex = d.overrides->GetTexture("_MainTex");
+            p = Variant(d.bonePalette ? litSkinned : lit, shadowFlag | (tex ? kTextured : 0u));
+            if (!p) return;
+        }
         UseProgram(*p);
         if (d.bonePalette) SetBones(*p, d);
 
@@ -253,7 +326,6 @@ public:
         if (p != &lines) {
             glUniform1f(p->Loc("uLit"), mat.shader == ShaderKind::Lit ? 1.0f : 0.0f);
             glUniform1f(p->Loc("uTwoSided"), mat.doubleSided ? 1.0f : 0.0f);
-            glUniform1f(p->Loc("uShadowOn"), (shadowsOn && d.receiveShadows) ? 1.0f : 0.0f);
             if (custom) ApplyCustomProperties(*p, mat, d.overrides);
             else ApplyProperties(*p, mat, d.overrides);
         }
@@ -261,6 +333,28 @@ public:
         GLenum prim = mat.shader == ShaderKind::Lines ? GL_LINES : GL_TRIANGLES;
         glDrawElements(prim, GLsizei(m->ranges[d.submesh].second), GL_UNSIGNED_INT,
                        reinterpret_cast<void*>(m->ranges[d.submesh].first * sizeof(uint32_t)));
+    }
+
+    // Depth only, the shapes grown sideways by the view's inflation.
+    void DrawDepth(const DrawItem& d, const GpuMesh& m) {
+        Program* p = d.bonePalette ? &depthSkinned : &depth;
+        glUseProgram(p->id);
+        currentProgram = nullptr;
+        SetMat4(*p, "uLightViewProjection", view.viewProjection);
+        glUniform1f(p->Loc("uInflate"), view.depthInflate);
+        if (d.bonePalette) SetBones(*p, d);
+        SetMat4(*p, "uModel", d.model);
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+        if (d.material && d.material->doubleSided)
+            glDisable(GL_CULL_FACE);
+        else {
+            glEnable(GL_CULL_FACE);
+            glCullFace(GL_BACK);
+        }
+        glBindVertexArray(m.vao);
+        glDrawElements(GL_TRIANGLES, GLsizei(m.ranges[d.submesh].second), GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(m.ranges[d.submesh].first * sizeof(uint32_t)));
     }
 
     void DrawSky() override {
@@ -289,9 +383,11 @@ public:
     void Blit(RenderTarget& src, RenderTarget* dst, const Material* material, RenderTarget* extra) override {
         GpuTarget* s = Target(src);
         if (!s) return;
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         BindTarget(dst, dst ? dst->Width() : screenW, dst ? dst->Height() : screenH);
-        if (material && !material->program.empty())
-            if (Program* custom = CustomProgram(material->program)) {
+        ProgramFamily* family = material && !material->program.empty() ? CustomFamily(material->program) : nullptr;
+        if (family)
+            if (Program* custom = Variant(*family, KeywordFlags(*family, *material, nullptr))) {
                 UseProgram(*custom);
                 glDisable(GL_DEPTH_TEST);
                 glDisable(GL_BLEND);
@@ -319,6 +415,22 @@ public:
                 currentProgram = nullptr;
                 return;
             }
+        Color tint = material ? material->GetColor("_Color") : Color::White();
+        // A plain copy (the upscale of a smaller picture) skips the tint's multiply.
+        if (tint == Color::White()) {
+            glUseProgram(copy.id);
+            glDisable(GL_DEPTH_TEST);
+            glDisable(GL_BLEND);
+            glDisable(GL_CULL_FACE);
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, s->color);
+            glUniform1i(copy.Loc("uSource"), 0);
+            glBindVertexArray(emptyVao);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+            glEnable(GL_DEPTH_TEST);
+            currentProgram = nullptr;
+            return;
+        }
         UseProgram(blit);
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_BLEND);
@@ -326,7 +438,6 @@ public:
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, s->color);
         glUniform1i(blit.Loc("uSource"), 0);
-        Color tint = material ? material->GetColor("_Color") : Color::White();
         glUniform4f(blit.Loc("_Color"), tint.r, tint.g, tint.b, tint.a);
         glBindVertexArray(emptyVao);
         glDrawArrays(GL_TRIANGLES, 0, 3);
@@ -380,6 +491,7 @@ public:
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiEbo);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(list.indices.size() * sizeof(uint32_t)), list.indices.data(), GL_STREAM_DRAW);
         BindTarget(nullptr, w, h);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glUseProgram(ui.id);
         currentProgram = nullptr;
         glUniform2f(ui.Loc("uScreen"), float(w), float(h));
@@ -422,10 +534,10 @@ public:
     }
 
 private:
-    bool Link(Program& p, const char* vs, const char* fs, std::string& error) {
-        GLuint v = Compile(GL_VERTEX_SHADER, ShaderSource(vs, gles), error);
+    bool Link(Program& p, const char* vs, const char* fs, std::string& error, const std::string& defines = {}) {
+        GLuint v = Compile(GL_VERTEX_SHADER, ShaderSource(vs, gles, defines), error);
         if (!v) return false;
-        GLuint f = Compile(GL_FRAGMENT_SHADER, ShaderSource(fs, gles), error);
+        GLuint f = Compile(GL_FRAGMENT_SHADER, ShaderSource(fs, gles, defines), error);
         if (!f) {
             glDeleteShader(v);
             return false;
@@ -461,6 +573,16 @@ private:
         SetColor3(p, "uFogColor", view.fog.color);
         glUniform3f(p.Loc("uFogParams"), view.fog.start, view.fog.end, view.fog.enabled ? 1.0f : 0.0f);
         glUniform1f(p.Loc("uShadowStrength"), view.shadowStrength);
+        glUniform4f(p.Loc("uViewSize"), float(view.width), float(view.height), 1.0f / float(std::max(1, view.width)),
+                    1.0f / float(std::max(1, view.height)));
+        glUniform2f(p.Loc("uClipPlanes"), view.nearClip, view.farClip);
+        // Unit 8: the reflection probe's image.
+        glUniform1f(p.Loc("uReflectionOn"), view.reflection ? 1.0f : 0.0f);
+        if (GLint loc = p.Loc("uReflectionMap"); loc >= 0) {
+            glUniform1i(loc, 8);
+            glActiveTexture(GL_TEXTURE8);
+            glBindTexture(GL_TEXTURE_2D, view.reflection ? TextureId(*view.reflection) : white);
+        }
         // Unit 0: main texture; unit 7: the shadow map.
         glUniform1i(p.Loc("_MainTex"), 0);
         glUniform1i(p.Loc("uShadowMap"), 7);
@@ -486,35 +608,68 @@ private:
         if (over && over->GetTexture("_MainTex")) tex = over->GetTexture("_MainTex");
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, tex ? TextureId(*tex) : white);
-        // Untextured materials skip the fetch altogether.
-        glUniform1f(p.Loc("uTextured"), tex ? 1.0f : 0.0f);
     }
 
-    // Compiled on first use; a program that fails is logged once and drawn with the
-    // built-in one from then on.
-    Program* CustomProgram(const std::string& name) {
+    // A library program, read on first use; null when the library has none of that name.
+    ProgramFamily* CustomFamily(const std::string& name) {
         if (customVersion != ShaderLibrary::Version()) {
-            for (auto& [_, p] : customPrograms)
-                if (p && p->id) glDeleteProgram(p->id);
+            for (auto& [_, f] : customPrograms) FreeFamily(f);
             customPrograms.clear();
             customVersion = ShaderLibrary::Version();
             currentProgram = nullptr;
         }
         auto it = customPrograms.find(name);
-        if (it != customPrograms.end()) return it->second.get();
-        std::unique_ptr<Program> prog;
-        if (const ShaderProgramSource* src = ShaderLibrary::Find(name)) {
-            prog = std::make_unique<Program>();
-            std::string error;
-            if (!Link(*prog, src->vertex.c_str(), src->fragment.c_str(), error)) {
-                Log::Warn("Shader program " + name + " failed: " + error);
-                if (prog->id) glDeleteProgram(prog->id);
-                prog.reset();
+        if (it == customPrograms.end()) {
+            ProgramFamily f;
+            f.name = name;
+            if (const ShaderProgramSource* src = ShaderLibrary::Find(name)) {
+                f.vertex = src->vertex;
+                f.fragment = src->fragment;
+                f.keywords = SourceKeywords(f.vertex + "\n" + f.fragment);
             }
+            it = customPrograms.emplace(name, std::move(f)).first;
+        }
+        return it->second.vertex.empty() ? nullptr : &it->second;
+    }
+
+    // The bits of the family's keywords that are on in the material (or its overrides).
+    static uint32_t KeywordFlags(const ProgramFamily& f, const Material& mat, const PropertySet* over) {
+        uint32_t flags = 0;
+        for (size_t i = 0; i < f.keywords.size(); ++i) {
+            float v = mat.GetFloat(f.keywords[i], 0.0f);
+            if (over) v = over->GetFloat(f.keywords[i], v);
+            if (v > 0.5f) flags |= 1u << (kFirstKeywordBit + int(i));
+        }
+        return flags;
+    }
+
+    // The program of that combination, built on first use. One that fails to build is
+    // logged once and stays null (the caller falls back to a built-in program).
+    Program* Variant(ProgramFamily& f, uint32_t flags, std::string* errorOut = nullptr) {
+        auto it = f.variants.find(flags);
+        if (it != f.variants.end()) return it->second.get();
+        std::string defines;
+        if (flags & kReceiveShadows) defines += "#define RECEIVE_SHADOWS 1\n";
+        if (flags & kTextured) defines += "#define TEXTURED 1\n";
+        for (size_t i = 0; i < f.keywords.size(); ++i)
+            if (flags & (1u << (kFirstKeywordBit + int(i)))) defines += "#define " + f.keywords[i] + " 1\n";
+        auto prog = std::make_unique<Program>();
+        std::string error;
+        if (!Link(*prog, f.vertex.c_str(), f.fragment.c_str(), error, defines)) {
+            Log::Warn("Shader program " + f.name + " failed: " + error);
+            if (errorOut) *errorOut = error;
+            if (prog->id) glDeleteProgram(prog->id);
+            prog.reset();
         }
         Program* raw = prog.get();
-        customPrograms.emplace(name, std::move(prog));
+        f.variants.emplace(flags, std::move(prog));
         return raw;
+    }
+
+    void FreeFamily(ProgramFamily& f) {
+        for (auto& [_, p] : f.variants)
+            if (p && p->id) glDeleteProgram(p->id);
+        f.variants.clear();
     }
 
     // Every named value of the material, then of the overrides, goes to the uniform of the
@@ -538,6 +693,19 @@ private:
                 glBindTexture(GL_TEXTURE_2D, *t ? TextureId(**t) : white);
                 glUniform1i(loc, u);
                 mainBound |= u == 0;
+            } else if (auto* tt = std::get_if<TargetTexture>(&value)) {
+                // Only a target some camera has already drawn: creating one here would bind
+                // its framebuffer in the middle of this view. Until then it reads as white
+                // (depth 1: nothing there).
+                int u = unit++;
+                if (u > 6) continue;
+                GLuint id = white;
+                if (tt->target)
+                    if (auto it = targets.find(tt->target->Id()); it != targets.end())
+                        id = tt->depth ? (it->second.depth ? it->second.depth : white) : it->second.color;
+                glActiveTexture(GLenum(GL_TEXTURE0 + u));
+                glBindTexture(GL_TEXTURE_2D, id);
+                glUniform1i(loc, u);
             }
         }
         if (!mainBound) {
@@ -691,9 +859,10 @@ private:
     void SetColor3(Program& p, const char* n, const Color& c) { glUniform3f(p.Loc(n), c.r, c.g, c.b); }
 
     bool gles;
-    Program lit, particle, lines, shadow, sky, blit, litSkinned, shadowSkinned, ui;
+    Program particle, lines, shadow, sky, blit, copy, shadowSkinned, ui, depth, depthSkinned;
+    ProgramFamily lit, litSkinned;
     GLuint uiVao = 0, uiVbo = 0, uiEbo = 0;
-    std::unordered_map<std::string, std::unique_ptr<Program>> customPrograms;
+    std::unordered_map<std::string, ProgramFamily> customPrograms;
     uint64_t customVersion = 0;
     Program* currentProgram = nullptr;
     GLuint emptyVao = 0, white = 0, shadowFbo = 0, shadowDepth = 0;

@@ -45,6 +45,11 @@ TexturePtr PropertySet::GetTexture(std::string_view name) const {
     return nullptr;
 }
 
+const TargetTexture* PropertySet::GetTargetTexture(std::string_view name) const {
+    auto it = values.find(name);
+    return it == values.end() ? nullptr : std::get_if<TargetTexture>(&it->second);
+}
+
 void PropertySet::Overlay(const PropertySet& other) {
     for (auto& [k, v] : other.values) Set(k, v);
 }

@@ -19,7 +19,7 @@ enum class ShaderKind {
     Lines,     // debug lines, vertex colour, no depth write
 };
 
-using MaterialValue = std::variant<float, Color, Vec4, TexturePtr>;
+using MaterialValue = std::variant<float, Color, Vec4, TexturePtr, TargetTexture>;
 
 // Named values with typed access. A name holds one type; setting another type replaces it.
 class PropertySet {
@@ -28,11 +28,16 @@ public:
     void SetColor(std::string_view name, const Color& v) { Set(name, v); }
     void SetVector(std::string_view name, const Vec4& v) { Set(name, v); }
     void SetTexture(std::string_view name, TexturePtr v) { Set(name, std::move(v)); }
+    // A render target's colour or depth as a texture (programs of the library read it).
+    void SetTargetTexture(std::string_view name, RenderTargetPtr target, bool depth) {
+        Set(name, TargetTexture{std::move(target), depth});
+    }
     // Typed reads; the fallback when the name is absent or holds another type.
     float GetFloat(std::string_view name, float fallback = 0.0f) const;
     Color GetColor(std::string_view name, const Color& fallback = Color::White()) const;
     Vec4 GetVector(std::string_view name, const Vec4& fallback = Vec4(0.0f)) const;
     TexturePtr GetTexture(std::string_view name) const;
+    const TargetTexture* GetTargetTexture(std::string_view name) const;
     bool Has(std::string_view name) const { return values.find(name) != values.end(); }
     void Remove(std::string_view name);
     bool IsEmpty() const { return values.empty(); }

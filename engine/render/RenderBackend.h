@@ -48,6 +48,13 @@ struct FogSettings {
 struct ViewState {
     Mat4 view{1.0f}, projection{1.0f}, viewProjection{1.0f};
     Vec3 cameraPosition{0.0f};
+    float nearClip = 0.3f, farClip = 1000.0f;
+    // Every draw writes depth only, through the built-in depth program (a capture camera).
+    bool depthOnly = false;
+    float depthInflate = 0.0f;  // metres the shapes grow sideways in a depth-only view
+    // The environment reflected by glossy programs: a latitude-longitude image of the sky
+    // around the scene (null: none; programs then use their own sky colour).
+    TexturePtr reflection;
     RenderTarget* target = nullptr;  // null = screen
     int width = 1, height = 1;
     CameraClear clear = CameraClear::Sky;
@@ -115,7 +122,7 @@ public:
 std::unique_ptr<RenderBackend> CreateGLRenderBackend(bool gles = false);
 
 // Shader text for one target: the common body with the #version/precision header of
-// desktop GL 3.3 core or GLSL ES 3.0.
-std::string ShaderSource(const char* body, bool gles);
+// desktop GL 3.3 core or GLSL ES 3.0, then the given #define lines.
+std::string ShaderSource(const char* body, bool gles, const std::string& defines = {});
 
 }  // namespace vantor

@@ -5,6 +5,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/render/QualitySettings.h"
+#include "engine/render/ReflectionProbe.h"
 #include "engine/render/Screenshot.h"
 #include "engine/render/SkinnedMeshRenderer.h"
 
@@ -124,10 +125,13 @@ void Renderer::UpdateStaticBatches(const std::vector<MeshRenderer*>& renderers) 
     for (MeshRenderer* r : renderers)
         if (r->isStatic && r->mesh && !r->HasAnyOverrides() && r->IsActiveAndEnabled())
             signature.emplace_back(r, (r->mesh->Id() * 1000003u + r->mesh->Version()) * 31u +
-                                          (r->lodMesh ? r->lodMesh->Id() * 7919u + r->lodMesh->Version() : 0u));
+                                          (r->lodMesh ? r->lodMesh->Id() * 7919u + r->lodMesh->Version() : 0u) +
+                                          uint64_t(r->Owner().Layer()) * 0x9E3779B97F4A7C15ull);
     if (signature == staticSignature) return;
     staticSignature = std::move(signature);
     staticBatches.clear();
+    staticLayers.clear();
+    for (auto& [r, _] : staticSignature) staticLayers[r] = r->Owner().Layer();
 
     struct Key {
         uint64_t material;
@@ -190,6 +194,13 @@ void Renderer::OnRender() {
     for (DirectionalLight* l : engine.FindObjectsOfType<DirectionalLight>())
         if (l->IsActiveAndEnabled()) {
             light = l;
+            break;
+        }
+
+    frameReflection = nullptr;
+    for (ReflectionProbe* p : engine.FindObjectsOfType<ReflectionProbe>())
+        if (p->IsActiveAndEnabled() && p->texture) {
+            frameReflection = p->texture;
             break;
         }
 
@@ -259,7 +270,26 @@ void Renderer::RemoveOverlay(int id) {
     std::erase_if(overlays, [id](const auto& o) { return o.first == id; });
 }
 
+void Renderer::RenderDepth(RenderTarget& target, const Mat4& view, const Mat4& projection, const std::vector<DrawItem>& items,
+                           float inflate) {
+    ViewState vs;
+    vs.view = view;
+    vs.projection = projection;
+    vs.viewProjection = projection * view;
+    vs.cameraPosition = Vec3(glm::inverse(view)[3]);
+    vs.target = &target;
+    vs.width = target.Width();
+    vs.height = target.Height();
+    vs.clear = CameraClear::SolidColor;
+    vs.depthOnly = true;
+    vs.depthInflate = inflate;
+    backend->BeginView(vs);
+    for (const DrawItem& d : items)
+        if (d.mesh) Submit(d);
+}
+
 void Renderer::RenderCamera(Camera& camera, const DirectionalLight* light) {
+    if (camera.shouldRender && !camera.shouldRender()) return;
     if (camera.onPreCull) camera.onPreCull();
     RenderCameraView(camera, light);
     if (camera.onPostRender) camera.onPostRender();
@@ -285,6 +315,13 @@ void Renderer::RenderCameraView(Camera& camera, const DirectionalLight* light) {
     vs.projection = camera.ProjectionMatrix(float(width) / float(height));
     vs.viewProjection = vs.projection * vs.view;
     vs.cameraPosition = camera.GetTransform().Position();
+    vs.nearClip = camera.nearClipPlane;
+    vs.farClip = camera.farClipPlane;
+    // A depth capture sees only opaque shapes: no sun, no shadow, no sky, nothing blended.
+    const bool depthOnly = camera.replacementShader == ReplacementShader::Depth;
+    vs.depthOnly = depthOnly;
+    vs.depthInflate = camera.replacementInflate;
+    vs.reflection = frameReflection;
     vs.target = target;
     vs.width = width;
     vs.height = height;
@@ -311,8 +348,9 @@ void Renderer::RenderCameraView(Camera& camera, const DirectionalLight* light) {
 
     std::vector<DrawItem> opaque, transparent, casters;
     auto add = [&](const DrawItem& d, bool visible, bool cast) {
-        if (cast) casters.push_back(d);
+        if (cast && !depthOnly) casters.push_back(d);
         if (!visible) return;
+        if (depthOnly && d.material->blend != BlendMode::Opaque) return;
         if (d.material->blend == BlendMode::Opaque)
             opaque.push_back(d);
         else
@@ -321,6 +359,8 @@ void Renderer::RenderCameraView(Camera& camera, const DirectionalLight* light) {
 
     const bool staticCast = QualitySettings::shadowStaticCasters;
     for (const StaticBatch& b : staticBatches) {
+        // A capture sees a layer or two: what it cannot see costs it nothing.
+        if (depthOnly && !LayerVisible(camera.cullingMask, b.layer)) continue;
         const float dist = DistanceToBounds(camPos, b.bounds);
         const bool inBand = (b.maxDistance <= 0.0f || dist < b.maxDistance) && dist >= b.minDistance;
         if (b.minDistance > 0.0f && !inBand) continue;  // a far copy seen from near: the near one casts
@@ -336,7 +376,10 @@ void Renderer::RenderCameraView(Camera& camera, const DirectionalLight* light) {
 
     for (MeshRenderer* r : engine.FindObjectsOfType<MeshRenderer>()) {
         if (!r->IsActiveAndEnabled() || !r->mesh || r->materials.empty()) continue;
+        if (depthOnly && !LayerVisible(camera.cullingMask, r->Owner().Layer())) continue;
         bool batched = r->isStatic && !r->HasAnyOverrides();
+        if (batched)
+            if (auto it = staticLayers.find(r); it != staticLayers.end() && it->second != r->Owner().Layer()) batched = false;
         if (batched) {
             // Transparent submeshes of static renderers are not merged.
             bool anyTransparent = false;
@@ -381,7 +424,7 @@ void Renderer::RenderCameraView(Camera& camera, const DirectionalLight* light) {
         }
     }
 
-    for (SkidMarks* s : engine.FindObjectsOfType<SkidMarks>()) {
+    for (SkidMarks* s : depthOnly ? std::vector<SkidMarks*>{} : engine.FindObjectsOfType<SkidMarks>()) {
         if (!s->IsActiveAndEnabled() || s->GetMesh().TriangleCount(0) == 0) continue;
         if (culled(s->GetMesh().GetBounds(), s->Owner().Layer())) continue;
         DrawItem d;
@@ -392,7 +435,7 @@ void Renderer::RenderCameraView(Camera& camera, const DirectionalLight* light) {
     }
 
     const Vec3 camRight = camera.GetTransform().Right(), camUp = camera.GetTransform().Up();
-    for (ParticleSystem* p : engine.FindObjectsOfType<ParticleSystem>()) {
+    for (ParticleSystem* p : depthOnly ? std::vector<ParticleSystem*>{} : engine.FindObjectsOfType<ParticleSystem>()) {
         if (!p->IsActiveAndEnabled() || p->ParticleCount() == 0) continue;
         if (culled(p->WorldBounds(), p->Owner().Layer())) continue;
         auto& mesh = particleMeshes[p];
@@ -406,7 +449,7 @@ void Renderer::RenderCameraView(Camera& camera, const DirectionalLight* light) {
     }
 
     // Sun and its shadow map, fitted to the near part of this view.
-    if (light) {
+    if (light && !depthOnly) {
         vs.hasLight = true;
         vs.lightDirection = Math::Normalize(light->GetTransform().Forward());
         vs.lightColor = Color(light->color.r * light->intensity, light->color.g * light->intensity,
@@ -459,7 +502,7 @@ void Renderer::RenderCameraView(Camera& camera, const DirectionalLight* light) {
     });
     for (auto& d : opaque) Submit(d);
     // The sky goes behind what is already drawn, so covered pixels are never shaded.
-    if (vs.clear == CameraClear::Sky) {
+    if (vs.clear == CameraClear::Sky && !depthOnly) {
         backend->DrawSky();
         ++stats.drawCalls;
         stats.triangles += 1;
@@ -469,7 +512,7 @@ void Renderer::RenderCameraView(Camera& camera, const DirectionalLight* light) {
         return a.sortDepth > b.sortDepth;
     });
     for (auto& d : transparent) Submit(d);
-    if (lineMesh.TriangleCount(0) > 0 || !lineMesh.Data().positions.empty()) {
+    if (!depthOnly && (lineMesh.TriangleCount(0) > 0 || !lineMesh.Data().positions.empty())) {
         DrawItem d;
         d.mesh = &lineMesh;
         d.material = &lineMaterial;

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/render/Camera.h"
@@ -58,6 +59,12 @@ public:
     // A material with a library program draws the copy (see RenderBackend::Blit).
     void Blit(RenderTarget& source, RenderTarget* destination, const Material* material = nullptr,
               RenderTarget* extra = nullptr);
+    // Draws the meshes into target's depth (cleared first) seen through view and projection,
+    // and nothing into its colour: a depth image for the shaders of a camera about to render.
+    // No culling: the caller's list is short. Items need only mesh, submesh, model (or bones).
+    // inflate grows every shape sideways by that many metres (see ReplacementShader::Depth).
+    void RenderDepth(RenderTarget& target, const Mat4& view, const Mat4& projection, const std::vector<DrawItem>& items,
+                     float inflate = 0.0f);
     // A screen-sized scratch target, reused between frames.
     RenderTarget& TemporaryTarget(int index, int width, int height);
 
@@ -116,6 +123,10 @@ private:
 
     std::vector<StaticBatch> staticBatches;
     std::vector<std::pair<const MeshRenderer*, uint64_t>> staticSignature;
+    // The layer each batched renderer was merged under: one moved to another layer for the
+    // length of a camera's render (a capture) is drawn on its own by that camera.
+    std::unordered_map<const MeshRenderer*, int> staticLayers;
+    TexturePtr frameReflection;  // the first active probe's image, this frame
     std::map<const ParticleSystem*, std::unique_ptr<Mesh>> particleMeshes;
     std::vector<Line_> lines;
     Mesh lineMesh;

@@ -5,17 +5,18 @@
 
 namespace vantor {
 
-std::string ShaderSource(const char* body, bool gles) {
+std::string ShaderSource(const char* body, bool gles, const std::string& defines) {
     std::string s = gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2DShadow;\n"
                          : "#version 330 core\n";
-    return s + body;
+    return s + defines + body;
 }
 
 namespace shaders {
 
 // Lighting is worked out per vertex: the game's surfaces are flat-shaded low-poly faces, so
 // this equals per-pixel diffuse, and software renderers pay per interpolated value. Only the
-// shadow test and the texture stay per pixel.
+// shadow test and the texture stay per pixel, each compiled in only where it is used
+// (RECEIVE_SHADOWS, TEXTURED).
 const char* LitVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -68,9 +69,13 @@ void main() {
     vBase = vec4(base + _Emission.rgb, albedo.a);
     vSun = vec4(sun, fog);
     vUV = aUV * _Tiling.xy + _Tiling.zw;
+#ifdef RECEIVE_SHADOWS
     // Orthographic light: w is 1. The bias grows on faces turned from the sun.
     vec3 sp = (uLightViewProjection * world).xyz * 0.5 + 0.5;
     vShadow = vec3(sp.xy, sp.z - (0.0012 + 0.003 * (1.0 - ndl)));
+#else
+    vShadow = vec3(0.0);
+#endif
     gl_Position = uViewProjection * world;
 }
 )";
@@ -82,24 +87,23 @@ in vec2 vUV;
 in vec3 vShadow;
 uniform sampler2D _MainTex;
 uniform sampler2DShadow uShadowMap;
-uniform float uShadowOn;
 uniform float uShadowStrength;
-uniform float uTextured;
 uniform vec3 uFogColor;
 layout(location = 0) out vec4 fragColor;
 
 void main() {
-    float sh = 1.0;
-    if (uShadowOn > 0.5 && vShadow.x > 0.0 && vShadow.x < 1.0 && vShadow.y > 0.0 && vShadow.y < 1.0 && vShadow.z < 1.0)
+    vec3 color = vBase.rgb + vSun.rgb;
+#ifdef RECEIVE_SHADOWS
+    if (vShadow.x > 0.0 && vShadow.x < 1.0 && vShadow.y > 0.0 && vShadow.y < 1.0 && vShadow.z < 1.0)
         // One filtered compare: the sampler blends the four nearest results.
-        sh = 1.0 - uShadowStrength * (1.0 - texture(uShadowMap, vShadow));
-    vec3 color = vBase.rgb + vSun.rgb * sh;
+        color = vBase.rgb + vSun.rgb * (1.0 - uShadowStrength * (1.0 - texture(uShadowMap, vShadow)));
+#endif
     float alpha = vBase.a;
-    if (uTextured > 0.5) {
-        vec4 t = texture(_MainTex, vUV);
-        color *= t.rgb;
-        alpha *= t.a;
-    }
+#ifdef TEXTURED
+    vec4 t = texture(_MainTex, vUV);
+    color *= t.rgb;
+    alpha *= t.a;
+#endif
     fragColor = vec4(mix(color, uFogColor, vSun.a), alpha);
 }
 )";
@@ -148,6 +152,24 @@ layout(location = 0) out vec4 fragColor;
 void main() { fragColor = vec4(1.0); }
 )";
 
+// A depth capture's shapes, grown sideways by uInflate metres along their normals: water
+// just beside a thing then finds it close behind, so what reads the image can ring the
+// thing instead of stopping at its outline.
+const char* DepthVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+uniform mat4 uModel;
+uniform mat4 uLightViewProjection;
+uniform float uInflate;
+void main() {
+    vec4 world = uModel * vec4(aPosition, 1.0);
+    vec2 side = (mat3(uModel) * aNormal).xz;
+    float l = length(side);
+    if (l > 1e-4) world.xz += side / l * uInflate;
+    gl_Position = uLightViewProjection * world;
+}
+)";
+
 // Full-screen triangle from the vertex id: no buffers needed.
 const char* FullscreenVertex = R"(
 uniform mat4 uInverseViewProjection;
@@ -188,6 +210,24 @@ uniform sampler2D uSource;
 uniform vec4 _Color;
 layout(location = 0) out vec4 fragColor;
 void main() { fragColor = texture(uSource, vNdc * 0.5 + 0.5) * _Color; }
+)";
+
+// A plain copy: the full-screen triangle with its texture coordinate from the vertex stage,
+// so a pixel does one fetch and nothing else.
+const char* CopyVertex = R"(
+out vec2 vUV;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    vUV = p;
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* CopyFragment = R"(
+in vec2 vUV;
+uniform sampler2D uSource;
+layout(location = 0) out vec4 fragColor;
+void main() { fragColor = texture(uSource, vUV); }
 )";
 
 std::string SkinnedVertex(const char* body) {

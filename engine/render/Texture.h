@@ -73,4 +73,12 @@ private:
 
 using RenderTargetPtr = std::shared_ptr<RenderTarget>;
 
+// What a capture camera drew, read by a material: its colour or its depth image (depth
+// reads as 0..1 in the red channel, 1 where nothing was drawn).
+struct TargetTexture {
+    RenderTargetPtr target;
+    bool depth = false;
+    bool operator==(const TargetTexture&) const = default;
+};
+
 }  // namespace vantor

@@ -1,5 +1,7 @@
 #include "game/cameras/ShadowSettings.h"
 
+#include "game/cameras/CameraDepthCapture.h"
+
 namespace vantor {
 
 std::optional<RenderQuality> ParseRenderQuality(std::string_view name) {
@@ -63,9 +65,17 @@ ShadowSettings ShadowSettings::ForQuality(RenderQuality q) {
 
 void ApplyRenderQuality(RenderQuality q) {
     ShadowSettings::Set(ShadowSettings::ForQuality(q));
-    // Phone games draw below the screen's size where pixels cost more than the device has:
-    // four fifths across is two thirds of the pixels, scaled up with filtering.
-    QualitySettings::renderScale = q == RenderQuality::High ? 1.0f : (q == RenderQuality::Default ? 0.8f : 0.67f);
+    // The default draws straight into the window at its own size. A software renderer pays
+    // for the pass that scales a smaller picture up about as much as for drawing those
+    // pixels itself (measured: four fifths across plus the upscale was slower than full
+    // size), so only the low setting draws smaller: two thirds across, under half the
+    // pixels, scaled up with filtering.
+    QualitySettings::renderScale = q == RenderQuality::Low ? 0.67f : 1.0f;
+    // The sea's shore foam: the whole capture (floating cars too) at a quarter of the screen
+    // or half on strong machines; on low only the standing things, from a fixed list, at an
+    // eighth.
+    WaterDepthSettings::captureDownSample = q == RenderQuality::High ? 2 : (q == RenderQuality::Default ? 4 : 0);
+    WaterDepthSettings::bufferDownSample = q == RenderQuality::Low ? 8 : 0;
 }
 
 }  // namespace vantor

@@ -1,11 +1,13 @@
 #include "game/cameras/VelkCamera.h"
 
 #include "engine/audio/AudioListener.h"
+#include "game/cameras/CameraCullingDistances.h"
 #include "game/cameras/CameraFXController.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/time/Engine.h"
 #include "engine/time/Time.h"
+#include "engine/scene/Layers.h"
 #include "game/core/TouchHelper.h"
 
 namespace vantor {
@@ -39,6 +41,8 @@ Quat LookBack(const Vec3& offset) { return Math::LookRotation(-offset, Vector3::
 // The tween library's default ease.
 float OutQuad(float t) { return 1.0f - (1.0f - t) * (1.0f - t); }
 
+constexpr float kPropsCullDistance = 450.0f;
+
 }  // namespace
 
 VelkCamera* VelkCamera::CreateRig(Engine& engine, const std::string& name) {
@@ -63,6 +67,9 @@ VelkCamera* VelkCamera::CreateRig(Engine& engine, const std::string& name) {
     cam->farClipPlane = 1500.0f;
     // The boost flash, the wasted look and the view under the sea.
     CameraFXController::AddTo(*lens);
+    // Scenery props (towers, signs, fans) are a few pixels at this range: not drawn past it.
+    if (const int props = Layers::FromName("Props"); props >= 0)
+        lens->AddComponent<CameraCullingDistances>()->datas = {{1u << props, kPropsCullDistance}};
     // The player hears the game from the lens: 3D sounds (the engine first) keep their
     // level as the car drives away from where the track began.
     lens->AddComponent<AudioListener>();

@@ -22,6 +22,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/scene/Component.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/time/Engine.h"
 
 namespace vantor {
@@ -60,6 +61,11 @@ public:
     void OnCreate() final {
         T* self = static_cast<T*>(this);
         T* current = instance.Get();
+        // One on its way out (its level is being replaced this frame) no longer counts.
+        if (current && GoingAway(current->Owner())) {
+            instance = Ref<T>();
+            current = nullptr;
+        }
         if (current && current != self) {
             Log::Info("Duplicate Singleton: Destroy " + Owner().name);
             GetEngine().DestroyImmediate(&Owner());
@@ -74,6 +80,11 @@ public:
 
 protected:
     virtual void OnSingletonCreate() {}
+    static bool GoingAway(const SceneObject& o) {
+        for (const Transform* t = &o.GetTransform(); t; t = t->Parent())
+            if (t->Owner().IsDestroyRequested()) return true;
+        return false;
+    }
 
 private:
     static inline Ref<T> instance;

@@ -21,6 +21,7 @@
 #include "game/audio/SoundBank.h"
 #include "game/cameras/CameraFXController.h"
 #include "game/cameras/TPSCamera.h"
+#include "game/cameras/CameraDepthCapture.h"
 #include "game/cameras/VelkCamera.h"
 #include "game/character/CarInteractable.h"
 #include "game/character/CarInteractor.h"
@@ -39,6 +40,7 @@
 #include "game/services/AppEventTracker.h"
 #include "game/services/RemoteConfigControl.h"
 #include "game/services/ShopAndPopups.h"
+#include "game/water/OceanRendering.h"
 #include "game/session/CharacterVolumeEnterCar.h"
 #include "game/session/FalloutPlane.h"
 #include "game/session/LandingPlatform.h"
@@ -174,6 +176,9 @@ void Vantor::LoadLevel() {
     }
     built = BuildLevel(engine, *data);
     ++loadCount;
+    // The sea follows the chase camera, whose underwater view takes this level's water.
+    if (built.level && velkCamera && velkCamera->cameraTransform)
+        ConnectOceanToCamera(*built.level, *velkCamera->cameraTransform.Get());
     std::shared_ptr<UserData> save = UserData::current;
     const std::vector<std::string> selected =
         save ? save->carData.selectedCarIds : std::vector<std::string>(CarData::defaultCarIds);
@@ -427,6 +432,7 @@ void Vantor::ResetTrack() {
         if (LandingPlatform* p = built.level ? built.level->landingPlatform.Get() : nullptr) p->StopVFX();
     TrackLevelGlobalEvent::ClearFlags();
     TrackLevelGlobalEvent::NotifyEventReset();
+    if (CameraDepthCapture* c = CameraDepthCapture::Current()) c->CleanDeadObjects();
 }
 
 void Vantor::Replay() {
@@ -1102,6 +1108,13 @@ void Vantor::OnFrame() {
         (state == SessionState::OnFoot || state == SessionState::Driving))
         PauseGame();
     WatchFalls();
+    // The sea is drawn round the lens on screen: the on-foot camera's while walking.
+    if (built.level) {
+        const bool onFoot = tpsCamera && tpsCamera->Owner().ActiveInHierarchy() && tpsCamera->cameraTransform;
+        SceneObject* lens = onFoot ? tpsCamera->cameraTransform.Get()
+                                   : (velkCamera && velkCamera->cameraTransform ? velkCamera->cameraTransform.Get() : nullptr);
+        if (lens) FollowLensWithOcean(*built.level, *lens);
+    }
     if (pendingMusicTrack >= 0)
         if (AudioSource* source = musicSource.Get())
             if (auto clip = SoundBank::Instance().TryMusicTrack(pendingMusicTrack)) {

@@ -11,6 +11,8 @@
 #include "game/core/TrackLevelGlobalEvent.h"
 #include "game/vehicle/Velk_CarController.h"
 #include "game/water/ContactWaterHandler.h"
+#include "game/water/OceanRendering.h"
+#include "engine/render/ParticleSystem.h"
 
 namespace vantor {
 namespace {
@@ -108,7 +110,7 @@ void OceanCollison::OnTriggerEnter(Collider& other) {
     ContactWaterHandler* h = HandlerFor(other);
     if (!h) {
         h = vehicle ? MakeCarHandler(other, *body) : MakeCharacterHandler(other, *body, *ragdoll);
-        contactWaterHandlers[&other] = h;
+        Register(other, h);
     }
     h->isTriggerSurface = true;
     if (Math::Magnitude(body->Velocity()) > 15.0f)
@@ -138,7 +140,37 @@ void OceanCollison::OnTriggerLeave(Collider& other) {
         h->OnExit();
         GetEngine().Destroy(&h->Owner());
     }
-    contactWaterHandlers.erase(it);
+    Unregister(other);
+}
+
+// The foam capture runs while anything floats: one mark per handler.
+void OceanCollison::Register(const Collider& c, ContactWaterHandler* h) {
+    contactWaterHandlers[&c] = h;
+    if (WaterFoamCapture* f = waterFoamCapture.Get()) f->MarkEnabled();
+}
+
+void OceanCollison::Unregister(const Collider& c) {
+    if (contactWaterHandlers.erase(&c))
+        if (WaterFoamCapture* f = waterFoamCapture.Get()) f->MarkDisabled();
+}
+
+void OceanCollison::OnFrame() {
+    ParticleSystem* foam = foamParticles.Get();
+    if (!foam || contactWaterHandlers.empty()) return;
+    foamDue += foamPerSecond * GetEngine().GetTime().deltaTime;
+    const int n = int(foamDue);
+    if (n <= 0) return;
+    foamDue -= float(n);
+    for (auto& [_, ref] : contactWaterHandlers)
+        if (ContactWaterHandler* h = ref.Get())
+            if (RigidBody* b = h->floatRigidbody.Get()) {
+                // Churn only where the body is at the surface, not once it has sunk deep.
+                const float depth = h->GetDepth();
+                if (depth < -1.5f || depth > 2.5f) continue;
+                const Vec3 p = b->Position();
+                foam->GetTransform().SetPosition(Vec3(p.x, height, p.z));
+                foam->Emit(n);
+            }
 }
 
 void OceanCollison::OnTrackReset() {
@@ -147,6 +179,8 @@ void OceanCollison::OnTrackReset() {
             h->OnExit();
             GetEngine().DestroyImmediate(&h->Owner());
         }
+    if (WaterFoamCapture* f = waterFoamCapture.Get())
+        for (size_t i = 0; i < contactWaterHandlers.size(); ++i) f->MarkDisabled();
     contactWaterHandlers.clear();
 }
 

@@ -16,6 +16,7 @@ class RagdollController;
 class RigidBody;
 class ContactWaterHandler;
 class WaterFoamCapture;
+class ParticleSystem;
 
 class OceanCollison : public Component {
 public:
@@ -23,6 +24,9 @@ public:
     std::map<const Collider*, Ref<ContactWaterHandler>> contactWaterHandlers;
     float height = 0.0f;   // world height of the surface
     Ref<WaterFoamCapture> waterFoamCapture;
+    // Churn round every floating body, for the foam capture (on its "WaterFoam" layer).
+    Ref<ParticleSystem> foamParticles;
+    float foamPerSecond = 40.0f;
     // The car handler's values (its template).
     float carKillEngineDepth = 1.2f;
     std::vector<Vec3> carFloatPoints;  // in the car body's space; empty: the collider's corners
@@ -32,6 +36,7 @@ public:
     void OnTriggerEnter(Collider& other) override;
     void OnTriggerLeave(Collider& other) override;
     void OnTrackReset();
+    void OnFrame() override;
     void OnDestroy() override;
 
     int HandlerCount() const { return static_cast<int>(contactWaterHandlers.size()); }
@@ -41,7 +46,10 @@ private:
     static RagdollController* HipsRagdoll(Collider& c);
     ContactWaterHandler* MakeCarHandler(Collider& other, RigidBody& body);
     ContactWaterHandler* MakeCharacterHandler(Collider& other, RigidBody& body, RagdollController& ragdoll);
+    void Register(const Collider& c, ContactWaterHandler* h);
+    void Unregister(const Collider& c);
     bool heightRead = false;
+    float foamDue = 0.0f;
     uint64_t resetListener = 0;
 };
 

@@ -6,7 +6,11 @@
 #include "engine/scene/SceneObject.h"
 #include "engine/time/Engine.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Renderer.h"
+#include "engine/scene/Layers.h"
+#include "game/cameras/CameraDepthCapture.h"
 #include "game/cameras/CameraFXController.h"
+#include "game/cameras/RenderToDepthBuffer.h"
 #include "game/session/TrackLevel.h"
 
 namespace vantor {
@@ -98,6 +102,18 @@ void ConnectOceanToCamera(TrackLevel& level, SceneObject& cameraObject) {
     OceanRendering* ocean = level.GetOceanRendering<OceanRendering>();
     if (!ocean) return;
     ocean->renderCameraTransform = &cameraObject;
+    // The depth of what stands in the water is taken through the same lens.
+    Engine& engine = cameraObject.GetEngine();
+    for (CameraDepthCapture* c : engine.FindObjectsOfType<CameraDepthCapture>(true)) c->replicateCamera = &cameraObject;
+    for (WaterFoamCapture* f : engine.FindObjectsOfType<WaterFoamCapture>(true)) f->replicateCamera = &cameraObject;
+    // The churn particles are drawn only into the foam capture's image.
+    if (const int foam = Layers::FromName("WaterFoam"); foam >= 0)
+        if (auto* lens = cameraObject.GetComponent<Camera>()) lens->cullingMask &= ~(1u << foam);
+    for (RenderToDepthBuffer* b : engine.FindObjectsOfType<RenderToDepthBuffer>(true)) {
+        auto* cb = cameraObject.GetComponent<CameraPreRendererCallback>();
+        if (!cb) cb = cameraObject.AddComponent<CameraPreRendererCallback>();
+        cb->renderToDepthBuffer = b;
+    }
     auto* fx = cameraObject.GetComponent<CameraFXController>();
     CameraFXUnderWater* under = fx ? fx->fxUnderWater.Get() : nullptr;
     if (!under) return;
@@ -107,6 +123,17 @@ void ConnectOceanToCamera(TrackLevel& level, SceneObject& cameraObject) {
     under->SetOceanSurfaceHeight(ocean->positionY);
     if (SceneObject* sun = level.directionLight.Get())
         if (auto* light = sun->GetComponent<DirectionalLight>()) under->SetOceanLighting(*light);
+}
+
+void FollowLensWithOcean(TrackLevel& level, SceneObject& cameraObject) {
+    OceanRendering* ocean = level.GetOceanRendering<OceanRendering>();
+    if (!ocean || ocean->renderCameraTransform.Get() == &cameraObject) return;
+    ocean->renderCameraTransform = &cameraObject;
+    Engine& engine = cameraObject.GetEngine();
+    for (CameraDepthCapture* c : engine.FindObjectsOfType<CameraDepthCapture>(true)) c->replicateCamera = &cameraObject;
+    for (WaterFoamCapture* f : engine.FindObjectsOfType<WaterFoamCapture>(true)) f->replicateCamera = &cameraObject;
+    if (const int foam = Layers::FromName("WaterFoam"); foam >= 0)
+        if (auto* lens = cameraObject.GetComponent<Camera>()) lens->cullingMask &= ~(1u << foam);
 }
 
 void WaterFoamCapture::MarkEnabled() {
@@ -126,9 +153,45 @@ void WaterFoamCapture::MarkDisabled() {
     }
 }
 
+void WaterFoamCapture::OnCreate() {
+    Camera* cam = GetComponent<Camera>();
+    Renderer* renderer = GetEngine().GetSystem<Renderer>();
+    if (!cam) return;
+    const int foam = Layers::FromName("WaterFoam");
+    cam->cullingMask = foam >= 0 ? (1u << foam) : 0u;
+    cam->clearFlags = CameraClear::SolidColor;
+    cam->backgroundColor = Color(0, 0, 0, 0);
+    cam->depth = -90;  // before the cameras whose sea reads it
+    if (renderer) {
+        // An eighth of the screen: churn is soft, and this is drawn every frame something floats.
+        renderTexture = std::make_shared<RenderTarget>(std::max(1, renderer->ScreenWidth() / 8),
+                                                       std::max(1, renderer->ScreenHeight() / 8), false);
+        cam->targetTexture = renderTexture;
+        if (oceanMaterial) oceanMaterial->SetTargetTexture("_FoamMap", renderTexture, false);
+    }
+}
+
+void WaterFoamCapture::OnDestroy() {
+    if (oceanMaterial) {
+        oceanMaterial->Remove("_FoamMap");
+        oceanMaterial->DisableKeyword("FOAM");
+    }
+    renderTexture.reset();
+}
+
 void WaterFoamCapture::OnAfterFrame() {
-    if (SceneObject* cam = replicateCamera.Get())
-        GetTransform().SetLocalPositionAndRotation(cam->GetTransform().Position(), cam->GetTransform().Rotation());
+    // The lens it was given, or whichever camera has the screen now.
+    SceneObject* cam = replicateCamera.Get();
+    if (!cam || !cam->ActiveInHierarchy())
+        if (Camera* main = Camera::Main(GetEngine()); main && main != GetComponent<Camera>()) cam = &main->Owner();
+    if (!cam) return;
+    GetTransform().SetLocalPositionAndRotation(cam->GetTransform().Position(), cam->GetTransform().Rotation());
+    Camera* own = GetComponent<Camera>();
+    if (const Camera* lens = cam->GetComponent<Camera>(); own && lens) {
+        own->fieldOfView = lens->fieldOfView;
+        own->nearClipPlane = lens->nearClipPlane;
+        own->farClipPlane = lens->farClipPlane;
+    }
 }
 
 }  // namespace vantor

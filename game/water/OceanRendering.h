@@ -30,16 +30,22 @@ public:
     void OnAfterFrame() override;
 };
 
-// A low-resolution camera that can capture foam for the sea (reference-counted switch).
+// A low-resolution camera that captures the churned water round floating things (the sea
+// trigger's foam particles, on the "WaterFoam" layer) through the player's lens into the
+// sea's "_FoamMap", which the ocean shader lays on as foam while "FOAM" is on. It is
+// switched on only while something floats (reference-counted), so it costs nothing else.
 class WaterFoamCapture : public Component {
 public:
     MaterialPtr oceanMaterial;
     Ref<SceneObject> replicateCamera;
+    RenderTargetPtr renderTexture;
     int enabledCount = 0;
 
     void MarkEnabled();
     void MarkDisabled();
+    void OnCreate() override;
     void OnAfterFrame() override;
+    void OnDestroy() override;
 };
 
 class TrackLevel;
@@ -48,6 +54,9 @@ class TrackLevel;
 // and the camera's underwater view gets the sea's height, colours and sun. Nothing on a
 // sky level.
 void ConnectOceanToCamera(TrackLevel& level, SceneObject& cameraObject);
+// Moves the sea and its depth and foam captures to another lens (the on-foot camera while
+// walking) without touching the camera effects, which stay with the lens first connected.
+void FollowLensWithOcean(TrackLevel& level, SceneObject& cameraObject);
 
 // The sea's look: the ocean program with this level's colours and swells.
 MaterialPtr MakeOceanMaterial(const Color& seaColor, const Color& skyColor);

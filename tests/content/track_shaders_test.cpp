@@ -4,6 +4,7 @@
 #include "engine/core/ContentDir.h"
 #include "engine/core/Log.h"
 #include "engine/render/MeshBuilder.h"
+#include "engine/render/QualitySettings.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/ShaderLibrary.h"
 
@@ -44,7 +45,13 @@ void CompileAll(bool gles) {
         r->materials = {mat};
     }
     LogCapture log;
+    // Without and with the shadow map: the lookup is compiled in only for the second.
+    QualitySettings::Reset();
+    QualitySettings::shadows = ShadowQuality::Disable;
     engine.RunFrames(1);
+    QualitySettings::shadows = ShadowQuality::All;
+    engine.RunFrames(1);
+    QualitySettings::Reset();
     for (const auto& line : log.Lines()) ADD_FAILURE() << line;
 }
 }  // namespace

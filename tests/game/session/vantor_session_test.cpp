@@ -18,6 +18,7 @@
 #include "game/cameras/CameraFXController.h"
 
 #include "game/cameras/TPSCamera.h"
+#include "game/cameras/VelkCamera.h"
 #include "game/character/RagdollController.h"
 #include "game/character/TPSConfig.h"
 #include "game/core/CameraHandleManager.h"
@@ -39,6 +40,7 @@
 #include "game/ui/TrackUIControllers.h"
 #include "game/vehicle/Velk_CarController.h"
 #include "game/water/OceanCollison.h"
+#include "game/water/OceanRendering.h"
 
 using namespace vantor;
 
@@ -616,4 +618,31 @@ TEST(VantorSession, AThrownOutCharactersHipsInTheSeaFloatAndLoseOnce) {
     EXPECT_LT(level - hips->Position().y, 1.5f) << "floating near the surface";
     EXPECT_TRUE(underSeen) << "the on-foot camera went under with the hips";
     TrackLevelGlobalEvent::OnLose.Remove(listener);
+}
+
+// The sea is drawn round the lens on screen: the on-foot camera's while walking, the chase
+// camera's while driving; and the chase camera's underwater view knows this level's sea.
+TEST(VantorSession, TheSeaFollowsTheLensOnScreenAndTheChaseCameraKnowsItsWater) {
+    SessionRig rig(0);
+    ASSERT_TRUE(rig.s->built.level);
+    auto* ocean = rig.s->built.level->GetOceanRendering<OceanRendering>();
+    ASSERT_TRUE(ocean);
+    auto under = [&](SceneObject* lens) {
+        const Vec3 c = lens->GetTransform().Position(), o = ocean->GetTransform().Position();
+        return std::abs(c.x - o.x) <= ocean->followCameraPad && std::abs(c.z - o.z) <= ocean->followCameraPad;
+    };
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.s->state == SessionState::OnFoot; }, 3000));
+    rig.engine->RunFrames(2);
+    SceneObject* onFoot = rig.s->tpsCamera->cameraTransform.Get();
+    ASSERT_TRUE(onFoot);
+    EXPECT_TRUE(under(onFoot));
+    ASSERT_TRUE(rig.ReachDriving());
+    rig.engine->RunFrames(60 * 20);  // far along the track, away from where the sea was built
+    SceneObject* chase = rig.s->velkCamera->cameraTransform.Get();
+    ASSERT_TRUE(chase);
+    EXPECT_GT(Math::Magnitude(chase->GetTransform().Position() - onFoot->GetTransform().Position()), 100.0f);
+    EXPECT_TRUE(under(chase));
+    auto* fx = chase->GetComponent<CameraFXController>();
+    ASSERT_TRUE(fx && fx->fxUnderWater);
+    EXPECT_EQ(fx->fxUnderWater->oceanMaterial, ocean->material);
 }

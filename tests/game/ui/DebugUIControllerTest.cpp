@@ -69,7 +69,13 @@ TEST(DebugPanel, SwitchesOverATrackChangeTheDrawCallsShown) {
     engine.RunFrames(1);
     EXPECT_LT(debug->DrawCalls(), oneOff);
     debug->ToggleIsland();
-    debug->ToggleOceanDepth();  // no depth camera on this track: nothing happens
+    // The sea's depth camera: off, its capture is no longer drawn; back on, it is.
+    ASSERT_TRUE(debug->cameraDepth);
+    debug->ToggleOceanDepth();
+    engine.RunFrames(1);
+    EXPECT_FALSE(debug->cameraDepth.Get()->ActiveSelf());
+    EXPECT_LE(debug->DrawCalls(), oneOff);
+    debug->ToggleOceanDepth();
     engine.RunFrames(1);
     EXPECT_EQ(debug->DrawCalls(), oneOff);
 
