@@ -36,7 +36,7 @@ bool UsesSession(const AppOptions& o) {
 
 int RunSessionMode(const AppOptions& options) {
     AppOptions o = options;
-    auto tracks = std::make_shared<TrackDataManager>(TrackDataManager::LoadFolder(TrackDataManager::DefaultFolder()));
+    auto tracks = std::make_shared<TrackDataManager>(TrackDataManager::OpenFolder(TrackDataManager::DefaultFolder()));
     // No track asked for: the save's newest one, once the save is read.
     const LevelData* data = o.level > 0 ? tracks->Track(o.level) : nullptr;
     if (o.level > 0 && !data) {

@@ -6,6 +6,7 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshBuilder.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/Renderer.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/time/Engine.h"
 #include "game/audio/SoundBank.h"
@@ -25,6 +26,9 @@ public:
         MeshRenderer* b = body.Get();
         MeshRenderer* d = door.Get();
         if (!b || !d) return;
+        // Only a picture shows the paint: a run without a renderer (headless) skips the copy,
+        // and the first frame drawn after one is added copies it.
+        if (!Owner().GetEngine().GetSystem<Renderer>()) return;
         d->SetPropertyBlock(b->EffectiveOverrides(0), 0);
     }
 };

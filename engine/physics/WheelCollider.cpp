@@ -94,7 +94,14 @@ bool WheelCollider::GetGroundHit(WheelHit& hit) const {
 }
 float WheelCollider::SprungMass() const { return impl->sprungMass; }
 float WheelCollider::Compression() const { return std::max(0.0f, suspensionDistance - impl->travel); }
-RigidBody* WheelCollider::AttachedRigidbody() const { return Owner().GetComponentInParent<RigidBody>(); }
+RigidBody* WheelCollider::AttachedRigidbody() const {
+    const uint64_t stamp = SceneObject::StructureStamp();
+    if (bodyStamp != stamp) {
+        body = Owner().GetComponentInParent<RigidBody>();
+        bodyStamp = stamp;
+    }
+    return body;
+}
 
 void WheelCollider::GetWorldPose(Vec3& position, Quat& rotation) const {
     RigidBody* rb = AttachedRigidbody();

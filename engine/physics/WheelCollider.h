@@ -105,6 +105,10 @@ public:
 private:
     friend class PhysicsWorld;
     std::unique_ptr<WheelImpl> impl;
+    // The body found by the last lookup, good while the scene's structure stamp holds (the
+    // wheels ask for it several times a step).
+    mutable RigidBody* body = nullptr;
+    mutable uint64_t bodyStamp = 0;
 };
 
 }  // namespace vantor

@@ -4,6 +4,13 @@
 
 namespace vantor {
 
+namespace {
+uint64_t g_structureStamp = 1;
+}
+
+uint64_t SceneObject::StructureStamp() { return g_structureStamp; }
+void SceneObject::NoteStructureChange() { ++g_structureStamp; }
+
 SceneObject::SceneObject(Engine& e, std::string n) : name(std::move(n)), engine(&e), transform(this) {}
 
 SceneObject::~SceneObject() = default;
@@ -22,6 +29,7 @@ bool SceneObject::KeptAcrossLoads() const {
 void SceneObject::Attach(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->owner = this;
+    NoteStructureChange();
     components.push_back(std::move(c));
     engine->RegisterComponent(raw);
     if (!activeInHierarchy) return;
@@ -44,13 +52,17 @@ void SceneObject::SetActive(bool value) {
     RefreshActiveInHierarchy();
 }
 
-void SceneObject::OnParentChanged() { RefreshActiveInHierarchy(); }
+void SceneObject::OnParentChanged() {
+    NoteStructureChange();
+    RefreshActiveInHierarchy();
+}
 
 void SceneObject::RefreshActiveInHierarchy() {
     Transform* p = transform.Parent();
     bool now = activeSelf && (!p || p->Owner().activeInHierarchy);
     if (now == activeInHierarchy) return;
     activeInHierarchy = now;
+    NoteStructureChange();
     Ref<SceneObject> self(this);
     if (now) ActivateComponents();
     else DeactivateComponents();

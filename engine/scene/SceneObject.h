@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -88,6 +89,12 @@ public:
     }
 
     const std::vector<std::unique_ptr<Component>>& Components() const { return components; }
+
+    // Moves on whenever what a component lookup could find may have changed anywhere: a
+    // component added or marked for destruction, an object re-parented or switched on or
+    // off. A lookup remembered with the stamp stays good while the stamp is unchanged.
+    static uint64_t StructureStamp();
+    static void NoteStructureChange();
 
 private:
     friend class Engine;

@@ -106,6 +106,7 @@ void Engine::Destroy(SceneObject* object, float delay) {
 void Engine::Destroy(Component* c) {
     if (!c || c->destroyRequested || !c->IsAlive()) return;
     c->destroyRequested = true;
+    SceneObject::NoteStructureChange();
     c->UpdateTicking();
     pendingComponentDestroy.emplace_back(c);
 }
@@ -119,6 +120,7 @@ void Engine::DestroyImmediate(SceneObject* object) {
 void Engine::DestroyImmediate(Component* c) {
     if (!c || !c->IsAlive()) return;
     c->destroyRequested = true;
+    SceneObject::NoteStructureChange();
     ReleaseComponent(c);
 }
 
@@ -158,6 +160,7 @@ void Engine::DestroyTree(SceneObject* root) {
         for (auto& n : nodes)
             if (n && n->activeInHierarchy) {
                 n->activeInHierarchy = false;
+                SceneObject::NoteStructureChange();
                 n->DeactivateComponents();
             }
     }
@@ -175,6 +178,7 @@ void Engine::DestroyTree(SceneObject* root) {
         for (size_t i = 0; i < n->components.size(); ++i) {
             Component* c = n->components[i].get();
             c->destroyRequested = true;
+            SceneObject::NoteStructureChange();
             c->ticking = false;
             StopSequences(c);
             if (c->created) c->OnDestroy();

@@ -544,8 +544,7 @@ bool LevelLoader::LoadFile(const std::string& path, LevelData& out, std::string&
     return Parse(ss.str(), path, out, error);
 }
 
-LevelLoader::FolderResult LevelLoader::LoadFolder(const std::string& folder) {
-    FolderResult r;
+std::vector<std::pair<int, std::string>> LevelLoader::ListFolder(const std::string& folder, std::string* error) {
     std::vector<std::filesystem::path> files;
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
@@ -554,15 +553,22 @@ LevelLoader::FolderResult LevelLoader::LoadFolder(const std::string& folder) {
             std::isdigit(static_cast<unsigned char>(name[1])) && name.substr(2) == ".json")
             files.push_back(e.path());
     }
-    if (ec) r.errors.push_back(folder + ": cannot list the level folder");
+    if (ec && error) *error = folder + ": cannot list the level folder";
     std::sort(files.begin(), files.end());
-    for (const auto& f : files) {
+    std::vector<std::pair<int, std::string>> out;
+    // The file's number is the track's number, whatever happens to the files around it.
+    for (const auto& f : files) out.emplace_back(std::stoi(f.filename().string().substr(0, 2)), f.string());
+    return out;
+}
+
+LevelLoader::FolderResult LevelLoader::LoadFolder(const std::string& folder) {
+    FolderResult r;
+    std::string listError;
+    for (const auto& [number, path] : ListFolder(folder, &listError)) {
         LevelData level;
         std::string error;
-        // The file's number is the track's number, whatever happens to the files around it.
-        const int number = std::stoi(f.filename().string().substr(0, 2));
         // A rejected file is the caller's to report (once), with the others it collects.
-        if (LoadFile(f.string(), level, error)) {
+        if (LoadFile(path, level, error)) {
             level.number = number;
             r.levels.push_back(std::move(level));
         } else {
@@ -570,6 +576,7 @@ LevelLoader::FolderResult LevelLoader::LoadFolder(const std::string& folder) {
             r.rejected[number] = error;
         }
     }
+    if (!listError.empty()) r.errors.insert(r.errors.begin(), listError);
     return r;
 }
 

@@ -3,6 +3,7 @@
 // field and the problem; loading a folder goes on with the other files.
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/session/LevelData.h"
@@ -55,6 +56,8 @@ public:
     };
     // Every NN.json in the folder (two digits, then .json); each level's number is its NN.
     static FolderResult LoadFolder(const std::string& folder);
+    // The level files of a folder by their number, in file-name order, unread.
+    static std::vector<std::pair<int, std::string>> ListFolder(const std::string& folder, std::string* error = nullptr);
 };
 
 }  // namespace vantor

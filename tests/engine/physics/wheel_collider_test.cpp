@@ -261,6 +261,28 @@ TEST_F(WheelRig, WorldPoseFollowsSuspensionSteerAndSpin) {
     EXPECT_NEAR(wheels[1]->Compression(), 0.0f, 1e-5f);
 }
 
+// The wheel remembers its body between changes to the scene: each change below must be seen.
+TEST_F(WheelRig, AttachedBodyFollowsChangesToTheHierarchy) {
+    Build({0, 2, 0});
+    WheelCollider* w = wheels[0];
+    EXPECT_EQ(w->AttachedRigidbody(), rb);
+    SceneObject* other = engine.CreateObject("Trailer");
+    RigidBody* trailer = other->AddComponent<RigidBody>();
+    w->GetTransform().SetParent(&other->GetTransform());
+    EXPECT_EQ(w->AttachedRigidbody(), trailer);
+    // A body added nearer the wheel takes over; one switched off or destroyed lets go.
+    RigidBody* own = w->Owner().AddComponent<RigidBody>();
+    EXPECT_EQ(w->AttachedRigidbody(), own);
+    engine.Destroy(own);
+    EXPECT_EQ(w->AttachedRigidbody(), trailer);
+    other->SetActive(false);
+    EXPECT_EQ(w->AttachedRigidbody(), nullptr);
+    other->SetActive(true);
+    EXPECT_EQ(w->AttachedRigidbody(), trailer);
+    engine.DestroyImmediate(trailer);
+    EXPECT_EQ(w->AttachedRigidbody(), nullptr);
+}
+
 TEST_F(WheelRig, FrictionCurveShape) {
     WheelFrictionCurve c{0.4f, 1.0f, 0.8f, 0.5f, 1.0f};
     EXPECT_FLOAT_EQ(c.Evaluate(0.0f), 0.0f);

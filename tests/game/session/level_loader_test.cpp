@@ -263,9 +263,19 @@ TEST(LevelLoader, FolderSkipsBadFilesAndKeepsTheRest) {
     write("notes.txt", "ignored");
     write("5.json", one.dump());  // not a level file name
 
+  // Read all at once, or each file when its track is first asked for: the same answers.
+  for (const bool lazy : {false, true}) {
+    SCOPED_TRACE(lazy ? "opened" : "loaded");
     LogCapture log;
     std::vector<std::string> errors;
-    TrackDataManager m = TrackDataManager::LoadFolder(dir.string(), &errors);
+    TrackDataManager m = lazy ? TrackDataManager::OpenFolder(dir.string()) : TrackDataManager::LoadFolder(dir.string(), &errors);
+    if (lazy) {
+        // Opening reads no file: the bad one is found out only when its track is asked for.
+        EXPECT_TRUE(m.rejected.empty());
+        EXPECT_EQ(m.Track(3)->name, "Three");
+        EXPECT_TRUE(m.rejected.empty());
+        EXPECT_EQ(m.tracks[0], nullptr);  // track 1 not read yet
+    }
     // Each level keeps its file's number; the bad files leave their numbers empty.
     ASSERT_EQ(m.Count(), 4);
     EXPECT_EQ(m.Playable(), 2);
@@ -280,14 +290,18 @@ TEST(LevelLoader, FolderSkipsBadFilesAndKeepsTheRest) {
     EXPECT_NE(m.Problem(4).find("04.json"), std::string::npos) << m.Problem(4);
     EXPECT_NE(m.Problem(5).find("there is no track 5"), std::string::npos) << m.Problem(5);
     EXPECT_EQ(m.Problem(3), "");
-    ASSERT_EQ(errors.size(), 2u);
-    EXPECT_NE(errors[0].find("02.json: pieces[0].kind: unknown piece kind"), std::string::npos) << errors[0];
-    EXPECT_NE(errors[1].find("04.json"), std::string::npos);
+    if (!lazy) {
+        ASSERT_EQ(errors.size(), 2u);
+        EXPECT_NE(errors[0].find("02.json: pieces[0].kind: unknown piece kind"), std::string::npos) << errors[0];
+        EXPECT_NE(errors[1].find("04.json"), std::string::npos);
+    }
+    EXPECT_EQ(m.rejected.size(), 2u);
     // Each rejected file is the caller's to print, once: the loader itself says nothing.
     EXPECT_TRUE(log.Lines().empty());
     // The session wraps the level index round the list (gaps give no level).
     EXPECT_EQ(m.ForLevelIndex(4)->name, "One");
     EXPECT_EQ(m.ForLevelIndex(-2)->name, "Three");
     EXPECT_EQ(m.ForLevelIndex(1), nullptr);
+  }
     fs::remove_all(dir);
 }
