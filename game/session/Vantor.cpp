@@ -1108,11 +1108,15 @@ void Vantor::OnFrame() {
         (state == SessionState::OnFoot || state == SessionState::Driving))
         PauseGame();
     WatchFalls();
-    // The sea is drawn round the lens on screen: the on-foot camera's while walking.
+    // The sea is drawn round the lens on screen: the on-foot camera's while walking, the
+    // chase camera's while driving, the scene camera's during the intro and the win shot.
     if (built.level) {
-        const bool onFoot = tpsCamera && tpsCamera->Owner().ActiveInHierarchy() && tpsCamera->cameraTransform;
-        SceneObject* lens = onFoot ? tpsCamera->cameraTransform.Get()
-                                   : (velkCamera && velkCamera->cameraTransform ? velkCamera->cameraTransform.Get() : nullptr);
+        auto lensOf = [](auto* rig) -> SceneObject* {
+            return rig && rig->Owner().ActiveInHierarchy() && rig->cameraTransform ? rig->cameraTransform.Get() : nullptr;
+        };
+        SceneObject* lens = lensOf(tpsCamera);
+        if (!lens) lens = lensOf(velkCamera);
+        if (!lens && camera && camera->ActiveInHierarchy()) lens = camera;
         if (lens) FollowLensWithOcean(*built.level, *lens);
     }
     if (pendingMusicTrack >= 0)

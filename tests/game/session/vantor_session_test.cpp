@@ -631,6 +631,11 @@ TEST(VantorSession, TheSeaFollowsTheLensOnScreenAndTheChaseCameraKnowsItsWater) 
         const Vec3 c = lens->GetTransform().Position(), o = ocean->GetTransform().Position();
         return std::abs(c.x - o.x) <= ocean->followCameraPad && std::abs(c.z - o.z) <= ocean->followCameraPad;
     };
+    // The intro's fly-through looks through the scene camera.
+    ASSERT_EQ(rig.s->state, SessionState::Intro);
+    rig.engine->RunFrames(120);
+    ASSERT_TRUE(rig.s->camera);
+    EXPECT_TRUE(under(rig.s->camera));
     ASSERT_TRUE(rig.RunUntil([&] { return rig.s->state == SessionState::OnFoot; }, 3000));
     rig.engine->RunFrames(2);
     SceneObject* onFoot = rig.s->tpsCamera->cameraTransform.Get();
