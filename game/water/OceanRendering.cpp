@@ -98,17 +98,26 @@ void OceanRendering::OnAfterFrame() {
     if (material) material->SetFloat("_Time", float(GetEngine().GetTime().time));
 }
 
+namespace {
+
+// The depth of what stands in the water and the foam are taken through the lens the sea
+// follows; the churn particles are drawn only into the foam capture's image.
+void PointCapturesAt(SceneObject& cameraObject) {
+    Engine& engine = cameraObject.GetEngine();
+    for (CameraDepthCapture* c : engine.FindObjectsOfType<CameraDepthCapture>(true)) c->replicateCamera = &cameraObject;
+    for (WaterFoamCapture* f : engine.FindObjectsOfType<WaterFoamCapture>(true)) f->replicateCamera = &cameraObject;
+    if (const int foam = Layers::FromName("WaterFoam"); foam >= 0)
+        if (auto* lens = cameraObject.GetComponent<Camera>()) lens->cullingMask &= ~(1u << foam);
+}
+
+}  // namespace
+
 void ConnectOceanToCamera(TrackLevel& level, SceneObject& cameraObject) {
     OceanRendering* ocean = level.GetOceanRendering<OceanRendering>();
     if (!ocean) return;
     ocean->renderCameraTransform = &cameraObject;
-    // The depth of what stands in the water is taken through the same lens.
+    PointCapturesAt(cameraObject);
     Engine& engine = cameraObject.GetEngine();
-    for (CameraDepthCapture* c : engine.FindObjectsOfType<CameraDepthCapture>(true)) c->replicateCamera = &cameraObject;
-    for (WaterFoamCapture* f : engine.FindObjectsOfType<WaterFoamCapture>(true)) f->replicateCamera = &cameraObject;
-    // The churn particles are drawn only into the foam capture's image.
-    if (const int foam = Layers::FromName("WaterFoam"); foam >= 0)
-        if (auto* lens = cameraObject.GetComponent<Camera>()) lens->cullingMask &= ~(1u << foam);
     for (RenderToDepthBuffer* b : engine.FindObjectsOfType<RenderToDepthBuffer>(true)) {
         auto* cb = cameraObject.GetComponent<CameraPreRendererCallback>();
         if (!cb) cb = cameraObject.AddComponent<CameraPreRendererCallback>();
@@ -129,11 +138,7 @@ void FollowLensWithOcean(TrackLevel& level, SceneObject& cameraObject) {
     OceanRendering* ocean = level.GetOceanRendering<OceanRendering>();
     if (!ocean || ocean->renderCameraTransform.Get() == &cameraObject) return;
     ocean->renderCameraTransform = &cameraObject;
-    Engine& engine = cameraObject.GetEngine();
-    for (CameraDepthCapture* c : engine.FindObjectsOfType<CameraDepthCapture>(true)) c->replicateCamera = &cameraObject;
-    for (WaterFoamCapture* f : engine.FindObjectsOfType<WaterFoamCapture>(true)) f->replicateCamera = &cameraObject;
-    if (const int foam = Layers::FromName("WaterFoam"); foam >= 0)
-        if (auto* lens = cameraObject.GetComponent<Camera>()) lens->cullingMask &= ~(1u << foam);
+    PointCapturesAt(cameraObject);
 }
 
 void WaterFoamCapture::MarkEnabled() {
