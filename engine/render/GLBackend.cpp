@@ -261,7 +261,10 @@ public:
         const GLboolean c = v.depthOnly ? GL_FALSE : GL_TRUE;
         glColorMask(c, c, c, c);
         GLbitfield bits = 0;
-        if (v.clear == CameraClear::SolidColor || v.clear == CameraClear::Sky) {
+        if (v.clear == CameraClear::Sky && !v.depthOnly) {
+            // The sky dome, drawn after the opaque things, covers the rest of the picture.
+            bits |= GL_DEPTH_BUFFER_BIT;
+        } else if (v.clear == CameraClear::SolidColor || v.clear == CameraClear::Sky) {
             Color c = v.clear == CameraClear::Sky ? v.sky.horizon : v.clearColor;
             glClearColor(c.r, c.g, c.b, c.a);
             bits |= GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT;

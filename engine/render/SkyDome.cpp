@@ -50,9 +50,12 @@ MeshData BuildSkyDome(const SkySettings& sky, const Vec3& sunDirection, const Co
     MeshData d;
     az = std::max(8, az);
     el = std::max(4, el);
-    // Elevation rings from a little below the horizon to the zenith, dense near the horizon
-    // where the gradient and the clouds change fastest.
+    // Elevation rings from straight down to the zenith, dense near the horizon where the
+    // gradient and the clouds change fastest. The whole sphere: the dome is the last thing
+    // drawn in a view and covers every pixel nothing else did, so the view need not clear
+    // its colour first (a full-screen fill the software renderer would pay for every frame).
     std::vector<float> rings;
+    rings.push_back(-Math::PI * 0.5f);
     rings.push_back(-0.35f);
     rings.push_back(-0.05f);
     for (int i = 0; i <= el; ++i) {

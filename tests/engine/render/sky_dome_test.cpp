@@ -2,6 +2,8 @@
 
 #include "engine/render/SkyDome.h"
 
+#include <algorithm>
+
 using namespace vantor;
 
 TEST(SkyDome, GradientCloudsAndSunGlow) {
@@ -26,6 +28,15 @@ TEST(SkyDome, GradientCloudsAndSunGlow) {
 
     MeshData dome = BuildSkyDome(sky, sunDir, Color::White(), 16, 6);
     EXPECT_EQ(dome.positions.size(), dome.colors.size());
-    EXPECT_EQ(dome.TriangleCount(), size_t(16 * 2 * (6 + 2)));
-    for (const Vec3& p : dome.positions) ASSERT_NEAR(Math::Magnitude(p), 1.0f, 1e-4f);
+    EXPECT_EQ(dome.TriangleCount(), size_t(16 * 2 * (6 + 3)));
+    float lowest = 1.0f, highest = -1.0f;
+    for (const Vec3& p : dome.positions) {
+        ASSERT_NEAR(Math::Magnitude(p), 1.0f, 1e-4f);
+        lowest = std::min(lowest, p.y);
+        highest = std::max(highest, p.y);
+    }
+    // Straight down to straight up: a view with the sky does not clear its colour, so the
+    // dome must cover every direction.
+    EXPECT_NEAR(lowest, -1.0f, 1e-4f);
+    EXPECT_NEAR(highest, 1.0f, 1e-4f);
 }
