@@ -132,6 +132,11 @@ SplineMesh* AddSweep(Ctx& c, SceneObject& piece, const char* name, SplineCompute
     SplineMeshChannel ch;
     ch.count = count;
     ch.coarseMesh = TrackSampleMeshes::Far(sample);
+    // Flat faces across: the thinner profile draws the same surface near the camera with a
+    // quarter of the road's triangles. A software renderer shades a block of pixels once for
+    // every triangle that touches it, so slivers cost pixels, not just vertices; the
+    // collider keeps the full mesh.
+    const bool thinNear = TrackSampleMeshes::StraightAcross(sample);
     ch.meshes = {std::move(sample)};
     ch.scale = scale;
     ch.offset = offset;
@@ -140,8 +145,9 @@ SplineMesh* AddSweep(Ctx& c, SceneObject& piece, const char* name, SplineCompute
     if (uvMode == SplineUVMode::Uniform) ch.uvScale = Vec2(1.0f, 0.25f);
     m->channels.push_back(std::move(ch));
     Ref<MeshRenderer> rr(r);
-    m->onBuilt = [rr](SplineMesh& g) {
-        ShowMesh(rr.Get(), g.mesh);
+    m->onBuilt = [rr, thinNear](SplineMesh& g) {
+        MeshData thin;
+        ShowMesh(rr.Get(), thinNear && g.BuildCoarse(1, thin) ? thin : g.mesh);
         // Past the fog's start a quarter of the segments shows the same shape: long
         // pieces (a tube is tens of thousands of triangles) cost their full detail only
         // close to the camera.

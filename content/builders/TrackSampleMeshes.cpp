@@ -191,6 +191,10 @@ SamplePtr Bar() {
     return mesh;
 }
 
+bool StraightAcross(const SamplePtr& sample) {
+    return sample && (sample == Surface() || sample == Kerb() || sample == Barrier() || sample == Underside());
+}
+
 SamplePtr Far(const SamplePtr& sample) {
     // Half the rows (a far copy stretches them over four segments) and, on round
     // profiles, half the steps round: every vertex is one of the near sample's.

@@ -39,5 +39,8 @@ SamplePtr Bar();
 // The thinner cross-section a far copy of a piece uses in place of `sample` (fewer rows,
 // fewer steps round), or null when the piece keeps its own.
 SamplePtr Far(const SamplePtr& sample);
+// True for the samples whose cross-section is straight lines (the road, kerbs, barriers,
+// the underside): their Far copy has the same shape across, so it can be drawn near too.
+bool StraightAcross(const SamplePtr& sample);
 
 }  // namespace vantor::TrackSampleMeshes

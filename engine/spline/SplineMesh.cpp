@@ -119,7 +119,7 @@ std::vector<size_t> MatchVertices(const MeshData& part, const MeshData& whole) {
 }  // namespace
 
 bool SplineMesh::BuildCoarse(int factor, MeshData& out) const {
-    if (factor < 2) return false;
+    if (factor < 1) return false;
     size_t expected = 0;
     for (const auto& ch : channels) {
         if (ch.count <= 0 || ch.meshes.empty()) continue;

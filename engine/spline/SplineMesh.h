@@ -93,7 +93,7 @@ public:
     // every `factor`: each kept segment is stretched over the ones dropped after it. False,
     // with out untouched, when the mesh no longer has the sweep's layout (a modifier added
     // or removed vertices) or there is nothing to drop. Channels with a coarseMesh take its
-    // thinner profile too.
+    // thinner profile too; a factor of 1 keeps every segment and only thins the profile.
     bool BuildCoarse(int factor, MeshData& out) const;
 
 private:

@@ -66,7 +66,16 @@ TEST_P(LevelBuild, BuildsTrackWithCollidersPlatformsAndVolumes) {
         EXPECT_EQ(s->Owner().Layer(), track);
         auto* r = s->GetComponent<MeshRenderer>();
         ASSERT_NE(r, nullptr);
-        EXPECT_EQ(r->mesh->Data().positions.size(), s->VertexCount());
+        // Drawn: the sweep itself or, for flat cross-sections, its thinner copy; every drawn
+        // vertex one of the sweep's, so the picture lies exactly on the collider.
+        const std::vector<Vec3>& drawn = r->mesh->Data().positions;
+        EXPECT_GT(drawn.size(), 0u) << s->Owner().name;
+        EXPECT_LE(drawn.size(), s->VertexCount()) << s->Owner().name;
+        std::set<std::tuple<float, float, float>> built;
+        for (const Vec3& p : s->mesh.positions) built.insert({p.x, p.y, p.z});
+        size_t stray = 0;
+        for (const Vec3& p : drawn) stray += built.count({p.x, p.y, p.z}) == 0;
+        EXPECT_EQ(stray, 0u) << s->Owner().name;
         if (auto* mc = s->GetComponent<MeshCollider>()) {
             ASSERT_TRUE(mc->mesh) << s->Owner().name;
             EXPECT_EQ(mc->mesh->positions.size(), s->VertexCount());
