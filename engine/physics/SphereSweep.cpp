@@ -215,7 +215,9 @@ struct SweepCaller : btBroadphaseRayCallback {
         collect.candidates = &candidates;
         collect.fromLocal = fromLocal;  // the triangles come in this frame (scaled)
         collect.dirLocal = toLocal - fromLocal;
-        collect.reach = sphere->getRadius() + mesh->getMargin() + btScalar(0.005);
+        // Bullet's cast stops once its distance is down to 1 mm, and that distance (from
+        // GJK) is good to a micrometre or so: half a millimetre more is room to spare.
+        collect.reach = sphere->getRadius() + mesh->getMargin() + btScalar(0.0015);
         collect.limit = entry;
         btVector3 boxMin, boxMax;
         sphere->getAabb(rotation, boxMin, boxMax);

@@ -72,7 +72,7 @@ struct SweepResult : btCollisionWorld::ClosestConvexResultCallback, SweepAccepto
 // that runs recorded with either replay the same.
 TEST(SphereSweep, FindsWhatBulletsSweepFindsOnRealTracks) {
     TrackDataManager tracks = TrackDataManager::LoadFolder(TrackDataManager::DefaultFolder());
-    for (int level : {1, 14}) {
+    for (int level : {1, 3, 5, 10, 14}) {
         const LevelData* data = tracks.Track(level);
         ASSERT_NE(data, nullptr);
         EngineConfig ec;
