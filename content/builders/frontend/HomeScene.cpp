@@ -341,6 +341,7 @@ HomeMenuUIController* BuildHomeMenu(UIKit& k) {
     Orient(playNode, BR, Vec2(-190, 250), Vec2(330, 170), BC, Vec2(0, 330), Vec2(330, 170));
     Button* play = k.IconButton(playNode, "Play", "play", "PLAY", Palette::green, C, Vec2(0, 18), Vec2(320, 120));
     play->onClick = [c] { c->Play(); };
+    k.LightSweep(play);
     SceneObject* pill = k.Node(playNode, "MapCount", BC, Vec2(0, -6), Vec2(220, 50));
     k.AddImage(pill, "rounded", Color(0, 0, 0, 0.45f), true, 0.4f)->raycastTarget = false;
     k.Picture(pill, "Flag", "flag", Palette::yellow, ML, Vec2(34, 0), Vec2(34));

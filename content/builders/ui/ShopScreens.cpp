@@ -9,6 +9,7 @@
 #include "engine/services/Services.h"
 #include "engine/ui/UISystem.h"
 #include "game/services/ShopAndPopups.h"
+#include "game/ui/UIBuildingBlocks.h"
 
 namespace vantor {
 namespace {
@@ -36,7 +37,6 @@ public:
     SceneObject *shopRoot = nullptr, *cashRoot = nullptr, *rateRoot = nullptr, *confirmRoot = nullptr;
     Text *cashText = nullptr, *diamondText = nullptr, *confirmText = nullptr;
     std::array<CanvasGroup*, 3> pages{};
-    std::array<Image*, 3> tabs{};
     std::array<Image*, 5> stars{};
 
     void OnFrame() override {
@@ -53,7 +53,6 @@ public:
                 UIKit::R(&pages[i]->Owner())->SetPosition(Vec2(x, -50));
                 pages[i]->alpha = std::clamp(1.0f - std::abs(x) / (kPage * 0.6f), 0.0f, 1.0f);
                 pages[i]->blocksRaycasts = pages[i]->alpha > 0.9f;
-                tabs[i]->color = int(s.shop->selected) == i ? Palette::yellow : Color(1, 1, 1, 0.25f);
             }
         }
         if (TestStore* store = Services::DesktopStore()) {
@@ -128,10 +127,17 @@ ShopScreens BuildShopScreens(Engine& engine) {
     Button* close = k.RoundButton(frame, "Close", "close", Palette::red, TR, Vec2(-16, -16), 80);
     close->onClick = [shop] { shop->Hide(); };
     const char* tabNames[3] = {"FREE", "CASH", "DIAMONDS"};
+    Ref<ToggleButton>* toggles[3] = {&shop->rewardToggleButton, &shop->cashToggleButton, &shop->diamondToggleButton};
     for (int i = 0; i < 3; ++i) {
-        Button* b = k.IconButton(frame, tabNames[i], "", tabNames[i], Color(0.2f, 0.3f, 0.6f, 1), TC,
+        Button* b = k.IconButton(frame, tabNames[i], "", tabNames[i], Color(0.32f, 0.5f, 0.95f, 1), TC,
                                  Vec2(-300.0f + i * 300.0f, -124), Vec2(260, 62));
-        view->tabs[i] = k.Picture(&b->Owner(), "Underline", "", Palette::yellow, BC, Vec2(0, -10), Vec2(200, 6));
+        // A closed tab is an outline; the open one a filled, raised button.
+        auto* toggle = b->Owner().AddComponent<ToggleButton>();
+        toggle->image = static_cast<Image*>(b->targetGraphic);
+        toggle->selectedSprite = toggle->image->sprite;
+        toggle->normalSprite = UIAtlas::Instance().Find("rounded_outline");
+        toggle->image->sprite = toggle->normalSprite;
+        *toggles[i] = Ref<ToggleButton>(toggle);
         b->onClick = [shop, i] {
             if (i == 0) shop->ClickReward();
             else if (i == 1) shop->ClickCash();
@@ -150,6 +156,7 @@ ShopScreens BuildShopScreens(Engine& engine) {
                     Vec2(520, 50));
             Button* watch = k.IconButton(page, "Watch", "play", "WATCH", Palette::orange, C, Vec2(140, -80), Vec2(280, 84));
             watch->onClick = [shop] { shop->GetFreeRewards(); };
+            k.LightSweep(watch);
         } else if (i == 1) {
             PackCard(k, page, -320, "coin", Palette::yellow, "10,500", "$0.99", false, shop)->onClick = [shop] { shop->PurchaseCash2(); };
             PackCard(k, page, 0, "coin", Palette::yellow, "37,500", "$2.99", false, shop)->onClick = [shop] { shop->PurchaseCash1(); };
@@ -187,12 +194,28 @@ ShopScreens BuildShopScreens(Engine& engine) {
     SceneObject* cbox = k.Panel(cashSafe, "Box", C, Vec2(0), Vec2(680, 460), Palette::navy);
     cbox->AddComponent<ShopElementScale>()->scalations = {{0.5f, 0.92f}, {1.0f, 0.92f}, {1.2f, 1.0f}};
     k.Label(cbox, "Title", "NEED MORE CASH?", 50, Color::White(), TC, Vec2(0, -60), Vec2(600, 70))->shadow = true;
-    k.Picture(cbox, "Glow", "glow", Color(1.0f, 0.85f, 0.3f, 0.55f), C, Vec2(0, 20), Vec2(240));
-    k.Picture(cbox, "Coin", "coin", Palette::yellow, C, Vec2(0, 20), Vec2(120));
-    k.Label(cbox, "Amount", "+1,000", 46, Palette::yellow, C, Vec2(0, -70), Vec2(400, 60))->shadow = true;
-    k.IconButton(cbox, "Watch", "video", "WATCH VIDEO", Palette::orange, BC, Vec2(0, 60), Vec2(340, 84))->onClick = [cash] {
-        cash->WatchRewardedAds();
-    };
+    // A cash meter: the needle swings over the dial from the coin at its hub, for as long as
+    // the popup is up.
+    k.Picture(cbox, "Glow", "glow", Color(1.0f, 0.85f, 0.3f, 0.45f), C, Vec2(0, -10), Vec2(300));
+    SceneObject* dial = k.Node(cbox, "Dial", C, Vec2(0, -24), Vec2(272, 136), Vec2(0.5f, 0.0f));
+    dial->AddComponent<RectMask>();
+    k.Picture(dial, "Face", "circle", Color(0.03f, 0.05f, 0.14f, 0.6f), BC, Vec2(0), Vec2(264));
+    k.Picture(dial, "Rim", "ring", Palette::yellow, BC, Vec2(0), Vec2(272));
+    for (int i = 0; i <= 6; ++i) {
+        const float deg = 165.0f - 25.0f * float(i), a = glm::radians(deg);
+        SceneObject* tick = k.Node(dial, "Tick", BC, Vec2(std::cos(a) * 110.0f, std::sin(a) * 110.0f), Vec2(6, i % 3 == 0 ? 26 : 16));
+        k.AddImage(tick, "rounded", Color(1, 1, 1, 0.8f), true, 0.1f)->raycastTarget = false;
+        UIKit::R(tick)->localRotation = deg - 90.0f;
+    }
+    SceneObject* needle = k.Node(cbox, "Needle", C, Vec2(0, -24), Vec2(12, 118), Vec2(0.5f, 0.05f));
+    k.AddImage(needle, "rounded", Palette::red, true, 0.12f)->raycastTarget = false;
+    auto* spin = needle->AddComponent<SpinUIController>();
+    spin->needleRectTranform = UIKit::R(needle);
+    k.Picture(cbox, "Coin", "coin", Palette::yellow, C, Vec2(0, -24), Vec2(84));
+    k.Label(cbox, "Amount", "+1,000", 46, Palette::yellow, C, Vec2(0, -102), Vec2(400, 60))->shadow = true;
+    Button* watchVideo = k.IconButton(cbox, "Watch", "video", "WATCH VIDEO", Palette::orange, BC, Vec2(0, 60), Vec2(340, 84));
+    watchVideo->onClick = [cash] { cash->WatchRewardedAds(); };
+    k.LightSweep(watchVideo);
     k.RoundButton(cbox, "Close", "close", Palette::red, TR, Vec2(-16, -16), 72)->onClick = [cash] { cash->Close(); };
 
     // Rating popup.

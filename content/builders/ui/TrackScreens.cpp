@@ -291,6 +291,7 @@ TrackScreens BuildTrackScreens(Engine& engine, const std::vector<std::string>& n
         c->textX3Reward = x3b->Owner().GetComponentInChildren<Text>(true);
         c->buttonX3Reward = &x3b->Owner();
         x3b->onClick = [c] { c->X3RewardButtonClicked(); };
+        k.LightSweep(x3b);
         k.Picture(&x3b->Owner(), "Coin", "coin", Color::White(), Vec2(1, 0.5f), Vec2(-58, 3), Vec2(52));
         SceneObject* badge = k.Node(&x3b->Owner(), "Badge", TR, Vec2(-6, -4), Vec2(76));
         k.AddImage(badge, "circle", Palette::yellow)->raycastTarget = false;

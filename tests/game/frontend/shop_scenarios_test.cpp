@@ -293,6 +293,13 @@ TEST(ShopScenarios, FromHomeThroughTheShopAndTheCashRewardPopup) {
     fe.Tap(Find(fe.engine->Find("TestStoreConfirm"), "Cancel"));
     fe.Frames(2);
     EXPECT_EQ(u.diamond, 0);
+    // The purchase granted is recorded by its product; the cancelled one is not.
+    const auto purchases = fe.Events([](const json& e) {
+        const std::string n = e["name"];
+        return n.rfind("cash_pack", 0) == 0 || n.rfind("diamond_pack", 0) == 0;
+    });
+    ASSERT_EQ(purchases.size(), 1u);
+    EXPECT_EQ(purchases[0]["name"], "cash_pack_2");
     fe.engine->NotifyPause(true);
     EXPECT_EQ(fe.SavedDocument()["cash"], 11500) << "the balance is in the store";
     fe.engine->NotifyPause(false);
