@@ -326,6 +326,15 @@ TEST(ShopScenarios, FromHomeThroughTheShopAndTheCashRewardPopup) {
     EXPECT_EQ(fe.home.shop->selected, ShopUIController::Tab::Reward);
 }
 
+// The product's values of the first-session flags stand in for the compiled-in defaults:
+// what the last fetch cached comes first at the next start, key by key.
+TEST(ShopScenarios, TheCachedFetchOutranksTheProductsRemoteFlags) {
+    ServicedFrontEnd fe([](UserData&) { KeyValueStore::Current()->SetInt("forcePlayFirstSession", 0); });
+    EXPECT_FALSE(RemoteConfigControl::forcePlayFirstSession) << "fetched and cached off";
+    EXPECT_TRUE(RemoteConfigControl::tutorialEnabled) << "not cached: the product's value";
+    EXPECT_TRUE(RemoteConfigControl::forceBackHomeFromFirstSession) << "not cached: the product's value";
+}
+
 // Whichever way the phone is held, the garage's car strip and the buttons over it, and the
 // carousel's cards and CHOOSE on the track, stand clear of the banner while one is wanted and
 // overlap nothing of each other; with no banner wanted they go back down.
