@@ -140,8 +140,16 @@ public:
             Image* img = target.Get();
             if (!img || !picture) return;
             if (SceneObject* p = stand.Get()) p->SetActive(false);
-            img->texture = std::move(picture);
+            // The picture shows through a rounded card of the image's size: the sprite gives
+            // the shape, the picture the colour.
+            img->sprite = UIAtlas::Instance().Find("rounded");
+            img->type = ImageType::Sliced;
+            img->borderScale = 0.3f;
+            img->preserveAspect = false;
             img->color = Color::White();
+            auto* mask = img->Owner().GetComponent<AlphaMaskUIComponent>();
+            if (!mask) mask = img->Owner().AddComponent<AlphaMaskUIComponent>();
+            mask->SetTexture(std::move(picture));
         });
     }
 };
