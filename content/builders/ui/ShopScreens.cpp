@@ -23,11 +23,17 @@ std::string Thousands(int v) {
     return v < 0 ? "-" + s : s;
 }
 
-SceneObject* Dim(UIKit& k, SceneObject* parent) {
+// The screen behind a popup darkens as the popup opens.
+UIAnimationImage* Dim(UIKit& k, SceneObject* parent) {
     SceneObject* d = k.Fill(parent, "Dim", -4000.0f);
-    k.AddImage(d, "", Palette::dim);
+    Image* image = k.AddImage(d, "", Palette::dim);
     d->GetTransform().SetAsFirstSibling();
-    return d;
+    auto* fade = d->AddComponent<UIAnimationImage>();
+    fade->image = image;
+    fade->startValue = Color(Palette::dim.r, Palette::dim.g, Palette::dim.b, 0.0f);
+    fade->endValue = Palette::dim;
+    fade->duration = 0.25f;
+    return fade;
 }
 
 // Keeps the widgets in step with the screens' state.
@@ -37,6 +43,9 @@ public:
     SceneObject *shopRoot = nullptr, *cashRoot = nullptr, *rateRoot = nullptr, *confirmRoot = nullptr;
     Text *cashText = nullptr, *diamondText = nullptr, *confirmText = nullptr;
     std::array<CanvasGroup*, 3> pages{};
+    // The dims of the shop, the cash popup and the rating popup, and whether each was up.
+    std::array<UIAnimationImage*, 3> dims{};
+    std::array<bool, 3> up{};
     std::array<Image*, 5> stars{};
 
     void OnFrame() override {
@@ -64,6 +73,12 @@ public:
         if (s.rate) {
             rateRoot->SetActive(s.rate->shown);
             for (int i = 0; i < 5; ++i) stars[i]->color = s.rate->starGold[i] ? Palette::yellow : Color(0.55f, 0.58f, 0.66f, 1);
+        }
+        // Once a screen is up again, its dim fades in.
+        const bool shown[3] = {s.shop && s.shop->shown, s.cashPopup && s.cashPopup->shown, s.rate && s.rate->shown};
+        for (int i = 0; i < 3; ++i) {
+            if (shown[i] && !up[i] && dims[i]) dims[i]->PlayTween();
+            up[i] = shown[i];
         }
     }
 };
@@ -112,7 +127,7 @@ ShopScreens BuildShopScreens(Engine& engine) {
     // Shop.
     SceneObject* shopSafe = nullptr;
     SceneObject* shopRoot = k.Canvas("ShopUI", 40, &shopSafe);
-    Dim(k, shopRoot);
+    view->dims[0] = Dim(k, shopRoot);
     SceneObject* frame = k.Panel(shopSafe, "Frame", C, Vec2(0, -50), Vec2(1100, 560), Palette::navy);
     // 1100 units fit a wide screen; narrower ones (4:3, a phone held upright: 720 units
     // across) get the frame scaled to their width less a margin.
@@ -175,6 +190,8 @@ ShopScreens BuildShopScreens(Engine& engine) {
     // The desktop test store's confirmation.
     SceneObject* confirmSafe = nullptr;
     SceneObject* confirmRoot = k.Canvas("TestStoreConfirm", 60, &confirmSafe);
+    // Hidden from the start; it comes up only while the store asks.
+    confirmRoot->AddComponent<DeactivateOnAwake>();
     Dim(k, confirmRoot);
     SceneObject* box = k.Panel(confirmSafe, "Box", C, Vec2(0), Vec2(620, 300), Palette::navy);
     view->confirmText = k.Label(box, "Question", "", 32, Color::White(), C, Vec2(0, 50), Vec2(560, 120));
@@ -188,7 +205,7 @@ ShopScreens BuildShopScreens(Engine& engine) {
     // Cash reward popup.
     SceneObject* cashSafe = nullptr;
     SceneObject* cashRoot = k.Canvas("RewardCashPopup", 50, &cashSafe);
-    Dim(k, cashRoot);
+    view->dims[1] = Dim(k, cashRoot);
     auto* cash = cashRoot->AddComponent<RewardCashPopup>();
     out.cashPopup = cash;
     SceneObject* cbox = k.Panel(cashSafe, "Box", C, Vec2(0), Vec2(680, 460), Palette::navy);
@@ -221,7 +238,7 @@ ShopScreens BuildShopScreens(Engine& engine) {
     // Rating popup.
     SceneObject* rateSafe = nullptr;
     SceneObject* rateRoot = k.Canvas("RateGamePopup", 50, &rateSafe);
-    Dim(k, rateRoot);
+    view->dims[2] = Dim(k, rateRoot);
     auto* rate = rateRoot->AddComponent<RateGamePopup>();
     out.rate = rate;
     SceneObject* rbox = k.Panel(rateSafe, "Box", C, Vec2(0), Vec2(720, 440), Palette::navy);
@@ -246,7 +263,6 @@ ShopScreens BuildShopScreens(Engine& engine) {
     shopRoot->SetActive(false);
     cashRoot->SetActive(false);
     rateRoot->SetActive(false);
-    confirmRoot->SetActive(false);
     return out;
 }
 

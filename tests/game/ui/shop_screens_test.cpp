@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "content/builders/ui/ShopScreens.h"
 #include "engine/services/Services.h"
@@ -244,6 +245,44 @@ TEST(ShopScreens, TheCashMeterNeedleSwingsAndTheVideoButtonsShine) {
         const float b = face->material->values.GetVector("_LightTilingOffset").z;
         EXPECT_NE(a, b) << root->name << ": the band moves";
     }
+}
+
+// Each screen darkens what is behind it as it opens, every time; the test store's question
+// is hidden from the start.
+TEST(ShopScreens, TheDimBehindEachScreenFadesInAsItOpens) {
+    ShopScene t;
+    bool confirmFound = false;
+    for (SceneObject* o : t.scene.engine->RootObjects())
+        if (o->name == "TestStoreConfirm") {
+            confirmFound = true;
+            EXPECT_FALSE(o->ActiveSelf());
+        }
+    EXPECT_TRUE(confirmFound);
+    struct Case {
+        Component* screen;
+        std::function<void()> show, hide;
+    };
+    const Case cases[] = {
+        {t.s.shop, [&] { t.s.shop->Show(); }, [&] { t.s.shop->Hide(); }},
+        {t.s.cashPopup, [&] { t.s.cashPopup->Show(); }, [&] { t.s.cashPopup->Close(); }},
+        {t.s.rate, [&] { t.s.rate->Show(); }, [&] { t.s.rate->Close(); }},
+    };
+    UserData::current->session = 1;
+    UserData::current->level = 1;
+    for (const Case& c : cases)
+        for (int opening = 0; opening < 2; ++opening) {
+            auto dims = All(&c.screen->Owner(), "Dim");
+            ASSERT_EQ(dims.size(), 1u) << c.screen->Owner().name;
+            Image* dim = dims[0]->GetComponent<Image>();
+            c.show();
+            t.scene.Frame(2);
+            const float full = dims[0]->GetComponent<UIAnimationImage>()->endValue.a;
+            EXPECT_LT(dim->color.a, full * 0.3f) << c.screen->Owner().name << ": it starts clear";
+            t.scene.Frame(30);
+            EXPECT_FLOAT_EQ(dim->color.a, full) << c.screen->Owner().name;
+            c.hide();
+            t.scene.Frame(2);
+        }
 }
 
 }  // namespace
