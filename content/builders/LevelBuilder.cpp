@@ -238,12 +238,11 @@ void BuildRoad(Ctx& c, SceneObject& node, SplineComputer* spline, const PieceDat
     t.valueVector = Vec4(1, 2, 0, 0);
     kerbs->datas = {a, b2, t};
     kerbs->OnValidate();
-    MaterialPropertyBlock asphalt;
-    asphalt.SetColor("_Color", C(p, "asphaltColor", Color(0.36f, 0.37f, 0.41f)));
-    MaterialPropertyBlock cur;
-    surf->GetComponent<MeshRenderer>()->GetPropertyBlock(cur);
-    cur.Overlay(asphalt);
-    surf->GetComponent<MeshRenderer>()->SetPropertyBlock(cur);
+    auto* asphalt = node.AddComponent<MaterialColorControl>();
+    asphalt->renderers = {surf->GetComponent<MeshRenderer>()};
+    asphalt->materialIndex = -1;  // the whole renderer, beside the surface controller's tilings
+    asphalt->color = C(p, "asphaltColor", Color(0.36f, 0.37f, 0.41f));
+    asphalt->OnValidate();
 }
 
 void BuildWalledRoad(Ctx& c, SceneObject& node, SplineComputer* spline, const PieceData& p, int segs) {
@@ -300,13 +299,19 @@ void BuildWalledRoad(Ctx& c, SceneObject& node, SplineComputer* spline, const Pi
             r->SetPropertyBlock(b);
         }
     MaterialPropertyBlock b;
-    b.SetColor("_Color", C(p, "asphaltColor", Color(0.36f, 0.37f, 0.41f)));
     b.SetVector("_MainTex_ST", Vec4(3, 6, 0, 0));
     surf->GetComponent<MeshRenderer>()->SetPropertyBlock(b);
+    auto* asphalt = node.AddComponent<MaterialColorControl>();
+    asphalt->renderers = {surf->GetComponent<MeshRenderer>()};
+    asphalt->materialIndex = -1;
+    asphalt->color = C(p, "asphaltColor", Color(0.36f, 0.37f, 0.41f));
+    asphalt->OnValidate();
 }
 
 void BuildTube(Ctx& c, SceneObject& node, SplineComputer* spline, const PieceData& p, int segs) {
     const float r = p.width;
+    // The tube's own controller: its look comes from the ring modifier and the glass below.
+    node.AddComponent<MPCMetalTubeTrack>();
     auto* mod = node.AddComponent<TrackTubeRingMeshModifier>();
     auto* floor = AddSweep(c, node, "shell", spline, TubeShellLower(), segs, Vec3(r, r, 1), Vec3(0), "track_tube_shell", true);
     // The floor half hides what is behind it: drawn opaque, so inside a tube only the top

@@ -20,6 +20,8 @@
 #include "game/trackdevices/CarBoosterPlantform.h"
 #include "game/trackdevices/RotateTrigger.h"
 #include "game/trackdevices/SpinningLauncher.h"
+#include "game/trackmesh/MPCTrackControllers.h"
+#include "game/trackmesh/MaterialPropertyControl.h"
 
 using namespace vantor;
 
@@ -81,6 +83,36 @@ TEST_P(LevelBuild, BuildsTrackWithCollidersPlatformsAndVolumes) {
     RaycastHit hit;
     const Vec3 probe = data->pieces.front().points.empty() ? Vec3(0) : data->pieces.front().points[1].position;
     EXPECT_TRUE(PhysicsWorld::Get()->Raycast(probe + Vec3(0, 5, 0), Vector3::down, hit, 10.0f, 1u << track));
+}
+
+// Each road carries its asphalt colour in a colour controller on the piece, which is what the
+// surface shows; each tube carries the tube's controller.
+TEST_P(LevelBuild, RoadsAndTubesCarryTheirMaterialControllers) {
+    TrackDataManager m = TrackDataManager::LoadFolder(TrackDataManager::DefaultFolder());
+    const LevelData* data = m.Track(GetParam());
+    ASSERT_NE(data, nullptr);
+    Engine engine;
+    engine.AddSystem<PhysicsWorld>();
+    BuiltLevel b = BuildLevel(engine, *data);
+    size_t roads = 0, tubes = 0;
+    for (const PieceData& p : data->pieces) {
+        roads += p.kind == PieceKind::Road || p.kind == PieceKind::WalledRoad;
+        tubes += p.kind == PieceKind::Tube;
+    }
+    const auto colours = b.root->GetComponentsInChildren<MaterialColorControl>();
+    EXPECT_EQ(colours.size(), roads);
+    for (MaterialColorControl* c : colours) {
+        ASSERT_EQ(c->renderers.size(), 1u);
+        MeshRenderer* surf = c->renderers[0].Get();
+        ASSERT_NE(surf, nullptr);
+        EXPECT_EQ(surf->Owner().name, "surf");
+        EXPECT_EQ(surf->GetTransform().Parent(), &c->GetTransform()) << "the piece's own surface";
+        MaterialPropertyBlock block;
+        surf->GetPropertyBlock(block);
+        EXPECT_EQ(block.GetColor("_Color"), c->color) << c->Owner().name;
+        EXPECT_TRUE(block.Has("_MainTex_ST")) << c->Owner().name << ": the tiling stays beside it";
+    }
+    EXPECT_EQ(b.root->GetComponentsInChildren<MPCMetalTubeTrack>().size(), tubes);
 }
 
 // Every device a file names is laid, with its authored values and a trigger to enter it;
