@@ -56,6 +56,7 @@
 #include "game/trackdevices/CarVolumeWin.h"
 #include "game/ui/ControlsUIControllers.h"
 #include "game/ui/TrackUIControllers.h"
+#include "game/vehicle/SparkSlidingParticle.h"
 #include "game/vehicle/Velk_CarBuilder.h"
 #include "game/vehicle/Velk_CarController.h"
 #include "game/vehicle/Velk_WheelCollider.h"
@@ -258,6 +259,9 @@ void Vantor::LoadLevel() {
                                                    carRotations[size_t(j)]);
         car->index = j;
         Velk_CarBuilder::Build(car, landingCollider, forward);
+        // A parked car settles at once and stays asleep (no contacts worked out against the
+        // platform every step) until a character gets in and wakes it.
+        if (!obj->GetComponent<ForceRigidbodySleep>()) obj->AddComponent<ForceRigidbodySleep>();
         carControllers.push_back(car);
         loadedCarIds.push_back(id);
         // The enter volume by the driver's door, and the door point the walk ends at.
