@@ -8,6 +8,7 @@
 #include <map>
 
 #include "content/builders/AsphaltGrain.h"
+#include "content/builders/CrowdStands.h"
 #include "content/builders/LevelDevicesBuilder.h"
 #include "content/builders/TrackSampleMeshes.h"
 #include "engine/physics/Collider.h"
@@ -32,6 +33,7 @@
 #include "game/trackdevices/CarVolumeCameraHints.h"
 #include "game/trackdevices/CarVolumeDrivingAids.h"
 #include "game/trackdevices/VelkCarFollowPath.h"
+#include "game/core/SpringSimulation.h"
 #include "game/trackmesh/MPCTrackControllers.h"
 #include "game/trackmesh/MaterialPropertyControl.h"
 #include "game/trackmesh/MeshGen.h"
@@ -618,6 +620,7 @@ LandingPlatform* BuildFinish(Ctx& c, SceneObject& root) {
     c.out.finishVolume = TriggerBox(c, "FinishVolume", &volumes->GetTransform(), f.position + f.volume.position, f.volume.yaw, f.volume.size);
     // The win counts for a flight that comes down on the platform.
     c.out.finishVolume->AddComponent<CarVolumeWin>()->predictCollider = col;
+    BuildCrowdStands(c.engine, c.data, *plat);
     auto* landing = plat->AddComponent<LandingPlatform>();
     // Confetti fountains at the rim, in the platform's two colours.
     for (int k = 0; k < 4; ++k) {
@@ -740,6 +743,11 @@ BuiltLevel BuildLevel(Engine& engine, const LevelData& data) {
         auto* volume = cp->AddComponent<CarVolumeCheckPoint>();
         volume->ringRenderer = ring->GetComponent<MeshRenderer>();
         volume->signRenderer = banner->GetComponent<MeshRenderer>();
+        auto* spring = cp->AddComponent<SpringSimulation>();
+        spring->target = banner;
+        spring->drag = 5.0f;
+        spring->mul = 1.0f;  // kicks go the way they are given
+        volume->signSpring = spring;
         out.checkpoints.push_back(cp);
     }
 
