@@ -1,5 +1,7 @@
 #include "engine/ui/UISprites.h"
 
+#include <algorithm>
+#include <atomic>
 #include <functional>
 #include <cstdint>
 #include <future>
@@ -90,11 +92,22 @@ struct Baked {
     int width = 0, height = 0;
     Vec4 border{0.0f};
     std::vector<uint8_t> rgba;
+    int order = 0;  // place in the painting order, which is the packing order
 };
-std::vector<Baked>* g_out = nullptr;  // where the painters below put their sprites
+// Where the painters below put their sprites: several threads may run the painting at once
+// (threads started at launch, and the main thread once it wants the atlas), each painting
+// the sprites no other has claimed yet.
+thread_local std::vector<Baked>* g_out = nullptr;
+thread_local int g_next = 0;         // the next sprite's place in the painting order
+thread_local bool g_shared = false;  // claim each sprite before painting it
+constexpr int kClaims = 512;         // sprites past this many are painted by every sharer
+std::atomic<bool> g_claimed[kClaims];
 
 void Bake(const char* name, int w, int h, const std::function<Color(float, float)>& paint, const Vec4& border = Vec4(0.0f)) {
+    const int order = g_next++;
+    if (g_shared && order < kClaims && g_claimed[order].exchange(true)) return;
     Baked b;
+    b.order = order;
     b.name = name;
     b.width = w;
     b.height = h;
@@ -157,11 +170,14 @@ struct Painted {
     std::shared_ptr<Texture> atlas;  // cleared, for an atlas not made yet
 };
 
-Painted PaintAll(bool withAtlas) {
+// Paints every sprite, or with shared those no other sharer has claimed.
+Painted PaintAll(bool withAtlas, bool shared = false) {
     Painted painted;
     if (withAtlas) painted.atlas = std::make_shared<Texture>(UIAtlas::size, UIAtlas::size, 0);
     std::vector<Baked>& out = painted.sprites;
     g_out = &out;
+    g_shared = shared;
+    g_next = 0;
 
     // Panels and buttons: nine-slice, corner radius 40 texels.
     const int n = 96;
@@ -335,24 +351,39 @@ Painted PaintAll(bool withAtlas) {
     return painted;
 }
 
-// Painting takes tens of milliseconds; started early on a thread of its own, it is done by
-// the time the window is open and the interface wants the atlas.
+// Painting takes some 50 ms of processor time. Started at launch on two threads of their
+// own; the main thread, when it wants the atlas before they are done, paints what is left
+// with them instead of waiting.
 std::mutex g_paintMutex;
-std::future<Painted> g_painting;
+std::future<Painted> g_painting[2];
 
 }  // namespace
 
 void UISprites::PaintInBackground() {
     std::lock_guard lock(g_paintMutex);
-    if (g_painting.valid()) return;
-    g_painting = std::async(std::launch::async, PaintAll, true);
+    if (g_painting[0].valid()) return;
+    for (auto& c : g_claimed) c.store(false);
+    g_painting[0] = std::async(std::launch::async, PaintAll, true, true);
+    g_painting[1] = std::async(std::launch::async, PaintAll, false, true);
 }
 
 void UISprites::EnsureBuiltIn() {
     Painted painted;
     {
         std::lock_guard lock(g_paintMutex);
-        if (g_painting.valid()) painted = g_painting.get();
+        if (g_painting[0].valid()) {
+            Painted mine = PaintAll(false, true);
+            painted = g_painting[0].get();
+            Painted second = g_painting[1].get();
+            for (Painted* other : {&second, &mine})
+                for (Baked& b : other->sprites) painted.sprites.push_back(std::move(b));
+            // The packing order is the painting order, whoever painted each.
+            std::stable_sort(painted.sprites.begin(), painted.sprites.end(),
+                             [](const Baked& a, const Baked& b) { return a.order < b.order; });
+            painted.sprites.erase(std::unique(painted.sprites.begin(), painted.sprites.end(),
+                                              [](const Baked& a, const Baked& b) { return a.order == b.order; }),
+                                  painted.sprites.end());
+        }
     }
     UIAtlas& atlas = UIAtlas::InstanceWith(std::move(painted.atlas));
     if (atlas.Find("rounded")) return;

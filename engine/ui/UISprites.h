@@ -7,8 +7,9 @@ class UISprites {
 public:
     // Paints every built-in sprite into the atlas once.
     static void EnsureBuiltIn();
-    // Starts painting them on a thread of its own (for a process about to open a window);
-    // EnsureBuiltIn then packs what it painted.
+    // Starts painting them on threads of their own (for a process about to open a window);
+    // EnsureBuiltIn then paints what is left alongside them and packs it all, in the same
+    // places as a painting on one thread.
     static void PaintInBackground();
     // The icon names, for galleries and checks.
     static const char* const* IconNames(int& count);
