@@ -28,13 +28,15 @@ int main(int argc, char** argv) {
     if (int rc = UseContentDir(options.contentDir, "vantor"); rc >= 0) return rc;
 
     if (options.analyticsDump) return RunAnalyticsDump(options);
-    // The sounds are synthesised, the GL driver is loaded and the interface's sprites are
-    // painted while the game starts. Threads first: a thread started while the loader maps
-    // the driver waits for it.
+    // The sounds are synthesised and the interface's sprites are painted while the game
+    // starts. A level session builds its level before it opens the window, so the GL driver
+    // is loaded meanwhile; the other modes open the window first thing, and a loading thread
+    // would only share the processor with the painting while they wait for it. Threads
+    // first: a thread started while the loader maps the driver waits for it.
     if (!options.headless) {
         SoundBank::Instance().StartBackgroundSynthesis();
         UISprites::PaintInBackground();
-        StartDriverPreload();
+        if (UsesSession(options)) StartDriverPreload();
     }
     if (options.uiGallery) return RunUIGallery(options);
     if (options.characters) return RunCharactersShow(options);
