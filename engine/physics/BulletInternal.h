@@ -20,6 +20,7 @@
 #include "engine/physics/JointComponent.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/RigidBody.h"
+#include "engine/physics/SweepMemory.h"
 #include "engine/physics/WheelCollider.h"
 
 namespace vantor {
@@ -141,6 +142,7 @@ struct WheelImpl {
     WheelHit hit;
     float sprungMass = 0.0f;
     float lastBrake = 0.0f, lastSteer = 0.0f;
+    SweepMemory sweepMemory;  // the road under the tyre, from one step to the next
 };
 
 struct JointImpl {

@@ -584,6 +584,7 @@ void WorldImpl::BuildShape(ColliderImpl* c, bool hull) {
                     static_cast<int>(c->meshIndices.size() / 3), c->meshIndices.data(), 3 * sizeof(int), nv,
                     c->meshVerts.data(), 3 * sizeof(btScalar));
                 auto tri = std::make_unique<btBvhTriangleMeshShape>(c->meshArray.get(), true, true);
+                SweepMemory::MeshesChanged();
                 tri->setMargin(0.01f);
                 c->shape = std::move(tri);
             }

@@ -183,6 +183,7 @@ struct MeshCollector : btTriangleConvexcastCallback {
 struct SweepCaller : btBroadphaseRayCallback {
     btCollisionWorld::ConvexResultCallback* cb = nullptr;
     const SweepAcceptor* acceptor = nullptr;
+    SweepMemory* memory = nullptr;
     btSphereShape* sphere = nullptr;
     btTransform from, to;
     std::vector<Candidate> candidates;
@@ -214,11 +215,14 @@ struct SweepCaller : btBroadphaseRayCallback {
         collect.candidates = &candidates;
         collect.fromLocal = fromLocal;  // the triangles come in this frame (scaled)
         collect.dirLocal = toLocal - fromLocal;
-        collect.reach = sphere->getRadius() + mesh->getMargin() + btScalar(0.005);
+        // Bullet's cast stops once its distance is down to 1 mm, and that distance (from
+        // GJK) is good to a micrometre or so: half a millimetre more is room to spare.
+        collect.reach = sphere->getRadius() + mesh->getMargin() + btScalar(0.0015);
         collect.limit = entry;
         btVector3 boxMin, boxMax;
         sphere->getAabb(rotation, boxMin, boxMax);
-        mesh->performConvexcast(&collect, fromLocal, toLocal, boxMin, boxMax);
+        if (!memory || !memory->Convexcast(*mesh, collect, fromLocal, toLocal, boxMin, boxMax))
+            mesh->performConvexcast(&collect, fromLocal, toLocal, boxMin, boxMax);
         if (candidates.empty()) return;
 
         TriangleProbe probe(sphere, from, to, meshToWorld, mesh->getMargin());
@@ -265,11 +269,12 @@ struct SweepCaller : btBroadphaseRayCallback {
 }  // namespace
 
 void SweepSphere(btCollisionWorld& world, btSphereShape& sphere, const btTransform& from, const btTransform& to,
-                 btCollisionWorld::ConvexResultCallback& cb, const SweepAcceptor* acceptor) {
+                 btCollisionWorld::ConvexResultCallback& cb, const SweepAcceptor* acceptor, SweepMemory* memory) {
     // Kept between sweeps: no allocation per wheel and step.
     thread_local SweepCaller s;
     s.cb = &cb;
     s.acceptor = acceptor;
+    s.memory = memory;
     s.sphere = &sphere;
     s.from = from;
     s.to = to;

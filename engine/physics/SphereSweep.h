@@ -1,6 +1,7 @@
 #pragma once
 // Internal to engine/physics: a sphere swept along a straight line through the world.
 #include "engine/physics/BulletInternal.h"
+#include "engine/physics/SweepMemory.h"
 
 namespace vantor {
 
@@ -24,8 +25,10 @@ struct SweepAcceptor {
 // faster on triangle meshes: Bullet advances the sphere towards every triangle whose box
 // the sweep crosses (where wheel casts spent most of their time), most of which it never
 // comes near; here an exact test turns those away first, and with an acceptor Bullet's cast
-// runs only on those that could still decide the hit.
+// runs only on those that could still decide the hit. With a memory, the meshes' trees are
+// read through it (the same triangles, in the same order).
 void SweepSphere(btCollisionWorld& world, btSphereShape& sphere, const btTransform& from, const btTransform& to,
-                 btCollisionWorld::ConvexResultCallback& cb, const SweepAcceptor* acceptor = nullptr);
+                 btCollisionWorld::ConvexResultCallback& cb, const SweepAcceptor* acceptor = nullptr,
+                 SweepMemory* memory = nullptr);
 
 }  // namespace vantor

@@ -225,7 +225,7 @@ void WorldImpl::StepWheel(WheelImpl& w, float dt) {
     cb.layer = wc.Owner().Layer();
     cb.up = ToBt(up);
     SweepSphere(*world, sphere, btTransform(btQuaternion::getIdentity(), from), btTransform(btQuaternion::getIdentity(), to), cb,
-                &cb);
+                &cb, &w.sweepMemory);
 
     auto airSpin = [&] {
         w.omega = (w.omega + dt / I * motor) / (1.0f + dt / I * damping);

@@ -4,6 +4,7 @@
 
 #include "engine/physics/Collider.h"
 #include "engine/physics/RigidBody.h"
+#include "engine/render/Renderer.h"
 #include "engine/time/Engine.h"
 #include "engine/time/Time.h"
 #include "game/vehicle/VelkParticles.h"
@@ -111,7 +112,9 @@ bool Velk_WheelCollider::CheckGrounded() {
 }
 
 void Velk_WheelCollider::WheelAlign() {
-    if (!wheelModel || !wheelCollider) return;
+    // The wheel's model only shows where the tyre is; with nothing drawn (a headless run) it
+    // stays put.
+    if (!wheelModel || !wheelCollider || !GetEngine().GetSystem<Renderer>()) return;
     Vec3 p;
     Quat q;
     wheelCollider->GetWorldPose(p, q);

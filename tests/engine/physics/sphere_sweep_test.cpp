@@ -72,7 +72,7 @@ struct SweepResult : btCollisionWorld::ClosestConvexResultCallback, SweepAccepto
 // that runs recorded with either replay the same.
 TEST(SphereSweep, FindsWhatBulletsSweepFindsOnRealTracks) {
     TrackDataManager tracks = TrackDataManager::LoadFolder(TrackDataManager::DefaultFolder());
-    for (int level : {1, 14}) {
+    for (int level : {1, 3, 5, 10, 14}) {
         const LevelData* data = tracks.Track(level);
         ASSERT_NE(data, nullptr);
         EngineConfig ec;
@@ -87,6 +87,7 @@ TEST(SphereSweep, FindsWhatBulletsSweepFindsOnRealTracks) {
         const Vec3 start = run.car->GetTransform().Position();
         const Vec3 fwd = run.car->GetTransform().Forward(), side = run.car->GetTransform().Right();
         int hits = 0, cases = 0;
+        SweepMemory memory;
         for (int i = 0; i < 600; ++i) {
             const Vec3 over = start + fwd * (0.37f * float(i)) + side * (float(i % 11) - 5.0f) * 0.8f;
             RaycastHit ground;
@@ -99,7 +100,7 @@ TEST(SphereSweep, FindsWhatBulletsSweepFindsOnRealTracks) {
             SweepResult told(from.getOrigin(), to.getOrigin()), untold(from.getOrigin(), to.getOrigin()),
                 theirs(from.getOrigin(), to.getOrigin());
             told.skip = untold.skip = theirs.skip = car;
-            SweepSphere(world, sphere, from, to, told, &told);
+            SweepSphere(world, sphere, from, to, told, &told, &memory);
             SweepSphere(world, sphere, from, to, untold);
             world.convexSweepTest(&sphere, from, to, theirs, 0.0f);
             for (const SweepResult* ours : {&told, &untold}) {
@@ -116,6 +117,75 @@ TEST(SphereSweep, FindsWhatBulletsSweepFindsOnRealTracks) {
             if (theirs.hasHit()) ++hits;
         }
         EXPECT_GT(hits, cases / 2) << "level " << level << ": the sweeps should mostly land on the track";
+    }
+}
+
+// The triangles a box cast hands on, in order, as they come.
+struct TriangleLog : btTriangleCallback {
+    struct Entry {
+        int part, triangle;
+        btVector3 v[3];
+    };
+    std::vector<Entry> entries;
+    void processTriangle(btVector3* t, int part, int triangle) override { entries.push_back({part, triangle, {t[0], t[1], t[2]}}); }
+};
+
+// A wheel's memory of the road, driven along a real track with the sweeps a wheel makes
+// (straight on, weaving, stopping, reversing, jumping across): every sweep gets the very
+// triangles, in the very order, that the walk of the mesh's tree gives.
+TEST(SphereSweep, MemoryHandsOnWhatTheTreeWalkDoes) {
+    TrackDataManager tracks = TrackDataManager::LoadFolder(TrackDataManager::DefaultFolder());
+    for (int level : {1, 5, 14}) {
+        const LevelData* data = tracks.Track(level);
+        ASSERT_NE(data, nullptr);
+        EngineConfig ec;
+        Engine engine(ec);
+        auto* physics = engine.AddSystem<PhysicsWorld>();
+        std::string error;
+        LevelRun run(engine, *data, "car_1", false, error);
+        ASSERT_TRUE(run.Ok()) << error;
+        physics->SyncTransforms();
+        btCollisionWorld& world = *physics->Impl()->world;
+        std::vector<const btCollisionObject*> meshes;
+        for (int i = 0; i < world.getNumCollisionObjects(); ++i)
+            if (world.getCollisionObjectArray()[i]->getCollisionShape()->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE)
+                meshes.push_back(world.getCollisionObjectArray()[i]);
+        ASSERT_FALSE(meshes.empty());
+        const Vec3 start = run.car->GetTransform().Position();
+        const Vec3 fwd = run.car->GetTransform().Forward(), side = run.car->GetTransform().Right();
+        SweepMemory memory;
+        btSphereShape sphere(0.35f);
+        size_t triangles = 0;
+        float along = 0;
+        for (int i = 0; i < 900; ++i) {
+            // Mostly rolling on at a wheel's pace, now and then standing still, backing up or
+            // leaping far ahead.
+            along += i % 97 == 0 ? 30.0f : i % 41 < 3 ? 0.0f : i % 53 < 4 ? -0.3f : 0.1f + 0.9f * float(i % 7) / 6.0f;
+            const Vec3 at = start + fwd * along + side * (3.0f * std::sin(0.05f * float(i)));
+            RaycastHit ground;
+            const Vec3 p = physics->Raycast(at + Vec3(0, 5, 0), Vector3::down, ground, 30.0f) ? ground.point : at;
+            const btVector3 from = ToBt(p + Vec3(0, 0.7f, 0)), to = ToBt(p - Vec3(0, 0.3f + 0.1f * float(i % 3), 0));
+            for (const btCollisionObject* obj : meshes) {
+                auto* mesh = static_cast<const btBvhTriangleMeshShape*>(obj->getCollisionShape());
+                const btTransform worldToMesh = obj->getWorldTransform().inverse();
+                const btVector3 fromLocal = worldToMesh * from, toLocal = worldToMesh * to;
+                btVector3 boxMin, boxMax;
+                sphere.getAabb(btTransform(worldToMesh.getBasis()), boxMin, boxMax);
+                TriangleLog ours, walked;
+                ASSERT_TRUE(memory.Convexcast(*mesh, ours, fromLocal, toLocal, boxMin, boxMax));
+                const_cast<btBvhTriangleMeshShape*>(mesh)->performConvexcast(&walked, fromLocal, toLocal, boxMin, boxMax);
+                ASSERT_EQ(ours.entries.size(), walked.entries.size()) << "level " << level << " sweep " << i;
+                for (size_t k = 0; k < ours.entries.size(); ++k) {
+                    const auto &a = ours.entries[k], &b = walked.entries[k];
+                    ASSERT_EQ(a.part, b.part) << "level " << level << " sweep " << i;
+                    ASSERT_EQ(a.triangle, b.triangle) << "level " << level << " sweep " << i;
+                    for (int v = 0; v < 3; ++v)
+                        for (int c = 0; c < 3; ++c) ASSERT_EQ(a.v[v][c], b.v[v][c]) << "level " << level << " sweep " << i;
+                }
+                triangles += ours.entries.size();
+            }
+        }
+        EXPECT_GT(triangles, 1000u) << "level " << level << ": the sweeps should mostly cross the track";
     }
 }
 
