@@ -16,6 +16,7 @@
 #include "engine/core/StartupClock.h"
 #include "engine/platform/DriverPreload.h"
 #include "engine/time/Engine.h"
+#include "engine/store/DataDirectory.h"
 #include "engine/ui/UISprites.h"
 #include "game/audio/SoundBank.h"
 
@@ -35,7 +36,8 @@ int main(int argc, char** argv) {
     // first: a thread started while the loader maps the driver waits for it.
     if (!options.headless) {
         SoundBank::Instance().StartBackgroundSynthesis();
-        UISprites::PaintInBackground();
+        // The painting is kept in the data directory: a later start reads it back.
+        UISprites::PaintInBackground(DataDirectory::Resolve(options.dataDir) / "interface_sprites.cache");
         if (UsesSession(options)) StartDriverPreload();
     }
     if (options.uiGallery) return RunUIGallery(options);

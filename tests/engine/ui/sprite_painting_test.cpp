@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -56,4 +60,66 @@ TEST(SpritePaintingTest, SharedPaintingPacksTheSameAtlasAsOneThread) {
         EXPECT_TRUE(shared.texels == alone.texels) << "round " << round;
     }
     UIAtlas::ResetInstance();
+}
+
+// A start that finds this build's painting in the data directory packs it as painted; a
+// damaged file, or one another build wrote, is painted again (and written anew).
+TEST(SpritePaintingTest, TheKeptPaintingIsReadBackAndABadOneIsPaintedAgain) {
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "vantor_sprite_cache";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path file = dir / "interface_sprites.cache";
+    UIAtlas::ResetInstance();
+    UISprites::EnsureBuiltIn();
+    const AtlasShot alone = Shoot();
+
+    auto start = [&] {
+        UIAtlas::ResetInstance();
+        UISprites::PaintInBackground(file);
+        UISprites::EnsureBuiltIn();
+        UISprites::WaitForCacheWrite();
+        return Shoot();
+    };
+    auto same = [&](const AtlasShot& shot, const char* what) {
+        ASSERT_EQ(shot.uvs.size(), alone.uvs.size()) << what;
+        for (size_t i = 0; i < alone.uvs.size(); ++i) {
+            EXPECT_EQ(shot.uvs[i].first, alone.uvs[i].first) << what << ", sprite " << i;
+            EXPECT_EQ(shot.uvs[i].second, alone.uvs[i].second) << what << ", sprite " << i;
+        }
+        EXPECT_TRUE(shot.texels == alone.texels) << what;
+    };
+    same(start(), "first start");
+    EXPECT_FALSE(UISprites::LastFromCache());
+    ASSERT_TRUE(std::filesystem::exists(file));
+    same(start(), "read back");
+    EXPECT_TRUE(UISprites::LastFromCache());
+
+    auto rewrite = [&](auto change) {
+        std::string bytes;
+        {
+            std::ifstream f(file, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+        }
+        change(bytes);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(std::string&)> change;
+    };
+    const Case cases[] = {
+        {"a texel changed", [](std::string& b) { b[b.size() / 2] ^= 0x40; }},
+        {"cut short", [](std::string& b) { b.resize(b.size() / 3); }},
+        {"another build's", [](std::string& b) { b[14] = b[14] == 'f' ? '0' : 'f'; }},  // in the build ID
+        {"empty", [](std::string& b) { b.clear(); }},
+    };
+    for (const Case& c : cases) {
+        rewrite(c.change);
+        same(start(), c.what);
+        EXPECT_FALSE(UISprites::LastFromCache()) << c.what;
+        same(start(), "written anew");
+        EXPECT_TRUE(UISprites::LastFromCache()) << c.what;
+    }
+    UIAtlas::ResetInstance();
+    std::filesystem::remove_all(dir);
 }
