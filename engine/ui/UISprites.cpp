@@ -19,6 +19,9 @@
 #if defined(__linux__)
 #include <elf.h>
 #include <link.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #endif
 
 #include "engine/render/Texture.h"
@@ -103,9 +106,9 @@ struct Baked {
     std::vector<uint8_t> rgba;
     int order = 0;  // place in the painting order, which is the packing order
 };
-// Where the painters below put their sprites: several threads may run the painting at once
-// (threads started at launch, and the main thread once it wants the atlas), each painting
-// the sprites no other has claimed yet.
+// Where the painters below put their sprites: two threads may run the painting at once (the
+// thread started at launch, and the main thread once it wants the atlas), each painting the
+// sprites the other has not claimed yet.
 thread_local std::vector<Baked>* g_out = nullptr;
 thread_local int g_next = 0;         // the next sprite's place in the painting order
 thread_local bool g_shared = false;  // claim each sprite before painting it
@@ -361,11 +364,12 @@ Painted PaintAll(bool withAtlas, bool shared = false) {
     return painted;
 }
 
-// Painting takes some 50 ms of processor time. Started at launch on two threads of their
-// own; the main thread, when it wants the atlas before they are done, paints what is left
-// with them instead of waiting.
+// Painting takes some 50 ms of processor time. Started at launch on a thread of its own;
+// the main thread, when it wants the atlas before that is done, paints what is left
+// alongside instead of waiting. (A second thread would take the processor from a main
+// thread busy opening the window.)
 std::mutex g_paintMutex;
-std::future<Painted> g_painting[2];
+std::future<Painted> g_painting;
 std::filesystem::path g_cacheFile;  // where the painted sprites are kept between runs
 // Whether the cache file had this build's sprites: 0 not looked at yet, 1 no, 2 yes.
 std::atomic<int> g_cacheState{0};
@@ -515,7 +519,7 @@ void SetCacheState(int state) {
     g_cacheState.notify_all();
 }
 
-// Threads sharing the painting wait until the cache has been looked at: painting what the
+// The main thread, sharing the painting, waits until the cache has been looked at: painting what the
 // file holds would only take the processor from the rest of the start.
 bool CacheHit() {
     g_cacheState.wait(0);
@@ -526,11 +530,11 @@ bool CacheHit() {
 
 void UISprites::PaintInBackground(const std::filesystem::path& cacheFile) {
     std::lock_guard lock(g_paintMutex);
-    if (g_painting[0].valid()) return;
+    if (g_painting.valid()) return;
     for (auto& c : g_claimed) c.store(false);
     g_cacheFile = cacheFile;
     g_cacheState.store(cacheFile.empty() ? 1 : 0);
-    g_painting[0] = std::async(std::launch::async, [cacheFile] {
+    g_painting = std::async(std::launch::async, [cacheFile] {
         if (!cacheFile.empty()) {
             Painted cached;
             const std::string key = ProgramBuildId();
@@ -544,7 +548,6 @@ void UISprites::PaintInBackground(const std::filesystem::path& cacheFile) {
         }
         return PaintAll(true, true);
     });
-    g_painting[1] = std::async(std::launch::async, [] { return CacheHit() ? Painted{} : PaintAll(false, true); });
 }
 
 void UISprites::EnsureBuiltIn() {
@@ -552,12 +555,10 @@ void UISprites::EnsureBuiltIn() {
     bool write = false;
     {
         std::lock_guard lock(g_paintMutex);
-        if (g_painting[0].valid()) {
+        if (g_painting.valid()) {
             Painted mine = CacheHit() ? Painted{} : PaintAll(false, true);
-            painted = g_painting[0].get();
-            Painted second = g_painting[1].get();
-            for (Painted* other : {&second, &mine})
-                for (Baked& b : other->sprites) painted.sprites.push_back(std::move(b));
+            painted = g_painting.get();
+            for (Baked& b : mine.sprites) painted.sprites.push_back(std::move(b));
             // The packing order is the painting order, whoever painted each.
             std::stable_sort(painted.sprites.begin(), painted.sprites.end(),
                              [](const Baked& a, const Baked& b) { return a.order < b.order; });
@@ -579,6 +580,10 @@ void UISprites::EnsureBuiltIn() {
         if (!key.empty()) {
             if (g_writing.valid()) g_writing.wait();
             g_writing = std::async(std::launch::async, [file = g_cacheFile, key, sprites = painted.sprites] {
+#if defined(__linux__)
+                // Behind everything else the start is doing.
+                setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
+#endif
                 WriteCache(file, key, sprites);
             });
         }

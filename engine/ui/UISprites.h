@@ -8,8 +8,8 @@ class UISprites {
 public:
     // Paints every built-in sprite into the atlas once.
     static void EnsureBuiltIn();
-    // Starts painting them on threads of their own (for a process about to open a window);
-    // EnsureBuiltIn then paints what is left alongside them and packs it all, in the same
+    // Starts painting them on a thread of its own (for a process about to open a window);
+    // EnsureBuiltIn then paints what is left alongside it and packs it all, in the same
     // places as a painting on one thread.
     // With a cache file, the sprites this build painted before are read from it instead (a
     // painting is written there for the next start).
