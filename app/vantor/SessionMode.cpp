@@ -20,6 +20,7 @@
 #include "game/session/TrackDataManager.h"
 #include "game/session/TrackScene.h"
 #include "game/session/Vantor.h"
+#include "game/ui/DebugUIController.h"
 #include "game/ui/TrackUIControllers.h"
 #include "game/ui/ControlsUIControllers.h"
 #include "game/character/TPSConfig.h"
@@ -72,6 +73,7 @@ int RunSessionMode(const AppOptions& options) {
     ApplyLevelLook(*renderer, *data);
     if (o.headless) UISystem::Ensure(engine).SetScreenSize(1280, 720);
 
+    DebugUIController::openAtStart = o.debugPanel;
     TrackSceneOptions so;
     so.levelIndex = o.level - 1;
     so.autoplay = o.autoplay;

@@ -7,7 +7,9 @@
 
 #include <filesystem>
 #include <regex>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "tests/app/vantor/RunGame.h"
 #include "tests/engine/services/ServiceTestUtil.h"
@@ -44,19 +46,36 @@ TEST(WindowedSessionStart, TheLevelIsBuiltBeforeTheWindowAndDrawnThroughIt) {
     EXPECT_LE(window, submitted);
     EXPECT_LE(submitted, drawn + 1);
 
-    // Past the intro's fade: the sea and the sky fill most of the picture.
-    const auto shot = dir / "session.png";
-    auto pictured = vantortest::RunIn(dir, {VANTOR_BINARY, "--level", "1", "--autoplay", "--frames", "90", "--screenshot",
-                                            shot.string(), "--screenshot-frame", "90", "--data-dir", (dir / "save").string()},
-                                      kOffscreen);
-    EXPECT_EQ(pictured.err.find("could not be written"), std::string::npos) << pictured.err;
-    int w = 0, h = 0, n = 0;
-    unsigned char* px = stbi_load(shot.c_str(), &w, &h, &n, 4);
-    ASSERT_TRUE(px) << pictured.err;
+    // Past the intro's fade: the sea and the sky fill most of the picture. The debug panel,
+    // whose component starts before the window (and its overlay) exists, still opens.
+    auto picture = [&](const std::string& name, bool panel, std::vector<unsigned char>& rgba, int& w, int& h) {
+        const auto shot = dir / name;
+        std::vector<std::string> args{VANTOR_BINARY, "--level", "1", "--autoplay", "--frames", "90", "--screenshot",
+                                      shot.string(), "--screenshot-frame", "90", "--data-dir", (dir / "save").string()};
+        if (panel) args.push_back("--debug-panel");
+        auto run = vantortest::RunIn(dir, args, kOffscreen);
+        EXPECT_EQ(run.err.find("could not be written"), std::string::npos) << run.err;
+        int n = 0;
+        unsigned char* px = stbi_load(shot.c_str(), &w, &h, &n, 4);
+        if (!px) return false;
+        rgba.assign(px, px + size_t(w) * h * 4);
+        stbi_image_free(px);
+        return true;
+    };
+    std::vector<unsigned char> plain, panel;
+    int w = 0, h = 0, pw = 0, ph = 0;
+    ASSERT_TRUE(picture("session.png", false, plain, w, h));
     long bright = 0;
-    for (long i = 0; i < long(w) * h; ++i) bright += (px[i * 4] + px[i * 4 + 1] + px[i * 4 + 2]) > 3 * 80;
-    stbi_image_free(px);
+    for (long i = 0; i < long(w) * h; ++i) bright += (plain[i * 4] + plain[i * 4 + 1] + plain[i * 4 + 2]) > 3 * 80;
     EXPECT_GT(bright, long(w) * h / 2) << "a dark picture: the level was not drawn through the window";
+    ASSERT_TRUE(picture("panel.png", true, panel, pw, ph));
+    ASSERT_EQ(pw, w);
+    double diff = 0;
+    long count = 0;
+    for (int y = 15; y < 150; ++y)
+        for (int x = 15; x < 200; ++x, ++count)
+            for (int c = 0; c < 3; ++c) diff += std::abs(int(panel[(size_t(y) * w + x) * 4 + c]) - int(plain[(size_t(y) * w + x) * 4 + c]));
+    EXPECT_GT(diff / (3.0 * count), 20.0) << "no debug panel over the top-left corner";
     std::filesystem::remove_all(dir);
 }
 
