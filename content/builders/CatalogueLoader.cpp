@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/BoundedFile.h"
 #include "engine/core/JsonText.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/MeshRenderer.h"
@@ -343,20 +344,17 @@ bool ParseArchiveAssetCollection(const std::string& text, const std::string& fil
 
 bool LoadArchiveAssetCollection(ArchiveAssetCollection& out, const std::string& contentDir, std::vector<std::string>& errors) {
     const std::string path = contentDir + "/cars/catalogue.json";
-    std::error_code ec;
-    auto size = std::filesystem::file_size(path, ec);
-    if (ec) {
+    std::string text;
+    switch (ReadBoundedFile(path, kMaxFileBytes, text)) {
+    case BoundedFileRead::ok:
+        return ParseArchiveAssetCollection(text, path, contentDir, out, errors);
+    case BoundedFileRead::tooLarge:
+        errors.push_back(path + ": file is larger than " + std::to_string(kMaxFileBytes) + " bytes");
+        return false;
+    default:
         errors.push_back(path + ": cannot be read");
         return false;
     }
-    if (size > kMaxFileBytes) {
-        errors.push_back(path + ": file is larger than " + std::to_string(kMaxFileBytes) + " bytes");
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ParseArchiveAssetCollection(ss.str(), path, contentDir, out, errors);
 }
 
 }  // namespace vantor

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/BoundedFile.h"
 #include "engine/core/ContentDir.h"
 #include "engine/core/JsonText.h"
 #include "engine/physics/Collider.h"
@@ -440,25 +441,22 @@ bool ParseVelkCarDefinition(const std::string& text, const std::string& file, Ve
 }
 
 bool LoadVelkCarDefinition(const std::string& path, VelkCarDefinition& out, std::string& error) {
-    std::error_code ec;
-    auto size = std::filesystem::file_size(path, ec);
-    if (ec) {
+    std::string text;
+    switch (ReadBoundedFile(path, kMaxFileBytes, text)) {
+    case BoundedFileRead::ok:
+        break;
+    case BoundedFileRead::unreadable:
         error = path + ": cannot be read";
         return false;
-    }
-    if (size > kMaxFileBytes) {
+    case BoundedFileRead::tooLarge:
         error = path + ": file is larger than " + std::to_string(kMaxFileBytes) + " bytes";
         return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    case BoundedFileRead::unopenable:
         error = path + ": cannot be opened";
         return false;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
     VelkCarDefinition def;
-    if (!ParseVelkCarDefinition(ss.str(), path, def, error)) return false;
+    if (!ParseVelkCarDefinition(text, path, def, error)) return false;
     // The id is how everything else finds the car (templates, the save, --car).
     const std::string expected = std::filesystem::path(path).stem().string();
     if (def.id != expected) {
