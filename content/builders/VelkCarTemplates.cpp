@@ -1,5 +1,7 @@
 #include "content/builders/VelkCarTemplates.h"
 
+#include "content/builders/CheckedJsonFields.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -34,9 +36,7 @@ namespace {
 constexpr size_t kMaxFileBytes = 256 * 1024;
 constexpr int kMaxDepth = 16;
 
-struct CarError {
-    std::string text;
-};
+using CarError = FieldProblem;
 
 // The shared strict read (duplicate keys, places of syntax errors, sizes); "file: field: problem".
 bool ParseCarText(const std::string& text, const std::string& file, json& root, std::string& error) {
@@ -54,92 +54,7 @@ AudioClipRef VelkClip(const std::string& name) {
     return name.empty() ? nullptr : std::make_shared<VelkAudioClip>(VelkAudioClip{name, 1.0f});
 }
 
-// Reads checked fields of one JSON object; the first problem stops the read with a message
-// naming the field by its full path.
-class Reader {
-public:
-    Reader(const json& j, std::string path) : j(j), path(std::move(path)) {}
-
-    std::string Where(const std::string& key) const { return path.empty() ? key : path + "." + key; }
-    [[noreturn]] void Fail(const std::string& key, const std::string& problem) const {
-        throw CarError{Where(key) + ": " + problem};
-    }
-    bool Has(const std::string& key) const { return j.contains(key); }
-
-    const json& Object(const std::string& key) const {
-        if (!j.contains(key)) Fail(key, "missing");
-        const json& v = j.at(key);
-        if (!v.is_object()) Fail(key, "must be an object");
-        return v;
-    }
-    std::string String(const std::string& key, bool required = true, const std::string& fallback = "") const {
-        if (!j.contains(key)) {
-            if (required) Fail(key, "missing");
-            return fallback;
-        }
-        const json& v = j.at(key);
-        if (!v.is_string() || v.get<std::string>().empty()) Fail(key, "must be a non-empty string");
-        return v.get<std::string>();
-    }
-    float Number(const std::string& key, float lo, float hi, bool required, float fallback) const {
-        if (!j.contains(key)) {
-            if (required) Fail(key, "missing");
-            return fallback;
-        }
-        const json& v = j.at(key);
-        if (!v.is_number()) Fail(key, "must be a number");
-        double d = v.get<double>();
-        if (!(d >= lo && d <= hi)) {
-            std::ostringstream s;
-            s << "must lie in " << lo << " .. " << hi << " (is " << d << ")";
-            Fail(key, s.str());
-        }
-        return static_cast<float>(d);
-    }
-    int Int(const std::string& key, int lo, int hi, int fallback) const {
-        if (!j.contains(key)) return fallback;
-        const json& v = j.at(key);
-        if (!v.is_number_integer()) Fail(key, "must be a whole number");
-        long long d = 0;
-        if (!JsonInteger(v, d) || d < lo || d > hi) Fail(key, "must lie in " + std::to_string(lo) + " .. " + std::to_string(hi));
-        return static_cast<int>(d);
-    }
-    Vec3 Vector(const std::string& key, float limit, bool required, Vec3 fallback) const {
-        if (!j.contains(key)) {
-            if (required) Fail(key, "missing");
-            return fallback;
-        }
-        const json& v = j.at(key);
-        if (!v.is_array() || v.size() != 3) Fail(key, "must be an array of three numbers");
-        Vec3 out;
-        for (int i = 0; i < 3; ++i) {
-            if (!v[i].is_number()) Fail(key, "must be an array of three numbers");
-            double d = v[i].get<double>();
-            if (!(d >= -limit && d <= limit)) Fail(key, "values must lie in -" + std::to_string(limit) + " .. " + std::to_string(limit));
-            out[i] = static_cast<float>(d);
-        }
-        return out;
-    }
-    Color Colour(const std::string& key, Color fallback) const {
-        if (!j.contains(key)) return fallback;
-        const json& v = j.at(key);
-        Color c;
-        if (!v.is_string() || !Color::FromHex(v.get<std::string>().c_str(), c))
-            Fail(key, "must be a colour \"#RRGGBB\"");
-        return c;
-    }
-    void OnlyKeys(std::initializer_list<const char*> allowed) const {
-        for (auto it = j.begin(); it != j.end(); ++it) {
-            bool ok = false;
-            for (const char* a : allowed) ok = ok || it.key() == a;
-            if (!ok) Fail(it.key(), "unknown field");
-        }
-    }
-
-private:
-    const json& j;
-    std::string path;
-};
+using Reader = CheckedJsonFields;
 
 WheelFrictionCurve ReadFriction(const json& parent, const std::string& path, const std::string& key,
                                 const WheelFrictionCurve& fallback) {
