@@ -135,6 +135,21 @@ QueryFilter MakeFilter(const PhysicsWorld& w, uint32_t mask, TriggerInteraction 
 
 constexpr float kFar = 1e5f;
 
+// The colliders that touch a sphere (the first found only, with firstOnly).
+std::vector<Collider*> Overlap(WorldImpl& impl, const QueryFilter& f, const Vec3& center, float radius, bool firstOnly) {
+    impl.Sync();
+    btSphereShape sphere(radius);
+    btCollisionObject q;
+    q.setCollisionShape(&sphere);
+    q.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(center)));
+    OverlapCb cb;
+    cb.f = f;
+    cb.query = &q;
+    cb.firstOnly = firstOnly;
+    impl.world->contactTest(&q, cb);
+    return std::move(cb.out);
+}
+
 // Casts the ray into cb (backfaces of meshes ignored); false without a cast for a ray of
 // no direction or no length.
 bool CastRay(WorldImpl& impl, const QueryFilter& f, const Ray& ray, float maxDistance, RayCb& cb) {
@@ -207,31 +222,12 @@ bool PhysicsWorld::SphereCast(const Ray& ray, float radius, RaycastHit& hit, flo
 std::vector<Collider*> PhysicsWorld::OverlapSphere(const Vec3& center, float radius, uint32_t layerMask,
                                                    TriggerInteraction triggers) {
     if (!(radius > 0.0f)) return {};
-    impl->Sync();
-    btSphereShape sphere(radius);
-    btCollisionObject q;
-    q.setCollisionShape(&sphere);
-    q.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(center)));
-    OverlapCb cb;
-    cb.f = MakeFilter(*this, layerMask, triggers);
-    cb.query = &q;
-    impl->world->contactTest(&q, cb);
-    return cb.out;
+    return Overlap(*impl, MakeFilter(*this, layerMask, triggers), center, radius, false);
 }
 
 bool PhysicsWorld::CheckSphere(const Vec3& center, float radius, uint32_t layerMask, TriggerInteraction triggers) {
     if (!(radius > 0.0f)) return false;
-    impl->Sync();
-    btSphereShape sphere(radius);
-    btCollisionObject q;
-    q.setCollisionShape(&sphere);
-    q.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(center)));
-    OverlapCb cb;
-    cb.f = MakeFilter(*this, layerMask, triggers);
-    cb.query = &q;
-    cb.firstOnly = true;
-    impl->world->contactTest(&q, cb);
-    return !cb.out.empty();
+    return !Overlap(*impl, MakeFilter(*this, layerMask, triggers), center, radius, true).empty();
 }
 
 }  // namespace vantor
