@@ -684,6 +684,12 @@ bool LoadVelkVehicleSettings(const std::string& path, std::string& error) {
     return ParseVelkVehicleSettings(ss.str(), path, error);
 }
 
+bool ResetAndLoadVelkVehicleSettings(std::string& error) {
+    Velk_Settings::ResetToDefaults();
+    VelkGroundMaterials::ResetToDefaults();
+    return LoadVelkVehicleSettings(VelkCarContentDir() + "/vehicle_settings.json", error);
+}
+
 std::string VelkCarContentDir() { return ContentDir::Path("cars"); }
 
 bool RegisterVelkCarTemplatesFromContent(Engine& engine, std::string& error) {

@@ -299,9 +299,7 @@ int EnsureVelkLayer(const char* name) {
 }
 
 bool SetUpVelkTestWorld(Engine& engine, PhysicsWorld*& world, std::string& error) {
-    Velk_Settings::ResetToDefaults();
-    VelkGroundMaterials::ResetToDefaults();
-    if (!LoadVelkVehicleSettings(VelkCarContentDir() + "/vehicle_settings.json", error)) return false;
+    if (!ResetAndLoadVelkVehicleSettings(error)) return false;
     int groundLayer = EnsureVelkLayer("Ground");
     EnsureVelkLayer("Track");
     world = engine.AddSystem<PhysicsWorld>();

@@ -149,10 +149,8 @@ namespace vantor::test {
 namespace {
 
 TEST(VelkVehicleSettings, ContentFileFillsSettingsAndGroundTable) {
-    Velk_Settings::ResetToDefaults();
-    VelkGroundMaterials::ResetToDefaults();
     std::string error;
-    ASSERT_TRUE(LoadVelkVehicleSettings(VelkCarContentDir() + "/vehicle_settings.json", error)) << error;
+    ASSERT_TRUE(ResetAndLoadVelkVehicleSettings(error)) << error;
     auto& table = VelkGroundMaterials::Instance();
     ASSERT_GE(table.frictions.size(), 2u);
     EXPECT_EQ(table.frictions[0].groundMaterial->name, "Asphalt");

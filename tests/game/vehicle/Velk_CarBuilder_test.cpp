@@ -25,10 +25,8 @@ struct BuiltCarRig {
     Engine engine;
     PhysicsWorld* world = nullptr;
     BuiltCarRig() {
-        Velk_Settings::ResetToDefaults();
-        VelkGroundMaterials::ResetToDefaults();
         std::string error;
-        EXPECT_TRUE(LoadVelkVehicleSettings(VelkCarContentDir() + "/vehicle_settings.json", error)) << error;
+        EXPECT_TRUE(ResetAndLoadVelkVehicleSettings(error)) << error;
         world = engine.AddSystem<PhysicsWorld>();
         world->SetGravity({0, -9.8f, 0});
         BuildVelkTestGround(engine, EnsureVelkLayer("Ground"));
