@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -21,12 +22,7 @@
 namespace vantor::test {
 namespace {
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string ReadFile(const std::string& path) { return ReadTextFile(path); }
 
 TEST(VelkCarContent, FourCarsOfDifferentCharacter) {
     std::vector<std::string> errors;

@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include <gtest/gtest.h>
 
 #include "content/builders/VelkCarTemplates.h"
@@ -250,10 +251,7 @@ TEST(CarVisualKeeper, EntryPointsFromTheShapeOrFromTheFile) {
         EXPECT_GT(v->doorLength, 0.5f) << entry.id;
         EXPECT_NE(v->door.Get(), nullptr);
     }
-    std::ifstream in(VelkCarContentDir() + "/car_1.json");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string text = ss.str();
+    std::string text = vantor::test::ReadTextFile(VelkCarContentDir() + "/car_1.json");
     text.insert(text.rfind('}'), ",\n  \"interior\": {\"seatPoint\": [-0.4, 0.1, -0.2], \"doorLength\": 1.1}\n");
     VelkCarDefinition def;
     std::string error;
