@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "engine/core/BoundedFile.h"
+#include "engine/core/JsonFileList.h"
 #include "engine/core/ContentDir.h"
 #include "engine/core/JsonText.h"
 
@@ -140,14 +141,7 @@ bool LoadCharacterDefinition(const std::string& path, CharacterDefinition& out, 
 
 std::vector<CharacterDefinition> LoadCharacterDefinitions(const std::string& dir, std::vector<std::string>& errors) {
     std::vector<std::string> files;
-    std::error_code ec;
-    for (auto& e : std::filesystem::directory_iterator(dir, ec)) {
-        std::string name = e.path().filename().string();
-        if (e.is_regular_file() && name.rfind("character_", 0) == 0 && e.path().extension() == ".json")
-            files.push_back(e.path().string());
-    }
-    if (ec) errors.push_back(dir + ": cannot list the character folder");
-    std::sort(files.begin(), files.end());
+    if (!ListJsonFiles(dir, "character_", files)) errors.push_back(dir + ": cannot list the character folder");
     std::vector<CharacterDefinition> out;
     for (auto& f : files) {
         CharacterDefinition d;

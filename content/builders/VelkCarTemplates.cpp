@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/BoundedFile.h"
+#include "engine/core/JsonFileList.h"
 #include "engine/core/ContentDir.h"
 #include "engine/core/JsonText.h"
 #include "engine/physics/Collider.h"
@@ -400,15 +401,8 @@ bool LoadVelkCarById(const std::string& id, VelkCarDefinition& out, std::string&
 
 std::vector<VelkCarDefinition> LoadVelkCarDefinitions(const std::string& dir, std::vector<std::string>& errors) {
     std::vector<VelkCarDefinition> defs;
-    std::error_code ec;
     std::vector<std::string> files;
-    for (auto& e : std::filesystem::directory_iterator(dir, ec)) {
-        std::string name = e.path().filename().string();
-        if (e.is_regular_file() && name.rfind("car_", 0) == 0 && e.path().extension() == ".json")
-            files.push_back(e.path().string());
-    }
-    if (ec) errors.push_back(dir + ": cannot list the car folder");
-    std::sort(files.begin(), files.end());
+    if (!ListJsonFiles(dir, "car_", files)) errors.push_back(dir + ": cannot list the car folder");
     for (const std::string& f : files) {
         VelkCarDefinition s;
         std::string err;
