@@ -29,6 +29,7 @@
 #include "game/frontend/ArchiveAssetCollection.h"
 #include "game/frontend/CustomizeUIControllers.h"
 #include "game/frontend/FrontEndServices.h"
+#include "game/services/RemoteConfigControl.h"
 #include "game/frontend/GarageCameraController.h"
 #include "game/frontend/GarageController.h"
 #include "game/frontend/GarageUIController.h"
@@ -97,7 +98,6 @@ struct FrontEndApp {
         if (hold > 0.0f) ho.playStartLoading = [hold](AudioSource* music) {
             LoadingUIController* l = LoadingUIController::Instance();
             if (!l) return;
-            l->forcePlayFirstSession = [] { return FrontEndServices::forcePlayFirstSession; };
             l->setSelectedLevelIndex = [](int i) { LevelSelection::selectedLevelIndex = i; };
             l->PlayStartLoadingWithSceneTransition(hold, SceneIndex::trackSceneIndex, music);
         };
@@ -134,7 +134,7 @@ struct FrontEndApp {
             if (!HomeInteractive()) return;
             ++step;
             if (visit.rfind("tutorial", 0) == 0) {
-                FrontEndServices::tutorialEnabled = true;
+                RemoteConfigControl::tutorialEnabled = true;
                 LevelSelection::selectedLevelIndex = 0;
                 if (LoadingUIController* l = LoadingUIController::Instance())
                     l->PlayLoadingSceneTransition(SceneIndex::trackSceneIndex, "load_track");

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "content/builders/AsphaltGrain.h"
+#include "content/builders/CrowdStands.h"
 #include "content/builders/LevelDevicesBuilder.h"
 #include "content/builders/TrackSampleMeshes.h"
 #include "engine/physics/Collider.h"
@@ -32,6 +33,7 @@
 #include "game/trackdevices/CarVolumeCameraHints.h"
 #include "game/trackdevices/CarVolumeDrivingAids.h"
 #include "game/trackdevices/VelkCarFollowPath.h"
+#include "game/core/SpringSimulation.h"
 #include "game/trackmesh/MPCTrackControllers.h"
 #include "game/trackmesh/MaterialPropertyControl.h"
 #include "game/trackmesh/MeshGen.h"
@@ -238,12 +240,11 @@ void BuildRoad(Ctx& c, SceneObject& node, SplineComputer* spline, const PieceDat
     t.valueVector = Vec4(1, 2, 0, 0);
     kerbs->datas = {a, b2, t};
     kerbs->OnValidate();
-    MaterialPropertyBlock asphalt;
-    asphalt.SetColor("_Color", C(p, "asphaltColor", Color(0.36f, 0.37f, 0.41f)));
-    MaterialPropertyBlock cur;
-    surf->GetComponent<MeshRenderer>()->GetPropertyBlock(cur);
-    cur.Overlay(asphalt);
-    surf->GetComponent<MeshRenderer>()->SetPropertyBlock(cur);
+    auto* asphalt = node.AddComponent<MaterialColorControl>();
+    asphalt->renderers = {surf->GetComponent<MeshRenderer>()};
+    asphalt->materialIndex = -1;  // the whole renderer, beside the surface controller's tilings
+    asphalt->color = C(p, "asphaltColor", Color(0.36f, 0.37f, 0.41f));
+    asphalt->OnValidate();
 }
 
 void BuildWalledRoad(Ctx& c, SceneObject& node, SplineComputer* spline, const PieceData& p, int segs) {
@@ -300,13 +301,19 @@ void BuildWalledRoad(Ctx& c, SceneObject& node, SplineComputer* spline, const Pi
             r->SetPropertyBlock(b);
         }
     MaterialPropertyBlock b;
-    b.SetColor("_Color", C(p, "asphaltColor", Color(0.36f, 0.37f, 0.41f)));
     b.SetVector("_MainTex_ST", Vec4(3, 6, 0, 0));
     surf->GetComponent<MeshRenderer>()->SetPropertyBlock(b);
+    auto* asphalt = node.AddComponent<MaterialColorControl>();
+    asphalt->renderers = {surf->GetComponent<MeshRenderer>()};
+    asphalt->materialIndex = -1;
+    asphalt->color = C(p, "asphaltColor", Color(0.36f, 0.37f, 0.41f));
+    asphalt->OnValidate();
 }
 
 void BuildTube(Ctx& c, SceneObject& node, SplineComputer* spline, const PieceData& p, int segs) {
     const float r = p.width;
+    // The tube's own controller: its look comes from the ring modifier and the glass below.
+    node.AddComponent<MPCMetalTubeTrack>();
     auto* mod = node.AddComponent<TrackTubeRingMeshModifier>();
     auto* floor = AddSweep(c, node, "shell", spline, TubeShellLower(), segs, Vec3(r, r, 1), Vec3(0), "track_tube_shell", true);
     // The floor half hides what is behind it: drawn opaque, so inside a tube only the top
@@ -613,6 +620,7 @@ LandingPlatform* BuildFinish(Ctx& c, SceneObject& root) {
     c.out.finishVolume = TriggerBox(c, "FinishVolume", &volumes->GetTransform(), f.position + f.volume.position, f.volume.yaw, f.volume.size);
     // The win counts for a flight that comes down on the platform.
     c.out.finishVolume->AddComponent<CarVolumeWin>()->predictCollider = col;
+    BuildCrowdStands(c.engine, c.data, *plat);
     auto* landing = plat->AddComponent<LandingPlatform>();
     // Confetti fountains at the rim, in the platform's two colours.
     for (int k = 0; k < 4; ++k) {
@@ -735,6 +743,11 @@ BuiltLevel BuildLevel(Engine& engine, const LevelData& data) {
         auto* volume = cp->AddComponent<CarVolumeCheckPoint>();
         volume->ringRenderer = ring->GetComponent<MeshRenderer>();
         volume->signRenderer = banner->GetComponent<MeshRenderer>();
+        auto* spring = cp->AddComponent<SpringSimulation>();
+        spring->target = banner;
+        spring->drag = 5.0f;
+        spring->mul = 1.0f;  // kicks go the way they are given
+        volume->signSpring = spring;
         out.checkpoints.push_back(cp);
     }
 

@@ -9,6 +9,7 @@
 #include "engine/physics/RigidBody.h"
 #include "engine/render/MeshBuilder.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
 #include "engine/scene/Layers.h"
 #include "engine/time/Engine.h"
 #include "game/audio/SoundBank.h"
@@ -17,6 +18,7 @@
 #include "game/trackdevices/RotateTrigger.h"
 #include "game/trackdevices/SpinningLauncher.h"
 #include "game/trackmesh/MaterialPropertyControl.h"
+#include "game/trackmesh/ParticleDistanceEmiiter.h"
 
 namespace vantor {
 namespace {
@@ -202,6 +204,26 @@ void BuildLauncher(Engine& e, SceneObject& root, SceneObject& parent, const Laun
     c->gravityScale = d.gravityScale;
     c->applySpringOnGrounded = d.applySpringOnGrounded;
     trigger->AddComponent<SpinningTrigger>()->spinningController = c;
+    // The flight leaves a short-lived line of sparks in the launcher's colours behind the car.
+    SceneObject* trail = Child(e, "FlightTrail", *o);
+    auto* sparks = trail->AddComponent<ParticleSystem>();
+    sparks->maxParticles = 160;
+    sparks->startLifetime = 0.7f;
+    sparks->startLifetimeRandom = 0.3f;
+    sparks->startSpeed = 0.6f;
+    sparks->startSpeedRandom = 0.8f;
+    sparks->coneAngle = 180.0f;
+    sparks->startSize = 0.55f;
+    sparks->endSize = 0.1f;
+    sparks->startColor = d.colorB;
+    sparks->endColor = Color(d.colorA.r, d.colorA.g, d.colorA.b, 0.0f);
+    sparks->emissionEnabled = false;
+    sparks->playOnEnable = false;
+    auto* emitter = trail->AddComponent<ParticleDistanceEmiiter>();
+    emitter->ps = sparks;
+    // Whole sparks per step only (a step covers well under a metre): a few per metre.
+    emitter->rateOverDistance = 4.0f;
+    c->flightTrail = emitter;
 }
 
 void BuildWindTurbine(Engine& e, SceneObject& parent, const DecorationData& d) {

@@ -3,6 +3,7 @@
 // close, reward and revenue callbacks. A phone build implements it on a mediation SDK; the
 // desktop build uses HouseAdProvider. Callbacks are always delivered on the main thread
 // (from Update), never from inside the call that caused them.
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -60,7 +61,8 @@ public:
     virtual bool IsRewardedReady(const std::string& unit) const = 0;
     virtual void ShowRewarded(const std::string& unit, const std::string& placement) = 0;
 
-    // The banner sits at the bottom centre; widthFraction of the screen width.
+    // The banner sits at the bottom centre; widthFraction of the screen width, and
+    // BannerHeightPixels high.
     virtual void CreateBanner(const std::string& unit, float widthFraction) = 0;
     virtual void ShowBanner(const std::string& unit) = 0;
     virtual void HideBanner(const std::string& unit) = 0;
@@ -76,5 +78,8 @@ public:
     virtual void ReportAdRevenue(const std::string& source, double amount, const std::string& currency,
                                  const std::string& network, const std::string& unit, const std::string& placement) = 0;
 };
+
+// A banner's height on a screen this many pixels high: what the screens keep clear of it.
+inline float BannerHeightPixels(float screenHeight) { return std::clamp(screenHeight * 0.075f, 44.0f, 70.0f); }
 
 }  // namespace vantor

@@ -44,7 +44,7 @@ void HouseAdView::Draw() {
     if (provider.BannerShown() && p.kind == HouseAdPresentation::Kind::None) {
         const HouseAdCreative* c = provider.BannerCreative();
         const float w = std::max(320.0f, screen.x * provider.BannerWidthFraction());
-        const float h = std::clamp(screen.y * 0.075f, 44.0f, 70.0f);
+        const float h = BannerHeightPixels(screen.y);
         ImVec2 a((screen.x - w) * 0.5f, screen.y - h), b(a.x + w, screen.y);
         ImDrawList* dl = ImGui::GetForegroundDrawList();
         dl->AddRectFilledMultiColor(a, b, Rgb(c->color, 1.2f), Rgb(c->color, 0.8f), Rgb(c->color, 0.55f), Rgb(c->color, 0.9f));

@@ -18,6 +18,12 @@ void UIMeshBuilder::SetMaterial(const UIMaterial* m) {
     dirty = true;
 }
 
+void UIMeshBuilder::SetEffectRect(const UIRect& r, Vec2 screen) {
+    effectRect = r;
+    effectScreen = screen;
+    if (material && material->colorTexInRect) dirty = true;
+}
+
 void UIMeshBuilder::SetTexture(const Texture* t) {
     if (t == texture) return;
     texture = t;
@@ -42,7 +48,15 @@ UIDrawCommand& UIMeshBuilder::Current() {
             if (material->effect == UIEffect::ColorTexture) {
                 TexturePtr t = material->values.GetTexture("_ColorTex");
                 c.effectTexture = t.get();
-                c.params[0] = material->values.GetVector("_ColorTex_ST", Vec4(1, 1, 0, 0));
+                Vec4 st = material->values.GetVector("_ColorTex_ST", Vec4(1, 1, 0, 0));
+                const UIRect& r = effectRect;
+                if (material->colorTexInRect && r.width > 0.0f && r.height > 0.0f) {
+                    // The shader samples at the pixel's share of the screen: carry the tiling
+                    // over the rectangle into those terms.
+                    const Vec2 k(st.x / r.width, st.y / r.height);
+                    st = Vec4(k.x * effectScreen.x, k.y * effectScreen.y, st.z - k.x * r.x, st.w - k.y * r.y);
+                }
+                c.params[0] = st;
             } else if (material->effect == UIEffect::LightSweep) {
                 c.params[0] = Vec4(material->values.GetFloat("_Brightness", 0.0f), material->values.GetFloat("_CosAngle", 1.0f),
                                    material->values.GetFloat("_SinAngle", 0.0f), 0.0f);
@@ -108,6 +122,7 @@ void Image::Populate(UIDrawContext& ctx) {
     if (!rt) return;
     UIMeshBuilder& b = *ctx.builder;
     b.SetMaterial(material.get());
+    if (material && material->colorTexInRect) b.SetEffectRect(rt->ScreenBounds(), ctx.screen);
     const UIMatrix& m = rt->LocalToScreen();
     UIRect r = rt->Rect();
     uint32_t col = FinalColor(ctx, color);

@@ -17,6 +17,9 @@ struct UIMaterial {
     std::string name;
     UIEffect effect = UIEffect::None;
     PropertySet values;
+    // ColorTexture: "_ColorTex_ST" tiles the texture over the image's own rectangle (one tile
+    // fills it) rather than over the screen.
+    bool colorTexInRect = false;
     std::shared_ptr<UIMaterial> Clone() const { return std::make_shared<UIMaterial>(*this); }
 };
 using UIMaterialPtr = std::shared_ptr<UIMaterial>;
@@ -30,6 +33,8 @@ public:
     void SetMaterial(const UIMaterial* material);
     // The texture the next quads sample (null: the interface atlas).
     void SetTexture(const Texture* texture);
+    // The screen rectangle of the image now drawn, for effects laid over the image itself.
+    void SetEffectRect(const UIRect& screenRect, Vec2 screenSize);
     // Corners counter-clockwise from the bottom left.
     void Quad(const Vec2 p[4], const Vec2 uv[4], uint32_t color);
     // A triangle fan around p[0].
@@ -43,6 +48,8 @@ private:
     UIRect clipRect;
     const UIMaterial* material = nullptr;
     const Texture* texture = nullptr;
+    UIRect effectRect;
+    Vec2 effectScreen{0.0f};
     bool dirty = true;
 };
 
@@ -50,6 +57,7 @@ struct UIDrawContext {
     UIMeshBuilder* builder = nullptr;
     float alpha = 1.0f;
     float canvasScale = 1.0f;  // pixels per unit
+    Vec2 screen{0.0f};         // the screen's size in pixels
 };
 
 class Graphic : public UIComponent {

@@ -440,6 +440,7 @@ const UIDrawList& UISystem::BuildUI(int w, int h) {
     UIMeshBuilder b(list);
     UIDrawContext ctx;
     ctx.builder = &b;
+    ctx.screen = Vec2(float(w), float(h));
     for (const Node& n : nodes) {
         if (!NodeEnabled(n) || n.alpha <= 0.001f) continue;
         b.SetClip(n.clip, n.clipRect);

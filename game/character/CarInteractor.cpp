@@ -25,6 +25,7 @@
 #include "game/character/TPSInput.h"
 #include "game/character/TPSStaticSkinnedRenderer.h"
 #include "game/core/CameraHandleManager.h"
+#include "game/core/VectorExtension.h"
 #include "game/session/CharacterVolumeEnterCar.h"
 #include "game/vehicle/CarKeepers.h"
 #include "game/vehicle/Velk_CarController.h"
@@ -36,10 +37,6 @@ namespace {
 Velk_CarController* CarOf(CarInteractable& car) {
     Transform* parent = car.GetTransform().Parent();
     return parent ? parent->Owner().GetComponent<Velk_CarController>() : nullptr;
-}
-Vec3 AtHeight(Vec3 v, float y) {
-    v.y = y;
-    return v;
 }
 }  // namespace
 
@@ -137,7 +134,7 @@ std::vector<Vec3> CarInteractor::ApproachPoints(const CarInteractable& car, cons
         const Bounds& b = body->mesh->GetBounds();
         const float xLeft = b.center.x - b.extents.x, xRight = b.center.x + b.extents.x;
         const float zRear = b.center.z - b.extents.z, zFront = b.center.z + b.extents.z;
-        auto world = [&](float x, float z) { return AtHeight(ct.TransformPoint(Vec3(x, 0.0f, z)), p.y); };
+        auto world = [&](float x, float z) { return VectorExtension::SetY(ct.TransformPoint(Vec3(x, 0.0f, z)), p.y); };
         const Vec3 rearLeft = world(xLeft - 0.75f, zRear - 0.75f), frontLeft = world(xLeft - 0.75f, zFront + 0.75f);
         const Vec3 frontRight = world(xRight + 0.75f, zFront + 0.75f), rearRight = world(xRight + 0.75f, zRear - 0.75f);
         const Vec3 innerRearLeft = world(xLeft + 0.1f, zRear + 0.1f), innerFrontLeft = world(xLeft + 0.1f, zFront - 0.1f);

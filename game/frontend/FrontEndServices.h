@@ -1,17 +1,15 @@
 #pragma once
-// The remote flags the first session reads, as the front end holds them, and the level the
-// track scene is to build.
+// The remote flags' product values, and the level the track scene is to build.
 namespace vantor {
 
 struct FrontEndServices {
-    // Remote configuration: the compiled-in defaults, then the values cached in the store by
-    // the last fetch, then what the product's remote configuration serves (read from
-    // content/settings/remote_config.json until the remote-configuration client is wired).
-    static inline bool tutorialEnabled = false;
-    static inline bool forcePlayFirstSession = false;
-    static inline bool forceBackHomeFromFirstSession = false;
-    // Once per process (the first home scene): the cache, then the served values.
+    // The product's values of the remote flags (content/settings/remote_config.json) stand
+    // in for the compiled-in defaults of the remote configuration: the values cached by the
+    // last fetch, and a fetch, take over from them. The front end reads the flags from the
+    // remote configuration when it decides, so a late fetch counts for the next decision.
+    // Once per process (the first home scene).
     static void LoadRemoteFlags();
+    // The flags back to the compiled-in values (tests).
     static void ResetRemoteFlags();
 };
 

@@ -8,6 +8,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "game/core/SceneSingleton.h"
+#include "game/services/RemoteConfigControl.h"
 
 namespace vantor {
 
@@ -24,8 +25,9 @@ public:
     float fadeInDuration = 0.3f;
     float fadeOutDuration = 0.3f;
     float fullDarkDuration = 1.5f;
-    // Remote setting and the static it writes (wired by the home scene).
-    std::function<bool()> forcePlayFirstSession;
+    // The remote setting, read when the start-up screen has held (a fetch may have come in
+    // meanwhile), and the static it writes (wired by the home scene).
+    std::function<bool()> forcePlayFirstSession = [] { return RemoteConfigControl::forcePlayFirstSession; };
     std::function<void(int)> setSelectedLevelIndex;
 
     void OnSingletonCreate() override;

@@ -113,13 +113,19 @@ void RemoteConfigControl::LoadCachedData() {
         if (std::isfinite(t) && t >= 0.0f && t <= 1000.0f) troas_Threshold = t;
         const std::string rate = s->GetString("levelRateData", levelRateData);
         if (rate.size() <= 256) levelRateData = rate;
-        tutorialEnabled = s->GetInt("tutorialEnabled", tutorialEnabled ? 1 : 0) == 1;
-        forcePlayFirstSession = s->GetInt("forcePlayFirstSession", forcePlayFirstSession ? 1 : 0) == 1;
-        forceBackHomeFromFirstSession = s->GetInt("forceBackHomeFromFirstSession", forceBackHomeFromFirstSession ? 1 : 0) == 1;
+        LoadCachedFlags();
         cachedInt("minRatingScore", minRatingScore, 1, 5);
         cachedInt("enableSkyboxStartLevel", enableSkyboxStartLevel, 1, 10000);
     }
     ParseRateLevelData();
+}
+
+void RemoteConfigControl::LoadCachedFlags() {
+    KeyValueStore* s = KeyValueStore::Current();
+    if (!s) return;
+    tutorialEnabled = s->GetInt("tutorialEnabled", tutorialEnabled ? 1 : 0) == 1;
+    forcePlayFirstSession = s->GetInt("forcePlayFirstSession", forcePlayFirstSession ? 1 : 0) == 1;
+    forceBackHomeFromFirstSession = s->GetInt("forceBackHomeFromFirstSession", forceBackHomeFromFirstSession ? 1 : 0) == 1;
 }
 
 void RemoteConfigControl::Initialize() {

@@ -28,6 +28,8 @@ public:
     bool isDataFetched = false;
 
     static void LoadCachedData();
+    // The three booleans alone (the first session's flags), as LoadCachedData reads them.
+    static void LoadCachedFlags();
     void Initialize();
     void FetchDataAsync();
     static void ParseRateLevelData();

@@ -12,7 +12,9 @@
 #include "game/audio/OneShotUIAudioHandler.h"
 #include "game/core/UserData.h"
 #include "game/services/AdsUtility.h"
+#include "game/services/AppEventTracker.h"
 #include "game/services/RemoteConfigControl.h"
+#include "game/ui/UIBuildingBlocks.h"
 
 namespace vantor {
 
@@ -147,10 +149,19 @@ void ShopUIController::Show() {
     }
     if (OneShotUIAudioHandler* s = OneShotUIAudioHandler::current.Get()) s->PlayPopupShow();
     selected = Tab::Reward;
+    ShowToggles();
+}
+
+void ShopUIController::ShowToggles() {
+    const std::pair<ToggleButton*, Tab> toggles[3] = {
+        {rewardToggleButton.Get(), Tab::Reward}, {cashToggleButton.Get(), Tab::Cash}, {diamondToggleButton.Get(), Tab::Diamond}};
+    for (const auto& [toggle, tab] : toggles)
+        if (toggle) toggle->SetSelected(tab == selected);
 }
 
 void ShopUIController::SelectTab(Tab tab) {
     selected = tab;
+    ShowToggles();
     Tweens::Kill(this);
     Tweens::To([this] { return stripX; }, [this](float x) { stripX = x; }, TabX(tab), 0.25f).SetLink(*this);
 }
@@ -189,6 +200,7 @@ void ShopUIController::Purchase(int pack) {
     if (!store || pack < 0 || pack >= 6) return;
     store->Purchase(productIds[pack], [pack](PurchaseResult r) {
         if (r != PurchaseResult::Granted || !UserData::current) return;
+        AppEventTracker::PushEvent_Iap(productIds[pack]);
         if (pack < 3) UserData::current->cash += amounts[pack];
         else UserData::current->diamond += amounts[pack];
         RefreshPanel();
@@ -255,8 +267,12 @@ void RateGamePopup::Close() {
 // Needle.
 
 void SpinUIController::OnEnable() {
-    angle = needleLeftAngle;
-    Tweens::Value(needleLeftAngle, needleRightAngle, needleRotateDuration, [this](float a) { angle = a; })
+    auto turn = [this](float a) {
+        angle = a;
+        if (RectTransform* r = needleRectTranform.Get()) r->localRotation = a;
+    };
+    turn(needleLeftAngle);
+    Tweens::Value(needleLeftAngle, needleRightAngle, needleRotateDuration, turn)
         .SetEase(Ease::InOutSine)
         .SetLoops(-1, LoopType::Restart)
         .SetLink(*this);

@@ -52,6 +52,7 @@ protected:
 
 class CanvasGroup;
 class RectTransform;
+class ToggleButton;
 
 // A pack card of the shop, with its place in the entrance order.
 struct ShopFrame {
@@ -74,6 +75,8 @@ public:
     std::vector<AspectScale> scalations{{4.0f / 3.0f, 0.8f}, {16.0f / 9.0f, 1.0f}, {2.2f, 1.1f}};
     Tab selected = Tab::Reward;
     bool shown = false;
+    // The tabs' own buttons: the open one shows its selected sprite.
+    Ref<ToggleButton> rewardToggleButton, cashToggleButton, diamondToggleButton;
     // The cards come in one after the other each time the shop opens: faded in, settling from
     // a larger size and an offset.
     std::vector<ShopFrame> shopFrames;
@@ -110,6 +113,7 @@ protected:
 
 private:
     void SelectTab(Tab tab);
+    void ShowToggles();
     void Purchase(int pack);
     void HideNow();
 };
@@ -153,6 +157,7 @@ public:
     float needleLeftAngle = 91.58301f;
     float needleRightAngle = -91.734f;
     float needleRotateDuration = 1.0f;
+    Ref<RectTransform> needleRectTranform;  // turned to the angle at every step
     float angle = 0.0f;  // the needle's z angle now
 
 protected:

@@ -34,6 +34,7 @@
 #include "game/core/ListExtension.h"
 #include "game/core/TrackLevelGlobalEvent.h"
 #include "game/core/UserData.h"
+#include "game/core/VectorExtension.h"
 #include "game/frontend/ArchiveAssetCollection.h"
 #include "game/frontend/LoadingUIController.h"
 #include "game/services/AdsUtility.h"
@@ -55,6 +56,7 @@
 #include "game/trackdevices/CarVolumeWin.h"
 #include "game/ui/ControlsUIControllers.h"
 #include "game/ui/TrackUIControllers.h"
+#include "game/vehicle/SparkSlidingParticle.h"
 #include "game/vehicle/Velk_CarBuilder.h"
 #include "game/vehicle/Velk_CarController.h"
 #include "game/vehicle/Velk_WheelCollider.h"
@@ -252,11 +254,14 @@ void Vantor::LoadLevel() {
             Log::Info("load car id failed: " + id);
             continue;
         }
-        const Vec3 forward = carRotations[size_t(j)] * Vector3::forward;
-        obj->GetTransform().SetPositionAndRotation(Vec3(carPositions[size_t(j)].x, landingHeight + 0.6f, carPositions[size_t(j)].z),
+        const Vec3 forward = VectorExtension::Foward(carRotations[size_t(j)]);
+        obj->GetTransform().SetPositionAndRotation(VectorExtension::SetY(carPositions[size_t(j)], landingHeight + 0.6f),
                                                    carRotations[size_t(j)]);
         car->index = j;
         Velk_CarBuilder::Build(car, landingCollider, forward);
+        // A parked car settles at once and stays asleep (no contacts worked out against the
+        // platform every step) until a character gets in and wakes it.
+        if (!obj->GetComponent<ForceRigidbodySleep>()) obj->AddComponent<ForceRigidbodySleep>();
         carControllers.push_back(car);
         loadedCarIds.push_back(id);
         // The enter volume by the driver's door, and the door point the walk ends at.
@@ -549,18 +554,18 @@ void Vantor::GetCameraTransformationSelectCharacter(int i, Vec3& position, Quat&
         return;
     }
     const Quat slot = size_t(i) < characterRotations.size() ? characterRotations[size_t(i)] : Quat(1, 0, 0, 0);
-    const Vec3 f = slot * Vector3::forward, r = slot * Vector3::right;
+    const Vec3 f = VectorExtension::Foward(slot), r = VectorExtension::Right(slot);
     rotation = Math::AngleAxis(-20.0f, r) * Math::LookRotation(-f);
     SceneObject& c = tpsConfigs[size_t(i)]->Owner();
     Vec3 anchor = c.GetTransform().Position() + Vec3(0, 1.3f, 0);
     if (SceneObject* look = tpsConfigs[size_t(i)]->cameraLookTarget.Get()) anchor = look->GetTransform().Position();
-    position = anchor + (rotation * Vector3::forward) * -2.0f;
+    position = anchor + VectorExtension::Foward(rotation) * -2.0f;
 }
 
 void Vantor::PlaceCharacter(TPSConfig* config, int slot) {
     if (!config || slot < 0 || size_t(slot) >= characterPositions.size()) return;
     const Vec3 p = characterPositions[size_t(slot)];
-    config->Owner().GetTransform().SetPositionAndRotation(Vec3(p.x, landingHeight, p.z), characterRotations[size_t(slot)]);
+    config->Owner().GetTransform().SetPositionAndRotation(VectorExtension::SetY(p, landingHeight), characterRotations[size_t(slot)]);
 }
 
 void Vantor::StartSelectingCharacter() {
@@ -856,7 +861,7 @@ void Vantor::Respawn() {
             const size_t k = size_t(std::max(0, car->index));
             const Vec3 p = k < carPositions.size() ? carPositions[k] : car->GetTransform().Position();
             const Quat r = k < carRotations.size() ? carRotations[k] : car->GetTransform().Rotation();
-            SeatCar(car, Vec3(p.x, landingHeight, p.z), r * Vector3::forward, landingCollider);
+            SeatCar(car, VectorExtension::SetY(p, landingHeight), VectorExtension::Foward(r), landingCollider);
         }
         if (velkCamera) {
             velkCamera->ResetState(velkCameraPosition.x, velkCameraPosition.y, velkCameraPosition.z);

@@ -3,6 +3,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
+#include "game/core/SpringSimulation.h"
 #include "game/trackdevices/CarVolumeUtil.h"
 
 namespace vantor {
@@ -53,12 +54,17 @@ void CarVolumeCheckPoint::OnTriggerred() {
     if (auto* c = Owner().GetComponent<Collider>()) c->SetEnabled(false);
     Fade(ringRenderer.Get(), ringColor, ringTween);
     Fade(signRenderer.Get(), signColor, signTween);
+    if (SpringSimulation* spring = signSpring.Get()) spring->AddVelocity(Vector3::up * signKick);
 }
 
 void CarVolumeCheckPoint::ResetState() {
     OnStart();
     ringTween.Kill();
     signTween.Kill();
+    if (SpringSimulation* spring = signSpring.Get()) {
+        spring->velocity = Vec3(0.0f);
+        if (SceneObject* sign = spring->target.Get()) sign->GetTransform().SetLocalPosition(Vec3(0.0f));
+    }
     if (auto* c = Owner().GetComponent<Collider>()) c->SetEnabled(true);
     if (MeshRenderer* r = ringRenderer.Get(); r && !r->materials.empty() && r->materials[0]) {
         r->materials[0]->SetColor("_Color", ringColor);

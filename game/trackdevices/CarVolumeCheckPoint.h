@@ -9,6 +9,8 @@
 
 namespace vantor {
 
+class SpringSimulation;
+
 class Collider;
 class MeshRenderer;
 class Velk_CarController;
@@ -18,6 +20,9 @@ public:
     // The surface a respawned car is seated on (the track under the checkpoint).
     Ref<Collider> raycastCollider;
     Ref<MeshRenderer> ringRenderer, signRenderer;
+    // The sign's spring: the activation kicks the sign up and it springs back as it fades.
+    Ref<SpringSimulation> signSpring;
+    float signKick = 7.0f;  // m/s, up
 
     int order = 0;  // place in the level's checkpoint list (set at level load)
     std::function<void(CarVolumeCheckPoint*, Velk_CarController*)> OnActivated;

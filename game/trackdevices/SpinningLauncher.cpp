@@ -10,6 +10,7 @@
 #include "game/core/CameraHandleManager.h"
 #include "game/core/QuaternionExtension.h"
 #include "game/trackdevices/RotateTrigger.h"
+#include "game/trackmesh/ParticleDistanceEmiiter.h"
 #include "game/vehicle/Velk_CarController.h"
 
 namespace vantor {
@@ -127,6 +128,12 @@ void SpinningController::OnPhysicsStep() {
         return;
     }
     time += Time::FixedDeltaTime();
+    if (ParticleDistanceEmiiter* trail = flightTrail.Get()) {
+        const Transform* parent = trail->GetTransform().Parent();
+        const Vec3 at = body->GetTransform().Position();
+        trail->SetPosition(parent ? parent->InverseTransformPoint(at) : at, trailLaid);
+        trailLaid = true;
+    }
     const float t = spinTime > 0.0f ? Math::Clamp01(time / spinTime) : 1.0f;
     const bool spinning = car && car->isSpinning;
     if (t < 1.0f && spinning) {
@@ -161,6 +168,7 @@ void SpinningController::End() {
         if (VelkCamera* cam = CameraHandleManager::velkCamera.Get()) cam->PlayShakeSpring();
     }
     updating = false;
+    trailLaid = false;
     if (Velk_CarController* car = carController.Get()) {
         car->isSpinning = false;
         car->gravityScale = previousGravityScale;

@@ -9,6 +9,8 @@
 
 namespace vantor {
 
+class ParticleDistanceEmiiter;
+
 class RigidBody;
 class Velk_CarController;
 
@@ -50,6 +52,8 @@ public:
     float previousGravityScale = 1.0f, previousDrag = 0.0f;
     // Where the prediction met the landing area (for the tests and the autopilot).
     Vec3 predictedDropPoint{0.0f};
+    // Sparks left along the flight, by the metre flown (follows the car while it drives it).
+    Ref<ParticleDistanceEmiiter> flightTrail;
 
     // The per-step update runs only while a launch drives the car.
     bool Spinning() const { return updating; }
@@ -62,6 +66,7 @@ public:
 private:
     void End();
     bool updating = false;
+    bool trailLaid = false;  // the trail has its first point of this flight
     SequenceId delay = 0;
 };
 

@@ -212,8 +212,11 @@ bool SimpleSlider::OnMove(MoveDirection d) {
 }
 
 void AlphaMaskUIComponent::OnCreate() {
+    if (!image) image = Owner().GetComponent<Image>();
     material = sourceMaterial ? sourceMaterial->Clone() : std::make_shared<UIMaterial>();
     material->effect = UIEffect::ColorTexture;
+    // The tiling is the image's own, as it is authored: it moves and scrolls with the image.
+    material->colorTexInRect = true;
     if (image) image->material = material;
     material->values.SetTexture("_ColorTex", texture);
     material->values.SetVector("_ColorTex_ST", tilingOffset);

@@ -8,6 +8,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/time/Engine.h"
 #include "game/frontend/ArchiveAssetCollection.h"
+#include "game/trackmesh/MaterialPropertyControl.h"
 #include "game/vehicle/CarKeepers.h"
 #include "game/vehicle/Velk_CarController.h"
 #include "game/vehicle/Velk_WheelCollider.h"
@@ -163,11 +164,20 @@ void Velk_CarBuilder::ApplyWheelLooks(Velk_CarController* car) {
             r->SetPropertyBlock(b);
         }
         if (MeshRenderer* r = wv->Tire(); r && tire) {
-            MaterialPropertyBlock b;
-            r->GetPropertyBlock(b);
-            b.SetColor("_Color", tire->color);
-            if (TexturePtr t = tire->Texture()) b.SetTexture("_MainTex", t);
-            r->SetPropertyBlock(b);
+            // The tire's colour and sidewall pattern, each through its own controller on the
+            // tire (a later pick rewrites them in place).
+            SceneObject& o = r->Owner();
+            auto* colour = o.GetComponent<MaterialColorControl>();
+            if (!colour) colour = o.AddComponent<MaterialColorControl>();
+            colour->renderers = {Ref<MeshRenderer>(r)};
+            colour->materialIndex = -1;
+            colour->color = tire->color;
+            colour->UpdateMaterialProperty();
+            auto* pattern = o.GetComponent<MaterialTextureControl>();
+            if (!pattern) pattern = o.AddComponent<MaterialTextureControl>();
+            pattern->materialIndex = -1;
+            pattern->texture = tire->Texture();
+            pattern->UpdateMaterialProperty();
         }
     }
 }

@@ -6,6 +6,7 @@
 #include "engine/time/Engine.h"
 #include "game/core/SceneIndex.h"
 #include "game/frontend/FrontEndServices.h"
+#include "game/services/RemoteConfigControl.h"
 #include "game/frontend/LoadingUIController.h"
 #include "game/session/TrackDataManager.h"
 #include "game/session/TrackScene.h"
@@ -45,7 +46,7 @@ bool BuildFrontEndTrack(Engine& engine, std::shared_ptr<const TrackDataManager> 
     if (options.onSession) options.onSession(*session);
     out.session = session;
     out.bot = ts.bot;
-    out.tutorial = AttachSessionTutorial(engine, session, FrontEndServices::tutorialEnabled);
+    out.tutorial = AttachSessionTutorial(engine, session, RemoteConfigControl::tutorialEnabled);
     out.levelIndex = so.levelIndex;
     return true;
 }

@@ -33,6 +33,7 @@
 #include "game/services/ShopAndPopups.h"
 #include "game/session/TrackDataManager.h"
 #include "game/trackdevices/AmbientMovers.h"
+#include "game/ui/BannerClearance.h"
 #include "game/ui/SettingsUIController.h"
 #include "game/vehicle/Velk_CarBuilder.h"
 
@@ -119,16 +120,6 @@ Text* IconValue(UIKit& k, SceneObject* parent, const std::string& name, const st
     return Shadowed(t);
 }
 
-// Keeps a row of buttons clear of the ad banner at the bottom centre while one is wanted.
-class BannerClearance : public Component {
-public:
-    RectTransform* rect = nullptr;
-    float base = 0.0f, lift = 74.0f;  // canvas units: a banner is at most 70 pixels high
-    void OnFrame() override {
-        if (rect) rect->anchoredPosition.y = AdsUtility::IsBannerVisible() ? base + lift : base;
-    }
-};
-
 // A picture asked of the studio the first time its screen is on (the home menu's first
 // frame does not wait for the garage's and the map's pictures); until it comes the
 // placeholder stays.
@@ -149,8 +140,16 @@ public:
             Image* img = target.Get();
             if (!img || !picture) return;
             if (SceneObject* p = stand.Get()) p->SetActive(false);
-            img->texture = std::move(picture);
+            // The picture shows through a rounded card of the image's size: the sprite gives
+            // the shape, the picture the colour.
+            img->sprite = UIAtlas::Instance().Find("rounded");
+            img->type = ImageType::Sliced;
+            img->borderScale = 0.3f;
+            img->preserveAspect = false;
             img->color = Color::White();
+            auto* mask = img->Owner().GetComponent<AlphaMaskUIComponent>();
+            if (!mask) mask = img->Owner().AddComponent<AlphaMaskUIComponent>();
+            mask->SetTexture(std::move(picture));
         });
     }
 };
@@ -341,6 +340,7 @@ HomeMenuUIController* BuildHomeMenu(UIKit& k) {
     Orient(playNode, BR, Vec2(-190, 250), Vec2(330, 170), BC, Vec2(0, 330), Vec2(330, 170));
     Button* play = k.IconButton(playNode, "Play", "play", "PLAY", Palette::green, C, Vec2(0, 18), Vec2(320, 120));
     play->onClick = [c] { c->Play(); };
+    k.LightSweep(play);
     SceneObject* pill = k.Node(playNode, "MapCount", BC, Vec2(0, -6), Vec2(220, 50));
     k.AddImage(pill, "rounded", Color(0, 0, 0, 0.45f), true, 0.4f)->raycastTarget = false;
     k.Picture(pill, "Flag", "flag", Palette::yellow, ML, Vec2(34, 0), Vec2(34));
@@ -350,11 +350,13 @@ HomeMenuUIController* BuildHomeMenu(UIKit& k) {
     c->handObject = hand;
 
     // The bottom row, laid out by the menu itself.
-    SceneObject* row = k.Node(safe, "BottomRow", BL, Vec2(0, 0), Vec2(1280, 130), Vec2(0, 0));
+    // It stands clear of the ad banner at the bottom centre while one is wanted.
+    SceneObject* clear = k.Fill(safe, "BannerClear");
+    clear->AddComponent<BannerClearance>();
+    SceneObject* row = k.Node(clear, "BottomRow", BL, Vec2(0, 0), Vec2(1280, 130), Vec2(0, 0));
     UIKit::R(row)->SetAnchors(Vec2(0, 0), Vec2(1, 0));
     UIKit::R(row)->sizeDelta = Vec2(0, 130);
     c->buttonRowParent = UIKit::R(row);
-    row->AddComponent<BannerClearance>()->rect = UIKit::R(row);
     auto bottom = [&](const std::string& n, const std::string& icon, const std::string& label, Color col) {
         Button* b = k.IconButton(row, n, icon, label, col, Vec2(0, 0.5f), Vec2(0, 0), Vec2(165, 96));
         return b;
@@ -412,8 +414,11 @@ GarageUIController* BuildGarageScreen(UIKit& k, GarageController* garageLogic, P
         *bars[i] = f;
     }
 
-    // The strip of car frames along the bottom.
-    SceneObject* view = k.Node(safe, "Strip", BC, Vec2(0, 10), Vec2(1280, 190), Vec2(0.5f, 0));
+    // The strip of car frames along the bottom and the buttons over it stand clear of the ad
+    // banner while one is wanted.
+    SceneObject* clear = k.Fill(safe, "BannerClear");
+    clear->AddComponent<BannerClearance>();
+    SceneObject* view = k.Node(clear, "Strip", BC, Vec2(0, 10), Vec2(1280, 190), Vec2(0.5f, 0));
     UIKit::R(view)->SetAnchors(Vec2(0, 0), Vec2(1, 0));
     UIKit::R(view)->sizeDelta = Vec2(0, 190);
     k.AddImage(view, "gradient_v", Color(0, 0, 0, 0.35f));
@@ -465,8 +470,9 @@ GarageUIController* BuildGarageScreen(UIKit& k, GarageController* garageLogic, P
     }
 
     // The actions above the strip: unlock, select, customize, and leave.
-    SceneObject* actions = k.Node(safe, "Actions", BC, Vec2(0, 250), Vec2(1000, 110));
-    Orient(actions, BC, Vec2(0, 250), Vec2(1000, 110), BC, Vec2(0, 250), Vec2(700, 110));
+    SceneObject* actions = k.Node(clear, "Actions", BC, Vec2(0, 250), Vec2(1000, 110));
+    // When wide, a little right of the middle: clear of the stats on the left.
+    Orient(actions, BC, Vec2(20, 250), Vec2(1000, 110), BC, Vec2(0, 250), Vec2(700, 110));
     c->buttonUnlockCash = k.IconButton(actions, "UnlockCash", "coin", "3,000", Palette::green, C, Vec2(-150, 0), Vec2(270, 96));
     c->buttonUnlockCash->onClick = [c] { c->Unlock(0); };
     c->textUnlockCash = c->buttonUnlockCash->Owner().GetTransform().Find("Label")->Owner().GetComponent<Text>();
@@ -487,12 +493,13 @@ GarageUIController* BuildGarageScreen(UIKit& k, GarageController* garageLogic, P
     c->buttonCustomize->onClick = [c] { c->EnterCustomize(); };
     // The customize button takes the diamond button's place only on owned cars.
     c->buttonCustomize->Owner().SetActive(true);
-    Button* ready = k.IconButton(safe, "Ready", "check", "READY", Palette::green, BR, Vec2(-130, 390), Vec2(220, 96));
+    Button* ready = k.IconButton(clear, "Ready", "check", "READY", Palette::green, BR, Vec2(-130, 390), Vec2(220, 96));
     ready->onClick = [c] { c->Ready(); };
-    Button* playBtn = k.IconButton(safe, "Play", "play", "PLAY", Palette::green, BR, Vec2(-130, 390), Vec2(220, 96));
+    Button* playBtn = k.IconButton(clear, "Play", "play", "PLAY", Palette::green, BR, Vec2(-130, 390), Vec2(220, 96));
     playBtn->onClick = [c] { c->Play(); };
-    Orient(&ready->Owner(), BR, Vec2(-130, 390), Vec2(220, 96), BR, Vec2(-130, 380), Vec2(220, 96));
-    Orient(&playBtn->Owner(), BR, Vec2(-130, 390), Vec2(220, 96), BR, Vec2(-130, 380), Vec2(220, 96));
+    // Beside the actions when wide, over them when tall; both rise with the banner's clearance.
+    Orient(&ready->Owner(), BR, Vec2(-110, 330), Vec2(220, 96), BR, Vec2(-130, 380), Vec2(220, 96));
+    Orient(&playBtn->Owner(), BR, Vec2(-110, 330), Vec2(220, 96), BR, Vec2(-130, 380), Vec2(220, 96));
     c->readyButtonRectTransform = UIKit::R(&ready->Owner());
     c->playButtonRectTransform = UIKit::R(&playBtn->Owner());
     Button* free = k.IconButton(safe, "FreeDiamonds", "video", "+40", Palette::orange, TR, Vec2(-110, -150), Vec2(180, 80));

@@ -9,6 +9,7 @@
 #include "engine/services/Services.h"
 #include "engine/ui/UISystem.h"
 #include "game/services/ShopAndPopups.h"
+#include "game/ui/UIBuildingBlocks.h"
 
 namespace vantor {
 namespace {
@@ -22,11 +23,17 @@ std::string Thousands(int v) {
     return v < 0 ? "-" + s : s;
 }
 
-SceneObject* Dim(UIKit& k, SceneObject* parent) {
+// The screen behind a popup darkens as the popup opens.
+UIAnimationImage* Dim(UIKit& k, SceneObject* parent) {
     SceneObject* d = k.Fill(parent, "Dim", -4000.0f);
-    k.AddImage(d, "", Palette::dim);
+    Image* image = k.AddImage(d, "", Palette::dim);
     d->GetTransform().SetAsFirstSibling();
-    return d;
+    auto* fade = d->AddComponent<UIAnimationImage>();
+    fade->image = image;
+    fade->startValue = Color(Palette::dim.r, Palette::dim.g, Palette::dim.b, 0.0f);
+    fade->endValue = Palette::dim;
+    fade->duration = 0.25f;
+    return fade;
 }
 
 // Keeps the widgets in step with the screens' state.
@@ -36,7 +43,9 @@ public:
     SceneObject *shopRoot = nullptr, *cashRoot = nullptr, *rateRoot = nullptr, *confirmRoot = nullptr;
     Text *cashText = nullptr, *diamondText = nullptr, *confirmText = nullptr;
     std::array<CanvasGroup*, 3> pages{};
-    std::array<Image*, 3> tabs{};
+    // The dims of the shop, the cash popup and the rating popup, and whether each was up.
+    std::array<UIAnimationImage*, 3> dims{};
+    std::array<bool, 3> up{};
     std::array<Image*, 5> stars{};
 
     void OnFrame() override {
@@ -53,7 +62,6 @@ public:
                 UIKit::R(&pages[i]->Owner())->SetPosition(Vec2(x, -50));
                 pages[i]->alpha = std::clamp(1.0f - std::abs(x) / (kPage * 0.6f), 0.0f, 1.0f);
                 pages[i]->blocksRaycasts = pages[i]->alpha > 0.9f;
-                tabs[i]->color = int(s.shop->selected) == i ? Palette::yellow : Color(1, 1, 1, 0.25f);
             }
         }
         if (TestStore* store = Services::DesktopStore()) {
@@ -65,6 +73,12 @@ public:
         if (s.rate) {
             rateRoot->SetActive(s.rate->shown);
             for (int i = 0; i < 5; ++i) stars[i]->color = s.rate->starGold[i] ? Palette::yellow : Color(0.55f, 0.58f, 0.66f, 1);
+        }
+        // Once a screen is up again, its dim fades in.
+        const bool shown[3] = {s.shop && s.shop->shown, s.cashPopup && s.cashPopup->shown, s.rate && s.rate->shown};
+        for (int i = 0; i < 3; ++i) {
+            if (shown[i] && !up[i] && dims[i]) dims[i]->PlayTween();
+            up[i] = shown[i];
         }
     }
 };
@@ -113,7 +127,7 @@ ShopScreens BuildShopScreens(Engine& engine) {
     // Shop.
     SceneObject* shopSafe = nullptr;
     SceneObject* shopRoot = k.Canvas("ShopUI", 40, &shopSafe);
-    Dim(k, shopRoot);
+    view->dims[0] = Dim(k, shopRoot);
     SceneObject* frame = k.Panel(shopSafe, "Frame", C, Vec2(0, -50), Vec2(1100, 560), Palette::navy);
     // 1100 units fit a wide screen; narrower ones (4:3, a phone held upright: 720 units
     // across) get the frame scaled to their width less a margin.
@@ -128,10 +142,17 @@ ShopScreens BuildShopScreens(Engine& engine) {
     Button* close = k.RoundButton(frame, "Close", "close", Palette::red, TR, Vec2(-16, -16), 80);
     close->onClick = [shop] { shop->Hide(); };
     const char* tabNames[3] = {"FREE", "CASH", "DIAMONDS"};
+    Ref<ToggleButton>* toggles[3] = {&shop->rewardToggleButton, &shop->cashToggleButton, &shop->diamondToggleButton};
     for (int i = 0; i < 3; ++i) {
-        Button* b = k.IconButton(frame, tabNames[i], "", tabNames[i], Color(0.2f, 0.3f, 0.6f, 1), TC,
+        Button* b = k.IconButton(frame, tabNames[i], "", tabNames[i], Color(0.32f, 0.5f, 0.95f, 1), TC,
                                  Vec2(-300.0f + i * 300.0f, -124), Vec2(260, 62));
-        view->tabs[i] = k.Picture(&b->Owner(), "Underline", "", Palette::yellow, BC, Vec2(0, -10), Vec2(200, 6));
+        // A closed tab is an outline; the open one a filled, raised button.
+        auto* toggle = b->Owner().AddComponent<ToggleButton>();
+        toggle->image = static_cast<Image*>(b->targetGraphic);
+        toggle->selectedSprite = toggle->image->sprite;
+        toggle->normalSprite = UIAtlas::Instance().Find("rounded_outline");
+        toggle->image->sprite = toggle->normalSprite;
+        *toggles[i] = Ref<ToggleButton>(toggle);
         b->onClick = [shop, i] {
             if (i == 0) shop->ClickReward();
             else if (i == 1) shop->ClickCash();
@@ -150,6 +171,7 @@ ShopScreens BuildShopScreens(Engine& engine) {
                     Vec2(520, 50));
             Button* watch = k.IconButton(page, "Watch", "play", "WATCH", Palette::orange, C, Vec2(140, -80), Vec2(280, 84));
             watch->onClick = [shop] { shop->GetFreeRewards(); };
+            k.LightSweep(watch);
         } else if (i == 1) {
             PackCard(k, page, -320, "coin", Palette::yellow, "10,500", "$0.99", false, shop)->onClick = [shop] { shop->PurchaseCash2(); };
             PackCard(k, page, 0, "coin", Palette::yellow, "37,500", "$2.99", false, shop)->onClick = [shop] { shop->PurchaseCash1(); };
@@ -168,6 +190,8 @@ ShopScreens BuildShopScreens(Engine& engine) {
     // The desktop test store's confirmation.
     SceneObject* confirmSafe = nullptr;
     SceneObject* confirmRoot = k.Canvas("TestStoreConfirm", 60, &confirmSafe);
+    // Hidden from the start; it comes up only while the store asks.
+    confirmRoot->AddComponent<DeactivateOnAwake>();
     Dim(k, confirmRoot);
     SceneObject* box = k.Panel(confirmSafe, "Box", C, Vec2(0), Vec2(620, 300), Palette::navy);
     view->confirmText = k.Label(box, "Question", "", 32, Color::White(), C, Vec2(0, 50), Vec2(560, 120));
@@ -181,24 +205,40 @@ ShopScreens BuildShopScreens(Engine& engine) {
     // Cash reward popup.
     SceneObject* cashSafe = nullptr;
     SceneObject* cashRoot = k.Canvas("RewardCashPopup", 50, &cashSafe);
-    Dim(k, cashRoot);
+    view->dims[1] = Dim(k, cashRoot);
     auto* cash = cashRoot->AddComponent<RewardCashPopup>();
     out.cashPopup = cash;
     SceneObject* cbox = k.Panel(cashSafe, "Box", C, Vec2(0), Vec2(680, 460), Palette::navy);
     cbox->AddComponent<ShopElementScale>()->scalations = {{0.5f, 0.92f}, {1.0f, 0.92f}, {1.2f, 1.0f}};
     k.Label(cbox, "Title", "NEED MORE CASH?", 50, Color::White(), TC, Vec2(0, -60), Vec2(600, 70))->shadow = true;
-    k.Picture(cbox, "Glow", "glow", Color(1.0f, 0.85f, 0.3f, 0.55f), C, Vec2(0, 20), Vec2(240));
-    k.Picture(cbox, "Coin", "coin", Palette::yellow, C, Vec2(0, 20), Vec2(120));
-    k.Label(cbox, "Amount", "+1,000", 46, Palette::yellow, C, Vec2(0, -70), Vec2(400, 60))->shadow = true;
-    k.IconButton(cbox, "Watch", "video", "WATCH VIDEO", Palette::orange, BC, Vec2(0, 60), Vec2(340, 84))->onClick = [cash] {
-        cash->WatchRewardedAds();
-    };
+    // A cash meter: the needle swings over the dial from the coin at its hub, for as long as
+    // the popup is up.
+    k.Picture(cbox, "Glow", "glow", Color(1.0f, 0.85f, 0.3f, 0.45f), C, Vec2(0, -10), Vec2(300));
+    SceneObject* dial = k.Node(cbox, "Dial", C, Vec2(0, -24), Vec2(272, 136), Vec2(0.5f, 0.0f));
+    dial->AddComponent<RectMask>();
+    k.Picture(dial, "Face", "circle", Color(0.03f, 0.05f, 0.14f, 0.6f), BC, Vec2(0), Vec2(264));
+    k.Picture(dial, "Rim", "ring", Palette::yellow, BC, Vec2(0), Vec2(272));
+    for (int i = 0; i <= 6; ++i) {
+        const float deg = 165.0f - 25.0f * float(i), a = glm::radians(deg);
+        SceneObject* tick = k.Node(dial, "Tick", BC, Vec2(std::cos(a) * 110.0f, std::sin(a) * 110.0f), Vec2(6, i % 3 == 0 ? 26 : 16));
+        k.AddImage(tick, "rounded", Color(1, 1, 1, 0.8f), true, 0.1f)->raycastTarget = false;
+        UIKit::R(tick)->localRotation = deg - 90.0f;
+    }
+    SceneObject* needle = k.Node(cbox, "Needle", C, Vec2(0, -24), Vec2(12, 118), Vec2(0.5f, 0.05f));
+    k.AddImage(needle, "rounded", Palette::red, true, 0.12f)->raycastTarget = false;
+    auto* spin = needle->AddComponent<SpinUIController>();
+    spin->needleRectTranform = UIKit::R(needle);
+    k.Picture(cbox, "Coin", "coin", Palette::yellow, C, Vec2(0, -24), Vec2(84));
+    k.Label(cbox, "Amount", "+1,000", 46, Palette::yellow, C, Vec2(0, -102), Vec2(400, 60))->shadow = true;
+    Button* watchVideo = k.IconButton(cbox, "Watch", "video", "WATCH VIDEO", Palette::orange, BC, Vec2(0, 60), Vec2(340, 84));
+    watchVideo->onClick = [cash] { cash->WatchRewardedAds(); };
+    k.LightSweep(watchVideo);
     k.RoundButton(cbox, "Close", "close", Palette::red, TR, Vec2(-16, -16), 72)->onClick = [cash] { cash->Close(); };
 
     // Rating popup.
     SceneObject* rateSafe = nullptr;
     SceneObject* rateRoot = k.Canvas("RateGamePopup", 50, &rateSafe);
-    Dim(k, rateRoot);
+    view->dims[2] = Dim(k, rateRoot);
     auto* rate = rateRoot->AddComponent<RateGamePopup>();
     out.rate = rate;
     SceneObject* rbox = k.Panel(rateSafe, "Box", C, Vec2(0), Vec2(720, 440), Palette::navy);
@@ -223,7 +263,6 @@ ShopScreens BuildShopScreens(Engine& engine) {
     shopRoot->SetActive(false);
     cashRoot->SetActive(false);
     rateRoot->SetActive(false);
-    confirmRoot->SetActive(false);
     return out;
 }
 

@@ -5,6 +5,7 @@
 #include "engine/ui/UISystem.h"
 #include "game/frontend/LoadingUIController.h"
 #include "game/ui/ControlsUIControllers.h"
+#include "game/ui/BannerClearance.h"
 #include "game/ui/SettingsUIController.h"
 #include "game/ui/TrackUIControllers.h"
 
@@ -186,7 +187,10 @@ TrackScreens BuildTrackScreens(Engine& engine, const std::vector<std::string>& n
         next->onClick = [c] { c->Next(); };
         c->buttonNext = next->Owner().GetTransform().Children().back()->Owner().GetComponent<Image>();
         // The cards: swipe them, and the nearest snaps to the middle.
-        SceneObject* view = k.Node(safe, "Cards", BC, Vec2(0, 262), Vec2(560, 120));
+        // The cards and CHOOSE stand clear of the ad banner while one is wanted.
+        SceneObject* clear = k.Fill(safe, "BannerClear");
+        clear->AddComponent<BannerClearance>();
+        SceneObject* view = k.Node(clear, "Cards", BC, Vec2(0, 262), Vec2(560, 120));
         k.AddImage(view, "", Color(0, 0, 0, 0));
         view->AddComponent<RectMask>();
         SceneObject* content = k.Node(view, "Content", Vec2(0, 0.5f), Vec2(0), Vec2(100, 120), Vec2(0, 0.5f));
@@ -206,7 +210,7 @@ TrackScreens BuildTrackScreens(Engine& engine, const std::vector<std::string>& n
         c->carousel = view->AddComponent<ScrollRect>();
         c->carousel->content = UIKit::R(content);
         c->carousel->snap = true;
-        Button* choose = k.IconButton(safe, "Choose", "play", "CHOOSE", Palette::green, BC, Vec2(0, 112), Vec2(340, 116));
+        Button* choose = k.IconButton(clear, "Choose", "play", "CHOOSE", Palette::green, BC, Vec2(0, 112), Vec2(340, 116));
         choose->onClick = [c] { c->Choose(); };
         out.scr = Finish(root, c);
     }
@@ -298,6 +302,7 @@ TrackScreens BuildTrackScreens(Engine& engine, const std::vector<std::string>& n
         c->textX3Reward = x3b->Owner().GetComponentInChildren<Text>(true);
         c->buttonX3Reward = &x3b->Owner();
         x3b->onClick = [c] { c->X3RewardButtonClicked(); };
+        k.LightSweep(x3b);
         k.Picture(&x3b->Owner(), "Coin", "coin", Color::White(), Vec2(1, 0.5f), Vec2(-58, 3), Vec2(52));
         SceneObject* badge = k.Node(&x3b->Owner(), "Badge", TR, Vec2(-6, -4), Vec2(76));
         k.AddImage(badge, "circle", Palette::yellow)->raycastTarget = false;

@@ -140,4 +140,32 @@ SceneObject* UIKit::Blocker(SceneObject* parent) {
     return b;
 }
 
+ButtonLightingEffect* UIKit::LightSweep(Button* button, UIMaterialPtr shared) {
+    if (!button) return nullptr;
+    auto* face = dynamic_cast<Image*>(button->targetGraphic);
+    if (!face) return nullptr;
+    const bool driven = shared != nullptr;
+    if (!shared) {
+        shared = std::make_shared<UIMaterial>();
+        shared->effect = UIEffect::LightSweep;
+    }
+    face->material = shared;
+    if (driven) return nullptr;
+    // A tilted band a few button widths apart from the next: it crosses a button in under a
+    // second, then the face rests until the next one comes by.
+    auto* sweep = button->Owner().AddComponent<ButtonLightingEffect>();
+    sweep->material = shared;
+    sweep->angle = 28;
+    sweep->brightness = 0.85f;
+    sweep->scaleX = sweep->scaleY = 1.5f;
+    sweep->startOffset = Vec2(0.0f);
+    sweep->endOffset = Vec2(1.0f, 0.0f);
+    sweep->duration = 2.2f;
+    sweep->delay = 0.4f;
+    sweep->brightCurve = Curve::Constant(1.0f);
+    // Added to a node that is on, it has started with the defaults: start again with these.
+    if (button->Owner().ActiveInHierarchy()) sweep->OnEnable();
+    return sweep;
+}
+
 }  // namespace vantor

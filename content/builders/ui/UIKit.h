@@ -10,6 +10,8 @@
 
 namespace vantor {
 
+class ButtonLightingEffect;
+
 namespace Palette {
 inline constexpr Color green{0.26f, 0.80f, 0.34f, 1};
 inline constexpr Color blue{0.20f, 0.56f, 1.00f, 1};
@@ -52,6 +54,9 @@ public:
                             Vec2 pos, Vec2 size, float iconScale = 0.6f);
     // A full-screen invisible node that swallows touches (inactive until used).
     SceneObject* Blocker(SceneObject* parent);
+    // A shine passing over the button's face now and then, to draw the eye to it. Buttons
+    // given the same material show the same sweep (the first of them drives it).
+    ButtonLightingEffect* LightSweep(Button* button, UIMaterialPtr shared = nullptr);
 };
 
 }  // namespace vantor

@@ -341,6 +341,39 @@ TEST(UIToolkit, MaskedStripsAndMaterialsBreakBatchesOnlyWhereNeeded) {
     EXPECT_EQ(list.commands[2].effect, UIEffect::LightSweep);
 }
 
+// A colour texture tiled over its own image: the image's corners sample the texture's
+// corners wherever the image stands on the screen, and a tiling of 2 repeats it twice.
+TEST(UIToolkit, AColourTextureInItsRectFollowsTheImage) {
+    UITestScene s;
+    SceneObject* canvas = MakeCanvas(*s.engine);
+    SceneObject* box = Box(*s.engine, canvas, Vec2(-200, 100), Vec2(300, 150));
+    auto mat = std::make_shared<UIMaterial>();
+    mat->effect = UIEffect::ColorTexture;
+    mat->colorTexInRect = true;
+    mat->values.SetTexture("_ColorTex", Texture::Solid(Color::Red()));
+    box->GetComponent<Image>()->material = mat;
+    for (Vec4 tiling : {Vec4(1, 1, 0, 0), Vec4(2, 1, 0.5f, 0)}) {
+        mat->values.SetVector("_ColorTex_ST", tiling);
+        for (Vec2 at : {Vec2(-200, 100), Vec2(150, -60)}) {
+            RectTransform::Of(*box)->anchoredPosition = at;
+            s.Frame();
+            const UIDrawList& list = s.ui->BuildUI(1280, 720);
+            const UIDrawCommand* c = nullptr;
+            for (const UIDrawCommand& d : list.commands)
+                if (d.effect == UIEffect::ColorTexture) c = &d;
+            ASSERT_NE(c, nullptr);
+            const UIRect r = RectTransform::Of(*box)->ScreenBounds();
+            // What the shader does: the pixel's share of the screen, tiled and offset.
+            auto uv = [&](Vec2 p) { return Vec2(p.x / 1280.0f, p.y / 720.0f) * Vec2(c->params[0]) + Vec2(c->params[0].z, c->params[0].w); };
+            const Vec2 lo = uv(r.Min()), hi = uv(r.Max());
+            EXPECT_NEAR(lo.x, tiling.z, 1e-4f);
+            EXPECT_NEAR(lo.y, tiling.w, 1e-4f);
+            EXPECT_NEAR(hi.x, tiling.z + tiling.x, 1e-4f);
+            EXPECT_NEAR(hi.y, tiling.w + tiling.y, 1e-4f);
+        }
+    }
+}
+
 TEST(UIToolkit, HoverTogglesSlidersAndTextHelpers) {
     UITestScene s;
     SceneObject* canvas = MakeCanvas(*s.engine);

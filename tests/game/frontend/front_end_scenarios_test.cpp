@@ -24,6 +24,7 @@
 #include "game/frontend/ArchiveAssetCollection.h"
 #include "game/frontend/CustomizeUIControllers.h"
 #include "game/frontend/FrontEndServices.h"
+#include "game/services/RemoteConfigControl.h"
 #include "game/frontend/GarageCameraController.h"
 #include "game/frontend/GarageController.h"
 #include "game/frontend/GarageUIController.h"
@@ -77,7 +78,8 @@ struct FrontEnd {
 
     // startUp: the first home scene of the process plays the start-up loading screen (a short
     // hold), as the game does.
-    explicit FrontEnd(int w = 1280, int h = 720, std::function<void(UserData&)> prepare = nullptr, bool startUp = false) {
+    explicit FrontEnd(int w = 1280, int h = 720, std::function<void(UserData&)> prepare = nullptr, bool startUp = false,
+                      float startUpHold = 0.5f) {
         Input::Reset(true);
         UserData::Unload();
         UserData::Load(false);
@@ -93,7 +95,7 @@ struct FrontEnd {
         ui = &UISystem::Ensure(*engine);
         ui->SetScreenSize(w, h);
         tracks = std::make_shared<TrackDataManager>(TrackDataManager::LoadFolder(TrackDataManager::DefaultFolder()));
-        engine->RegisterScene(SceneIndex::garageSceneIndex, [this, startUp](Engine& e) {
+        engine->RegisterScene(SceneIndex::garageSceneIndex, [this, startUp, startUpHold](Engine& e) {
             HomeSceneOptions o;
             o.music = false;
             o.tracks = [this] { return tracks; };
@@ -102,11 +104,10 @@ struct FrontEnd {
                 LoadingUIController::Instance()->PlayLoadingSceneTransition(SceneIndex::trackSceneIndex, "load_track");
             };
             if (startUp)
-                o.playStartLoading = [](AudioSource* music) {
+                o.playStartLoading = [startUpHold](AudioSource* music) {
                     LoadingUIController* l = LoadingUIController::Instance();
-                    l->forcePlayFirstSession = [] { return FrontEndServices::forcePlayFirstSession; };
                     l->setSelectedLevelIndex = [](int i) { LevelSelection::selectedLevelIndex = i; };
-                    l->PlayStartLoadingWithSceneTransition(0.5f, SceneIndex::trackSceneIndex, music);
+                    l->PlayStartLoadingWithSceneTransition(startUpHold, SceneIndex::trackSceneIndex, music);
                 };
             home = BuildHomeScene(e, o);
         });
@@ -557,7 +558,7 @@ TEST(FrontEnd, ABrandNewPlayerGoesFromTheLoadingScreenIntoTheFirstTrackAndHomeAf
     UserData& u = *UserData::current;
     ASSERT_EQ(u.level, 1);
     // The product's remote configuration sends a brand-new player straight to track 1.
-    ASSERT_TRUE(FrontEndServices::forcePlayFirstSession);
+    ASSERT_TRUE(RemoteConfigControl::forcePlayFirstSession);
     LoadingUIController* loading = LoadingUIController::Instance();
     EXPECT_TRUE(loading->IsRunning()) << "the start-up loading screen is up";
     ASSERT_TRUE(fe.Until([&] { return fe.track.session != nullptr; }, 120)) << "the first track was built behind the loading screen";
@@ -596,6 +597,34 @@ TEST(FrontEnd, ABrandNewPlayerGoesFromTheLoadingScreenIntoTheFirstTrackAndHomeAf
     ASSERT_TRUE(fe.Until([&] { return fe.engine->ActiveSceneIndex() == SceneIndex::garageSceneIndex && fe.home.menu && fe.home.menu->IsActive(); }, 600));
     EXPECT_EQ(fe.home.menu->textUnlockCar->text, "4/" + std::to_string(ArchiveAssetCollection::Instance().cars.size()));
     EXPECT_EQ(fe.home.menu->textUnlockMap->text, "2/30");
+}
+
+// The remote flags can change after the home scene has started (a fetch that comes in while
+// the start-up screen holds, or later): the front end decides on the values in force when it
+// decides, not on the ones it found at the start.
+TEST(FrontEnd, RemoteFlagsThatChangeAfterTheStartCountForTheNextDecision) {
+    for (bool served : {false, true}) {
+        SCOPED_TRACE(served ? "served on" : "served off");
+        {
+            FrontEnd fe(1280, 720, nullptr, true, 3.0f);
+            ASSERT_TRUE(LoadingUIController::Instance()->IsRunning());
+            ASSERT_TRUE(RemoteConfigControl::forcePlayFirstSession) << "the product's value";
+            RemoteConfigControl::forcePlayFirstSession = served;
+            ASSERT_TRUE(fe.Until([&] { return !LoadingUIController::Instance() || !LoadingUIController::Instance()->IsRunning(); }, 600));
+            fe.Frames(30);
+            EXPECT_EQ(fe.track.session != nullptr, served) << "straight into the first track only when the flag is on";
+            EXPECT_EQ(fe.engine->ActiveSceneIndex(), served ? SceneIndex::trackSceneIndex : SceneIndex::garageSceneIndex);
+        }
+        {
+            FrontEnd fe;
+            ASSERT_TRUE(RemoteConfigControl::tutorialEnabled) << "the product's value";
+            RemoteConfigControl::tutorialEnabled = served;
+            LevelSelection::selectedLevelIndex = 0;
+            LoadingUIController::Instance()->PlayLoadingSceneTransition(SceneIndex::trackSceneIndex, "load_track");
+            ASSERT_TRUE(fe.Until([&] { return fe.track.session != nullptr; }, 600));
+            EXPECT_EQ(fe.track.tutorial != nullptr, served) << "the first track's tutorial follows the flag in force";
+        }
+    }
 }
 
 TEST(FrontEnd, TheTutorialFollowsTheLevelSessionOnTheFirstRun) {

@@ -11,6 +11,7 @@
 #include "content/builders/frontend/HomeScene.h"
 #include "engine/input/Input.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/services/AdMediation.h"
 #include "engine/services/Services.h"
 #include "engine/store/KeyValueStore.h"
 #include "engine/time/Time.h"
@@ -36,6 +37,7 @@
 #include "game/session/TrackDataManager.h"
 #include "game/session/TrackScene.h"
 #include "game/session/Vantor.h"
+#include "game/ui/ControlsUIControllers.h"
 #include "game/ui/TrackUIControllers.h"
 #include "tests/engine/services/ServiceTestUtil.h"
 
@@ -289,6 +291,13 @@ TEST(ShopScenarios, FromHomeThroughTheShopAndTheCashRewardPopup) {
     fe.Tap(Find(fe.engine->Find("TestStoreConfirm"), "Cancel"));
     fe.Frames(2);
     EXPECT_EQ(u.diamond, 0);
+    // The purchase granted is recorded by its product; the cancelled one is not.
+    const auto purchases = fe.Events([](const json& e) {
+        const std::string n = e["name"];
+        return n.rfind("cash_pack", 0) == 0 || n.rfind("diamond_pack", 0) == 0;
+    });
+    ASSERT_EQ(purchases.size(), 1u);
+    EXPECT_EQ(purchases[0]["name"], "cash_pack_2");
     fe.engine->NotifyPause(true);
     EXPECT_EQ(fe.SavedDocument()["cash"], 11500) << "the balance is in the store";
     fe.engine->NotifyPause(false);
@@ -311,6 +320,70 @@ TEST(ShopScenarios, FromHomeThroughTheShopAndTheCashRewardPopup) {
     fe.Frames(10);
     EXPECT_TRUE(fe.home.shop->shown);
     EXPECT_EQ(fe.home.shop->selected, ShopUIController::Tab::Reward);
+}
+
+// The product's values of the first-session flags stand in for the compiled-in defaults:
+// what the last fetch cached comes first at the next start, key by key.
+TEST(ShopScenarios, TheCachedFetchOutranksTheProductsRemoteFlags) {
+    ServicedFrontEnd fe([](UserData&) { KeyValueStore::Current()->SetInt("forcePlayFirstSession", 0); });
+    EXPECT_FALSE(RemoteConfigControl::forcePlayFirstSession) << "fetched and cached off";
+    EXPECT_TRUE(RemoteConfigControl::tutorialEnabled) << "not cached: the product's value";
+    EXPECT_TRUE(RemoteConfigControl::forceBackHomeFromFirstSession) << "not cached: the product's value";
+}
+
+// Whichever way the phone is held, the garage's car strip and the buttons over it, and the
+// carousel's cards and CHOOSE on the track, stand clear of the banner while one is wanted and
+// overlap nothing of each other; with no banner wanted they go back down.
+TEST(ShopScenarios, TheGarageStripAndTheCarouselStandClearOfTheBanner) {
+    ServicedFrontEnd fe;
+    auto bounds = [](SceneObject* o) { return RectTransform::Of(*o)->ScreenBounds(); };
+    auto overlap = [](const UIRect& a, const UIRect& b) {
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+    };
+    fe.TapIn(fe.home.menu, "Garage");
+    fe.Frames(60);
+    ASSERT_TRUE(fe.home.garageUI->IsActive());
+    SceneObject* garage = &fe.home.garageUI->Owner();
+    for (auto [w, h] : {std::pair{1280, 720}, std::pair{720, 1280}}) {
+        fe.ui->SetScreenSize(w, h);
+        for (bool banner : {true, false}) {
+            AdsUtility::SetBannerVisible(banner);
+            fe.Frames(3);
+            const float clear = banner ? BannerHeightPixels(float(h)) : 0.0f;
+            const std::string at = std::to_string(w) + "x" + std::to_string(h) + (banner ? " with" : " without") + " the banner";
+            int shown = 0;
+            for (CarUIFrame* f : fe.home.garageUI->carUIFrames) {
+                const UIRect b = bounds(&f->Owner());
+                if (b.x + b.width <= 0.0f || b.x >= float(w)) continue;
+                ++shown;
+                EXPECT_GE(b.y, clear) << f->id << " at " << at;
+                EXPECT_LT(b.y, clear + 80.0f) << f->id << " at " << at << ": the strip stays at the bottom";
+            }
+            EXPECT_GE(shown, 2) << at;
+            std::vector<SceneObject*> parts;
+            for (const char* n : {"Strip", "Customize", "SelectedBadge", "Ready", "FreeDiamonds", "Stats"})
+                if (SceneObject* o = Find(garage, n); o && o->ActiveInHierarchy()) parts.push_back(o);
+            ASSERT_GE(parts.size(), 5u) << at;
+            for (size_t i = 0; i < parts.size(); ++i)
+                for (size_t j = i + 1; j < parts.size(); ++j)
+                    EXPECT_FALSE(overlap(bounds(parts[i]), bounds(parts[j]))) << parts[i]->name << " and " << parts[j]->name << " at " << at;
+        }
+    }
+
+    // The track: the carousel's choose button and cards, held upright.
+    fe.ui->SetScreenSize(720, 1280);
+    AdsUtility::SetBannerVisible(true);
+    LevelSelection::selectedLevelIndex = 0;
+    LoadingUIController::Instance()->PlayLoadingSceneTransition(SceneIndex::trackSceneIndex, "load_track");
+    ASSERT_TRUE(fe.RunUntil([&] { return fe.session && fe.session->state == SessionState::Choosing && fe.session->ui.scr->IsActive(); }, 1800));
+    fe.Frames(2);
+    ASSERT_TRUE(AdsUtility::IsBannerVisible()) << "the loading screen gave the banner back";
+    SceneObject* choose = Find(&fe.session->ui.scr->Owner(), "Choose");
+    SceneObject* cards = Find(&fe.session->ui.scr->Owner(), "Cards");
+    ASSERT_NE(choose, nullptr);
+    ASSERT_NE(cards, nullptr);
+    EXPECT_GE(bounds(choose).y, BannerHeightPixels(1280.0f));
+    EXPECT_FALSE(overlap(bounds(choose), bounds(cards)));
 }
 
 TEST(ShopScenarios, TheGarageAndCustomizationRecordTheirNamedEvents) {

@@ -18,8 +18,12 @@
 #include "game/session/TrackLevel.h"
 #include "game/trackdevices/AmbientMovers.h"
 #include "game/trackdevices/CarBoosterPlantform.h"
+#include "game/trackdevices/CarVolumeCheckPoint.h"
 #include "game/trackdevices/RotateTrigger.h"
 #include "game/trackdevices/SpinningLauncher.h"
+#include "game/trackmesh/CrowdPP.h"
+#include "game/trackmesh/MPCTrackControllers.h"
+#include "game/trackmesh/MaterialPropertyControl.h"
 
 using namespace vantor;
 
@@ -81,6 +85,100 @@ TEST_P(LevelBuild, BuildsTrackWithCollidersPlatformsAndVolumes) {
     RaycastHit hit;
     const Vec3 probe = data->pieces.front().points.empty() ? Vec3(0) : data->pieces.front().points[1].position;
     EXPECT_TRUE(PhysicsWorld::Get()->Raycast(probe + Vec3(0, 5, 0), Vector3::down, hit, 10.0f, 1u << track));
+}
+
+// Each road carries its asphalt colour in a colour controller on the piece, which is what the
+// surface shows; each tube carries the tube's controller.
+TEST_P(LevelBuild, RoadsAndTubesCarryTheirMaterialControllers) {
+    TrackDataManager m = TrackDataManager::LoadFolder(TrackDataManager::DefaultFolder());
+    const LevelData* data = m.Track(GetParam());
+    ASSERT_NE(data, nullptr);
+    Engine engine;
+    engine.AddSystem<PhysicsWorld>();
+    BuiltLevel b = BuildLevel(engine, *data);
+    size_t roads = 0, tubes = 0;
+    for (const PieceData& p : data->pieces) {
+        roads += p.kind == PieceKind::Road || p.kind == PieceKind::WalledRoad;
+        tubes += p.kind == PieceKind::Tube;
+    }
+    const auto colours = b.root->GetComponentsInChildren<MaterialColorControl>();
+    EXPECT_EQ(colours.size(), roads);
+    for (MaterialColorControl* c : colours) {
+        ASSERT_EQ(c->renderers.size(), 1u);
+        MeshRenderer* surf = c->renderers[0].Get();
+        ASSERT_NE(surf, nullptr);
+        EXPECT_EQ(surf->Owner().name, "surf");
+        EXPECT_EQ(surf->GetTransform().Parent(), &c->GetTransform()) << "the piece's own surface";
+        MaterialPropertyBlock block;
+        surf->GetPropertyBlock(block);
+        EXPECT_EQ(block.GetColor("_Color"), c->color) << c->Owner().name;
+        EXPECT_TRUE(block.Has("_MainTex_ST")) << c->Owner().name << ": the tiling stays beside it";
+    }
+    EXPECT_EQ(b.root->GetComponentsInChildren<MPCMetalTubeTrack>().size(), tubes);
+}
+
+// Behind the finish ring stand tiers of spectators: on the far side from the run-in, clear of
+// the ring a car lands on, with nothing a car could hit, and drawn only near enough.
+TEST_P(LevelBuild, CrowdStandsRiseBehindTheFinishRing) {
+    TrackDataManager m = TrackDataManager::LoadFolder(TrackDataManager::DefaultFolder());
+    const LevelData* data = m.Track(GetParam());
+    ASSERT_NE(data, nullptr);
+    Engine engine;
+    engine.AddSystem<PhysicsWorld>();
+    BuiltLevel b = BuildLevel(engine, *data);
+    SceneObject* platform = &b.level->landingPlatform->Owner();
+    Transform* stands = platform->GetTransform().Find("CrowdStands");
+    ASSERT_NE(stands, nullptr);
+    EXPECT_EQ(stands->Owner().GetComponentsInChildren<CrowdPP>().size(), 3u) << "three tiers";
+    EXPECT_TRUE(stands->Owner().GetComponentsInChildren<Collider>().empty());
+    const Vec3 centre = data->finish.position;
+    const Vec3 last = data->pieces.back().points.back().position;
+    const Vec3 in = Math::Normalize(Vec3(centre.x - last.x, 0, centre.z - last.z));
+    size_t vertices = 0;
+    for (MeshRenderer* r : stands->Owner().GetComponentsInChildren<MeshRenderer>()) {
+        EXPECT_EQ(r->Owner().Layer(), Layers::FromName("Props"));
+        for (const Vec3& p : r->mesh->Data().positions) {
+            const Vec3 w = r->GetTransform().TransformPoint(p) - centre;
+            ++vertices;
+            EXPECT_GE(glm::length(Vec2(w.x, w.z)), data->finish.radius) << "clear of the ring";
+            EXPECT_GE(glm::dot(Vec3(w.x, 0, w.z), in), -0.5f) << "behind the ring, seen from the run-in";
+            if (::testing::Test::HasFailure()) return;
+        }
+    }
+    EXPECT_GT(vertices, 1000u);
+}
+
+// A checkpoint's sign pops up on its spring as the checkpoint fires and settles back to
+// where it was built; a reset puts it straight back.
+TEST(LevelBuildCheckpoints, TheSignSpringsUpWhenTheCheckpointFires) {
+    TrackDataManager m = TrackDataManager::LoadFolder(TrackDataManager::DefaultFolder());
+    const LevelData* data = m.Track(1);
+    ASSERT_NE(data, nullptr);
+    Engine engine;
+    engine.AddSystem<PhysicsWorld>();
+    BuiltLevel b = BuildLevel(engine, *data);
+    ASSERT_FALSE(b.checkpoints.empty());
+    auto* cp = b.checkpoints[0]->GetComponent<CarVolumeCheckPoint>();
+    ASSERT_NE(cp, nullptr);
+    ASSERT_TRUE(cp->signSpring);
+    Transform& sign = cp->signRenderer->GetTransform();
+    engine.RunFrames(30);
+    EXPECT_EQ(sign.LocalPosition(), Vec3(0.0f)) << "at rest where it was built";
+    cp->OnTriggerred();
+    float highest = 0.0f;
+    for (int i = 0; i < 30; ++i) {
+        engine.RunFrames(1);
+        highest = std::max(highest, sign.LocalPosition().y);
+    }
+    EXPECT_GT(highest, 0.2f);
+    engine.RunFrames(120);
+    EXPECT_LT(glm::length(sign.LocalPosition()), 0.01f) << "settled back";
+    cp->OnTriggerred();
+    engine.RunFrames(3);
+    cp->ResetState();
+    EXPECT_EQ(sign.LocalPosition(), Vec3(0.0f));
+    engine.RunFrames(10);
+    EXPECT_EQ(sign.LocalPosition(), Vec3(0.0f)) << "no swing left over after a reset";
 }
 
 // Every device a file names is laid, with its authored values and a trigger to enter it;

@@ -121,12 +121,17 @@ TEST(VantorSession, BotPlaysTrackOneToTheWinAndThePaymentFollowsTheRules) {
     EXPECT_EQ(rig.s->carControllers.size(), UserData::current->carData.selectedCarIds.size());
     EXPECT_EQ(rig.s->enterCarVolumes.size(), rig.s->carControllers.size());
     EXPECT_EQ(rig.s->tpsConfigs.size(), 4u);
+    // The parked cars settle asleep at once (on their own a body rests two seconds first).
+    rig.engine->RunFrames(10);
+    for (const auto& car : rig.s->carControllers) EXPECT_TRUE(car->GetComponent<RigidBody>()->IsSleeping()) << car->Owner().name;
     ASSERT_TRUE(rig.RunUntil([&] { return rig.s->state == SessionState::Choosing; }, 2000)) << "the intro ends in the carousel";
     EXPECT_TRUE(rig.s->ui.scr->IsActive());
     ASSERT_TRUE(rig.RunUntil([&] { return rig.s->state == SessionState::OnFoot; }, 200)) << "the choose button";
     EXPECT_EQ(rig.scene.bot->chooses, 1);
     ASSERT_TRUE(rig.ReachDriving()) << "the walk to a car and the enter button";
     EXPECT_GE(rig.scene.bot->enters, 1);
+    // Sitting down (after the climb-in) wakes the chosen one.
+    EXPECT_TRUE(rig.RunUntil([&] { return !rig.s->currentCarController->GetComponent<RigidBody>()->IsSleeping(); }, 600));
     const int level = UserData::current->level, cash = UserData::current->cash, diamond = UserData::current->diamond;
     ASSERT_TRUE(rig.RunUntil([&] { return rig.s->state == SessionState::Won; }, 60 * 240)) << SessionStateName(rig.s->state);
     EXPECT_TRUE(TrackLevelGlobalEvent::win);

@@ -17,6 +17,8 @@
 #include "game/trackdevices/CarBoosterPlantform.h"
 #include "game/trackdevices/RotateTrigger.h"
 #include "game/trackdevices/SpinningLauncher.h"
+#include "game/trackmesh/ParticleDistanceEmiiter.h"
+#include "engine/render/ParticleSystem.h"
 #include "game/vehicle/Velk_CarController.h"
 
 using namespace vantor;
@@ -388,6 +390,41 @@ TEST(SpinningLauncher, EnteredTwiceInARowRestoresTheCarsOwnGravity) {
     EXPECT_FALSE(d.car->isSpinning);
     EXPECT_FLOAT_EQ(d.car->gravityScale, 1.0f);
     EXPECT_TRUE(l->dropPlane->CheckDropPoint(d.body->Position()));
+}
+
+// The flight leaves sparks along the way the car flies, as many as the metres flown give;
+// they start at the car when it is taken, not at where the last flight ended, and fade soon
+// after the car is set down.
+TEST(SpinningLauncher, TheFlightLeavesATrailOfSparksAlongItsPath) {
+    DeviceDrive d(10);
+    const LauncherData& authored = d.run->data.devices.launchers.at(0);
+    SpinningController* l = d.run->built.root->GetComponentsInChildren<SpinningController>().at(0);
+    ParticleDistanceEmiiter* trail = l->flightTrail.Get();
+    ASSERT_NE(trail, nullptr);
+    ParticleSystem* sparks = trail->ps.Get();
+    ASSERT_NE(sparks, nullptr);
+    d.PlaceBefore(authored.position, authored.yaw, 45.0f, 115.0f);
+    for (int i = 0; i < 600 && !l->Spinning(); ++i) {
+        d.Cruise(115.0f);
+        d.engine.RunFrames(1);
+    }
+    ASSERT_TRUE(l->Spinning());
+    EXPECT_EQ(sparks->ParticleCount(), 0) << "nothing before the flight";
+    float flown = 0.0f;
+    Vec3 last = d.body->Position();
+    int most = 0;
+    for (int i = 0; i < 400 && l->Spinning(); ++i) {
+        d.engine.RunFrames(1);
+        flown += Math::Distance(last, d.body->Position());
+        last = d.body->Position();
+        most = std::max(most, sparks->ParticleCount());
+        // The emitter keeps up with the car.
+        EXPECT_LT(Math::Distance(trail->GetTransform().Position(), d.body->Position()), 2.0f);
+    }
+    EXPECT_GT(flown, 20.0f);
+    EXPECT_GT(most, int(flown * trail->rateOverDistance * 0.3f)) << "a line of sparks along " << flown << " m";
+    d.engine.RunFrames(90);
+    EXPECT_EQ(sparks->ParticleCount(), 0) << "faded after the landing";
 }
 
 // A car whose flight misses the landing area is not taken at all.

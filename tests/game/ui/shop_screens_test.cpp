@@ -3,6 +3,9 @@
 // and the currency panel shows them; the rating popup's stars follow the taps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "content/builders/ui/ShopScreens.h"
 #include "engine/services/Services.h"
 #include "engine/store/KeyValueStore.h"
@@ -10,6 +13,7 @@
 #include "engine/ui/RectTransform.h"
 #include "game/core/UserData.h"
 #include "game/services/ShopAndPopups.h"
+#include "game/ui/UIBuildingBlocks.h"
 #include "tests/engine/services/ServiceTestUtil.h"
 #include "tests/engine/ui/UITestScene.h"
 
@@ -151,6 +155,134 @@ TEST(ShopScreens, RatingStarsFollowTheTaps) {
     EXPECT_TRUE(closed);
     EXPECT_FALSE(UserData::current->rated);  // 2 stars: below the minimum of 4
     EXPECT_FALSE(t.s.rate->Owner().ActiveSelf());
+}
+
+// The tabs are toggles: the open one is a filled button, the others outlines; every opening
+// starts on the free reward again.
+TEST(ShopScreens, TheOpenTabShowsSelectedAndTheOthersNot) {
+    ShopScene t;
+    SceneObject* shopRoot = &t.s.shop->Owner();
+    auto face = [&](const char* tab) {
+        auto found = All(shopRoot, tab);
+        EXPECT_EQ(found.size(), 1u) << tab;
+        return found.empty() ? nullptr : found[0]->GetComponent<ToggleButton>();
+    };
+    ToggleButton* tabs[3] = {face("FREE"), face("CASH"), face("DIAMONDS")};
+    for (ToggleButton* b : tabs) ASSERT_NE(b, nullptr);
+    EXPECT_EQ(t.s.shop->rewardToggleButton.Get(), tabs[0]);
+    EXPECT_NE(tabs[0]->selectedSprite, tabs[0]->normalSprite);
+    auto shown = [&] {
+        std::string out;
+        for (ToggleButton* b : tabs) {
+            EXPECT_EQ(b->image->sprite, b->IsSelected() ? b->selectedSprite : b->normalSprite);
+            out += b->IsSelected() ? "1" : "0";
+        }
+        return out;
+    };
+    EXPECT_EQ(shown(), "000") << "closed, nothing is open";
+    for (int opening = 0; opening < 2; ++opening) {
+        t.s.shop->Show();
+        t.scene.Frame(2);
+        EXPECT_EQ(shown(), "100");
+        t.scene.Tap(CenterOf(&tabs[2]->Owner()));
+        t.scene.Frame(20);
+        EXPECT_EQ(shown(), "001");
+        t.scene.Tap(CenterOf(&tabs[1]->Owner()));
+        t.scene.Frame(20);
+        EXPECT_EQ(shown(), "010");
+        EXPECT_EQ(t.s.shop->selected, ShopUIController::Tab::Cash);
+        UserData::current->session = 1;
+        UserData::current->level = 1;
+        t.s.shop->Hide();
+        t.scene.Frame(2);
+    }
+}
+
+// The cash popup's needle swings over its dial while the popup is up and rests when it is
+// closed; the popup's video button and the shop's carry the light sweep.
+TEST(ShopScreens, TheCashMeterNeedleSwingsAndTheVideoButtonsShine) {
+    ShopScene t;
+    SceneObject* popup = &t.s.cashPopup->Owner();
+    auto needles = All(popup, "Needle");
+    ASSERT_EQ(needles.size(), 1u);
+    auto* spin = needles[0]->GetComponent<SpinUIController>();
+    ASSERT_NE(spin, nullptr);
+    RectTransform* needle = RectTransform::Of(*needles[0]);
+    t.s.cashPopup->Show();
+    t.scene.Frame(2);
+    float lowest = 1e9f, highest = -1e9f;
+    for (int i = 0; i < 70; ++i) {
+        t.scene.Frame(1);
+        EXPECT_EQ(needle->localRotation, spin->angle);
+        lowest = std::min(lowest, needle->localRotation);
+        highest = std::max(highest, needle->localRotation);
+    }
+    EXPECT_GT(highest, 80.0f) << "it swings to the left end";
+    EXPECT_LT(lowest, -80.0f) << "and to the right end";
+    EXPECT_LE(highest, spin->needleLeftAngle + 1e-3f);
+    EXPECT_GE(lowest, spin->needleRightAngle - 1e-3f);
+    t.s.cashPopup->Close();
+    t.scene.Frame(2);
+    const float rest = needle->localRotation;
+    t.scene.Frame(20);
+    EXPECT_EQ(needle->localRotation, rest) << "closed, the needle stops";
+
+    t.s.cashPopup->Show();
+    t.s.shop->Show();
+    t.scene.Frame(2);
+    for (SceneObject* root : {popup, &t.s.shop->Owner()}) {
+        auto watch = All(root, "Watch");
+        ASSERT_EQ(watch.size(), 1u) << root->name;
+        auto* sweep = watch[0]->GetComponent<ButtonLightingEffect>();
+        ASSERT_NE(sweep, nullptr) << root->name;
+        auto* face = dynamic_cast<Image*>(watch[0]->GetComponent<Button>()->targetGraphic);
+        ASSERT_NE(face, nullptr);
+        ASSERT_EQ(face->material, sweep->material) << "the face draws with the sweep's material";
+        EXPECT_EQ(face->material->effect, UIEffect::LightSweep);
+        t.scene.Frame(40);
+        const float a = face->material->values.GetVector("_LightTilingOffset").z;
+        t.scene.Frame(30);
+        const float b = face->material->values.GetVector("_LightTilingOffset").z;
+        EXPECT_NE(a, b) << root->name << ": the band moves";
+    }
+}
+
+// Each screen darkens what is behind it as it opens, every time; the test store's question
+// is hidden from the start.
+TEST(ShopScreens, TheDimBehindEachScreenFadesInAsItOpens) {
+    ShopScene t;
+    bool confirmFound = false;
+    for (SceneObject* o : t.scene.engine->RootObjects())
+        if (o->name == "TestStoreConfirm") {
+            confirmFound = true;
+            EXPECT_FALSE(o->ActiveSelf());
+        }
+    EXPECT_TRUE(confirmFound);
+    struct Case {
+        Component* screen;
+        std::function<void()> show, hide;
+    };
+    const Case cases[] = {
+        {t.s.shop, [&] { t.s.shop->Show(); }, [&] { t.s.shop->Hide(); }},
+        {t.s.cashPopup, [&] { t.s.cashPopup->Show(); }, [&] { t.s.cashPopup->Close(); }},
+        {t.s.rate, [&] { t.s.rate->Show(); }, [&] { t.s.rate->Close(); }},
+    };
+    UserData::current->session = 1;
+    UserData::current->level = 1;
+    for (const Case& c : cases)
+        for (int opening = 0; opening < 2; ++opening) {
+            auto dims = All(&c.screen->Owner(), "Dim");
+            ASSERT_EQ(dims.size(), 1u) << c.screen->Owner().name;
+            Image* dim = dims[0]->GetComponent<Image>();
+            c.show();
+            t.scene.Frame(2);
+            const float full = dims[0]->GetComponent<UIAnimationImage>()->endValue.a;
+            EXPECT_LT(dim->color.a, full * 0.3f) << c.screen->Owner().name << ": it starts clear";
+            t.scene.Frame(30);
+            EXPECT_FLOAT_EQ(dim->color.a, full) << c.screen->Owner().name;
+            c.hide();
+            t.scene.Frame(2);
+        }
 }
 
 }  // namespace

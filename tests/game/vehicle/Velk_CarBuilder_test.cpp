@@ -13,6 +13,7 @@
 #include "game/vehicle/CarKeepers.h"
 #include "game/vehicle/SparkSlidingParticle.h"
 #include "game/vehicle/VelkGroundMaterials.h"
+#include "game/trackmesh/MaterialPropertyControl.h"
 #include "game/vehicle/Velk_CarBuilder.h"
 #include "game/vehicle/Velk_CarController.h"
 #include "game/vehicle/Velk_Settings.h"
@@ -145,7 +146,28 @@ TEST(Velk_CarBuilder, CustomizationReappliesWithoutRebuildingTheCar) {
         MaterialPropertyBlock b;
         w->Tire()->GetPropertyBlock(b);
         EXPECT_EQ(b.GetTexture("_MainTex"), ArchiveAssetCollection::Instance().GetTires("Tire_030")->Texture());
+        // Written by the tire's own controllers, which a later pick finds and rewrites.
+        auto* pattern = w->Tire()->Owner().GetComponent<MaterialTextureControl>();
+        auto* colour = w->Tire()->Owner().GetComponent<MaterialColorControl>();
+        ASSERT_NE(pattern, nullptr);
+        ASSERT_NE(colour, nullptr);
+        EXPECT_EQ(pattern->texture, ArchiveAssetCollection::Instance().GetTires("Tire_030")->Texture());
+        EXPECT_EQ(colour->color, ArchiveAssetCollection::Instance().GetTires("Tire_030")->color);
+        EXPECT_EQ(b.GetColor("_Color"), colour->color);
     }
+    record->tireId = "Tire_020";
+    Velk_CarBuilder::ApplyCustomization(car);
+    for (int i = 0; i < 4; ++i) {
+        WheelVisual* w = WheelAt(car, i);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->Tire()->Owner().GetComponents<MaterialTextureControl>().size(), 1u);
+        MaterialPropertyBlock b;
+        w->Tire()->GetPropertyBlock(b);
+        EXPECT_EQ(b.GetTexture("_MainTex"), ArchiveAssetCollection::Instance().GetTires("Tire_020")->Texture());
+        EXPECT_EQ(b.GetColor("_Color"), ArchiveAssetCollection::Instance().GetTires("Tire_020")->color);
+    }
+    record->tireId = "Tire_030";
+    Velk_CarBuilder::ApplyCustomization(car);
     // Re-applying the same record again changes nothing (no stacking of the ride height).
     Velk_CarBuilder::ApplyCustomization(car);
     EXPECT_NEAR(body->LocalPosition().y, baseY + 0.1f, 1e-4f);

@@ -22,6 +22,7 @@
 #include "game/core/UserData.h"
 #include "game/frontend/ArchiveAssetCollection.h"
 #include "game/frontend/FrontEndServices.h"
+#include "game/ui/UIBuildingBlocks.h"
 #include "game/frontend/HomeSceneController.h"
 #include "game/frontend/MapUIController.h"
 #include "game/session/TrackDataManager.h"
@@ -74,7 +75,17 @@ TEST(PictureStudio, TrackPicturesAreMadeOnceAndRemadeWhenTheirSourceChanges) {
         for (int i = 0; i < 200 && !(home.pictures->Idle() && home.pictures->Rendered() + home.pictures->Reused() >= 3); ++i)
             engine.RunFrames(1);
         EXPECT_TRUE(home.pictures->Idle());
-        for (TrackViewUIController* card : home.map->trackViews) EXPECT_NE(card->image->texture, nullptr) << card->Owner().name;
+        for (TrackViewUIController* card : home.map->trackViews) {
+            // Shown through the card's rounded shape: the image's own material carries it.
+            auto* mask = card->image->Owner().GetComponent<AlphaMaskUIComponent>();
+            if (!mask) {
+                ADD_FAILURE() << card->Owner().name << " has no mask";
+                continue;
+            }
+            EXPECT_NE(mask->texture, nullptr) << card->Owner().name;
+            EXPECT_EQ(card->image->material, mask->RuntimeMaterial()) << card->Owner().name;
+            EXPECT_EQ(card->image->material->values.GetTexture("_ColorTex"), mask->texture) << card->Owner().name;
+        }
         return std::pair{home.pictures->Rendered(), home.pictures->Reused()};
     };
     auto cached = [&](int n) {
