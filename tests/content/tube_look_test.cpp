@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "../engine/render/GLTestContext.h"
-#include "content/TrackRenderScene.h"
+#include "tests/content/TrackRenderScene.h"
 #include "content/builders/LevelRun.h"
 #include "engine/core/ContentDir.h"
 #include "engine/physics/PhysicsWorld.h"

@@ -1,6 +1,6 @@
 #pragma once
 // Runs the game binary as a player would (its own working directory, both streams kept).
-#include "TestFiles.h"
+#include "tests/TestFiles.h"
 #include <sys/wait.h>
 #include <unistd.h>
 

@@ -1,6 +1,6 @@
 // A built or installed game moved to another folder reads the content beside it, not the
 // source tree's: each copy's level 1 gets its own name, and the run must print that name.
-#include "TestFiles.h"
+#include "tests/TestFiles.h"
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 // Recording and replaying drives with the real game binary: a scripted keyboard drive of
 // track 1 recorded and played back headless and in a window, the kept run of every track,
 // and the records the game must refuse.
-#include "TestFiles.h"
+#include "tests/TestFiles.h"
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>

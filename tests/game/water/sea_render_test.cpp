@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "../../engine/render/GLTestContext.h"
-#include "content/TrackRenderScene.h"
+#include "tests/content/TrackRenderScene.h"
 #include "content/builders/LevelRun.h"
 #include "engine/core/ContentDir.h"
 #include "engine/core/Log.h"
