@@ -7,6 +7,7 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/ContentDir.h"
 #include "engine/core/Log.h"
+#include "engine/core/StartupClock.h"
 #include "engine/input/Input.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/ShaderLibrary.h"
@@ -88,6 +89,9 @@ bool Boot::Start(Engine& engine, const AppOptions& options, std::string* error) 
     if (!options.headless) {
         AudioSystemConfig audio;
         audio.allowHardwareDevice = true;
+        // Opened by the first sound or the first frame: by then a windowed start has
+        // finished loading the GL driver, which the sound libraries' loading would wait on.
+        audio.openWhenFirstNeeded = true;
         engine.AddSystem<AudioSystem>(audio);
     }
 
@@ -99,12 +103,12 @@ bool Boot::Start(Engine& engine, const AppOptions& options, std::string* error) 
     // made on the spot.
     if (!options.headless)
         SoundBank::Instance().StartBackgroundSynthesis(UserData::current ? UserData::current->tempData.musicTrackIndex : 0);
+    MarkStartupStep("save and services");
     return true;
 }
 
-bool Boot::OpenDisplay(const AppOptions& options, const std::string& title, Display& display,
-                       std::string* error) {
-    if (options.headless) return true;
+namespace {
+WindowConfig DisplayConfig(const AppOptions& options, const std::string& title) {
     WindowConfig cfg;
     cfg.title = title;
     if (options.windowWidth > 0 && options.windowHeight > 0) {
@@ -112,17 +116,27 @@ bool Boot::OpenDisplay(const AppOptions& options, const std::string& title, Disp
         cfg.height = options.windowHeight;
     }
     cfg.vsync = options.screenshot.empty() && options.benchFrames == 0;
+    return cfg;
+}
+}  // namespace
+
+bool Boot::OpenDisplay(const AppOptions& options, const std::string& title, Display& display,
+                       std::string* error) {
+    if (options.headless) return true;
+    const WindowConfig cfg = DisplayConfig(options, title);
     std::string why;
     display.window = Window::Create(cfg, &why);
     if (!display.window) {
         if (error) *error = "cannot open a window (" + why + "); use --headless";
         return false;
     }
+    MarkStartupStep("window and GL context");
     std::vector<std::string> shaderErrors;
     ShaderLibrary::LoadFolder(ContentDir::Path("shaders"), &shaderErrors);
     ShaderLibrary::LoadFolder(ContentDir::Path("shaders/fx"), &shaderErrors);  // image passes
     for (const auto& e : shaderErrors) Log::Warn(e);
     display.backend = CreateGLRenderBackend(display.window->IsGles());
+    MarkStartupStep("GL programs");
     if (!display.backend) {
         if (error) *error = "the GL renderer could not start (see the log above)";
         return false;
@@ -143,14 +157,27 @@ Renderer* Boot::AddRenderer(Engine& engine, Display& display, const AppOptions& 
     // scene nobody sees is most of a headless frame. Timing and screenshot runs keep the
     // null renderer for their figures and their error.
     if (options.headless && options.benchFrames == 0 && options.screenshot.empty()) return nullptr;
-    Renderer* renderer = engine.AddSystem<Renderer>(engine, std::move(display.backend));
+    Renderer* renderer = engine.AddSystem<Renderer>(engine);
+    AttachDisplay(*renderer, display);
+    return renderer;
+}
+
+Renderer* Boot::AddRendererBeforeDisplay(Engine& engine, const AppOptions& options) {
+    ApplyRenderQuality(RenderQuality::Default);
+    Renderer* renderer = engine.AddSystem<Renderer>(engine);
+    const WindowConfig cfg = DisplayConfig(options, {});
+    renderer->SetScreenSize(cfg.width, cfg.height);
+    return renderer;
+}
+
+void Boot::AttachDisplay(Renderer& renderer, Display& display) {
+    if (display.backend) renderer.SetBackend(std::move(display.backend));
     if (display.window) {
-        renderer->SetScreenSize(display.window->Width(), display.window->Height());
-        display.overlay = std::make_unique<ImGuiOverlay>(display.window.get(), renderer);
+        renderer.SetScreenSize(display.window->Width(), display.window->Height());
+        display.overlay = std::make_unique<ImGuiOverlay>(display.window.get(), &renderer);
         if (display.overlay->Active() && Services::HouseAds())
             display.adView = std::make_unique<HouseAdView>(*Services::HouseAds(), *display.overlay);
     }
-    return renderer;
 }
 
 bool Boot::StopRequested() { return g_stop != 0; }

@@ -42,6 +42,13 @@ public:
     // neither times frames nor takes a screenshot. Without: the default quality.
     static Renderer* AddRenderer(Engine& engine, Display& display, const AppOptions& options);
     static Renderer* AddRenderer(Engine& engine, Display& display) { return AddRenderer(engine, display, AppOptions{}); }
+    // The renderer of a windowed run whose scene is built before the window opens: the null
+    // backend, sized as the options' window will be, until AttachDisplay hands it the
+    // display's. The default render quality, as AddRenderer(engine, display).
+    static Renderer* AddRendererBeforeDisplay(Engine& engine, const AppOptions& options);
+    // Gives the renderer the display's GL backend and window size, and in a window the
+    // overlay with the house ads' view.
+    static void AttachDisplay(Renderer& renderer, Display& display);
     // Opens the store, adds the input and audio systems, registers and loads scene 0. False with a
     // message when the data directory cannot be used.
     static bool Start(Engine& engine, const AppOptions& options, std::string* error);

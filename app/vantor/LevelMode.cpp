@@ -8,7 +8,7 @@
 
 #include "app/vantor/Boot.h"
 #include "app/vantor/FrameBench.h"
-#include "app/vantor/StartupClock.h"
+#include "engine/core/StartupClock.h"
 #include "app/vantor/Version.h"
 #include "content/builders/LevelBuilder.h"
 #include "engine/physics/PhysicsWorld.h"

@@ -1,5 +1,5 @@
 #include "app/vantor/SessionMode.h"
-#include "app/vantor/StartupClock.h"
+#include "engine/core/StartupClock.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -20,6 +20,7 @@
 #include "game/session/TrackDataManager.h"
 #include "game/session/TrackScene.h"
 #include "game/session/Vantor.h"
+#include "game/ui/DebugUIController.h"
 #include "game/ui/TrackUIControllers.h"
 #include "game/ui/ControlsUIControllers.h"
 #include "game/character/TPSConfig.h"
@@ -45,11 +46,8 @@ int RunSessionMode(const AppOptions& options) {
         return bad ? 1 : 2;
     }
     std::string error;
+    // Before the engine, so the engine (and the renderer's GL objects) goes first.
     Display display;
-    if (!Boot::OpenDisplay(o, data ? "Vantor - " + data->name : std::string("Vantor"), display, &error)) {
-        std::fprintf(stderr, "vantor: %s\n", error.c_str());
-        return 1;
-    }
     EngineConfig ec;
     Engine engine(ec);
     if (!Boot::Start(engine, o, &error)) {
@@ -69,11 +67,13 @@ int RunSessionMode(const AppOptions& options) {
     // The session plays the variants, one per level load.
     AudioSource* music = o.headless ? nullptr : Boot::CreateMusicSource(engine);
     engine.AddSystem<PhysicsWorld>()->SetGravity(Vec3(0, -9.8f, 0));
-    Renderer* renderer = Boot::AddRenderer(engine, display);
+    // In a window the level is built first and the window opened after: the GL driver is
+    // loaded in the background meanwhile (StartDriverPreload), so the two overlap.
+    Renderer* renderer = o.headless ? Boot::AddRenderer(engine, display) : Boot::AddRendererBeforeDisplay(engine, o);
     ApplyLevelLook(*renderer, *data);
-    Window* window = display.window.get();
-    if (!window) UISystem::Ensure(engine).SetScreenSize(1280, 720);
+    if (o.headless) UISystem::Ensure(engine).SetScreenSize(1280, 720);
 
+    DebugUIController::openAtStart = o.debugPanel;
     TrackSceneOptions so;
     so.levelIndex = o.level - 1;
     so.autoplay = o.autoplay;
@@ -105,6 +105,18 @@ int RunSessionMode(const AppOptions& options) {
             (void)engine;
         }
     };
+    const SessionState initialState = session->state;
+    if (!o.headless) {
+        // What the first frame would start with (the level among it), before the window.
+        engine.StartPendingComponents();
+        if (!Boot::OpenDisplay(o, "Vantor - " + data->name, display, &error)) {
+            std::fprintf(stderr, "vantor: %s\n", error.c_str());
+            Boot::Shutdown(engine);
+            return 1;
+        }
+        Boot::AttachDisplay(*renderer, display);
+    }
+    Window* window = display.window.get();
     const std::shared_ptr<UserData> save = UserData::current;
     const int cashBefore = save ? save->cash : 0, diamondBefore = save ? save->diamond : 0, levelBefore = save ? save->level : 1;
 
@@ -112,12 +124,14 @@ int RunSessionMode(const AppOptions& options) {
     bool reported = false;
     // The bot's run ends on the result: the win (0) or the fail screen (1). A watched run
     // stays on the result screen for its buttons.
-    SessionState lastState = session->state;
+    SessionState lastState = initialState;
     const bool traceStates = std::getenv("VANTOR_SESSION_TRACE") != nullptr;
     auto after = [&](long frame) {
         if (o.startupTime && frame == 0) {
+            MarkStartupStep("frame submitted");
             if (renderer) renderer->Finish();
             std::printf("First frame drawn %.0f ms after launch\n", SecondsSinceProcessStart() * 1000.0);
+            std::printf("  (ms after launch: %s)\n", StartupSteps().c_str());
             std::fflush(stdout);
         }
         if (traceStates && session->state != lastState) {

@@ -11,8 +11,14 @@
 
 namespace vantor {
 
-AudioSystem::AudioSystem(AudioSystemConfig cfg)
-    : config(cfg), device(std::make_unique<AudioDevice>(cfg.allowHardwareDevice, cfg.loopbackSampleRate)) {}
+AudioSystem::AudioSystem(AudioSystemConfig cfg) : config(cfg) {
+    if (!config.openWhenFirstNeeded) Device();
+}
+
+AudioDevice* AudioSystem::Device() const {
+    if (!device) device = std::make_unique<AudioDevice>(config.allowHardwareDevice, config.loopbackSampleRate);
+    return device.get();
+}
 
 AudioSystem::~AudioSystem() {
     // Sources still alive (objects of an engine torn down later) lose their voices first.
@@ -28,12 +34,12 @@ AudioSystem* AudioSystem::Current() {
     return e ? e->GetSystem<AudioSystem>() : nullptr;
 }
 
-bool AudioSystem::HasDevice() const { return device && device->GetKind() != AudioDevice::Kind::None; }
-bool AudioSystem::IsLoopback() const { return device && device->GetKind() == AudioDevice::Kind::Loopback; }
-bool AudioSystem::HasEfx() const { return device && device->HasEfx(); }
-int AudioSystem::SampleRate() const { return device ? device->SampleRate() : 0; }
+bool AudioSystem::HasDevice() const { return Device()->GetKind() != AudioDevice::Kind::None; }
+bool AudioSystem::IsLoopback() const { return Device()->GetKind() == AudioDevice::Kind::Loopback; }
+bool AudioSystem::HasEfx() const { return Device()->HasEfx(); }
+int AudioSystem::SampleRate() const { return Device()->SampleRate(); }
 
-bool AudioSystem::Render(float* out, int frames) { return device && device->Render(out, frames); }
+bool AudioSystem::Render(float* out, int frames) { return Device()->Render(out, frames); }
 
 std::vector<float> AudioSystem::Render(int frames) {
     std::vector<float> out(static_cast<size_t>(std::max(frames, 0)) * 2, 0.0f);
@@ -65,7 +71,7 @@ void AudioSystem::RemoveListener(AudioListener* l) {
 
 void AudioSystem::Update(float dt) {
     if (!HasDevice()) return;
-    device->MakeCurrent();
+    Device()->MakeCurrent();
 
     AudioListener* listener = nullptr;
     for (auto it = listeners.rbegin(); it != listeners.rend(); ++it)

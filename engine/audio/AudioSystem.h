@@ -22,6 +22,10 @@ struct AudioSystemConfig {
     // On the loopback device, render the frame's time worth of samples each frame. Tests
     // that read samples themselves turn it off.
     bool autoRenderLoopback = true;
+    // Open the device when something first needs it (a sound to play, the first frame's
+    // update) rather than at once: finding the sound card loads the sound libraries' plugins
+    // and reads their settings, which a game's start can do after its first scene is built.
+    bool openWhenFirstNeeded = false;
 };
 
 class AudioSystem : public EngineSystem {
@@ -46,7 +50,8 @@ public:
 
     void OnRender() override;
 
-    AudioDevice* Device() const { return device.get(); }
+    // The device (opened now if it waits to be first needed).
+    AudioDevice* Device() const;
 
 private:
     friend class AudioSource;
@@ -57,7 +62,7 @@ private:
     void RemoveListener(AudioListener* l);
 
     AudioSystemConfig config;
-    std::unique_ptr<AudioDevice> device;
+    mutable std::unique_ptr<AudioDevice> device;
     std::vector<AudioSource*> sources;
     std::vector<Ref<AudioListener>> listeners;
     bool hasListenerPosition = false;

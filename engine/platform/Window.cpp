@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "engine/core/Log.h"
+#include "engine/platform/DriverPreload.h"
 #include "engine/input/Input.h"
 #include "engine/input/SdlInput.h"
 #include "engine/render/Renderer.h"
@@ -38,6 +39,8 @@ std::unique_ptr<Window> Window::Create(const WindowConfig& cfg, std::string* err
         if (error) *error = why;
         return nullptr;
     };
+    // The driver's files, if they are being loaded in the background, are loaded first.
+    FinishDriverPreload();
     std::unique_ptr<Window> w(new Window());
     if (!InitVideo(w->offscreen)) return fail(std::string("video init failed: ") + SDL_GetError());
     w->gles = cfg.gles;

@@ -718,13 +718,35 @@ private:
     GLuint TextureId(const Texture& t) {
         GpuTexture& g = textures[t.Id()];
         if (g.id && g.version == t.Version()) return g.id;
+        const bool mipmapped = t.filter == TextureFilter::Mipmapped;
+        int first = 0, count = 0;
+        if (g.id && !mipmapped && t.ChangedRowsSince(g.version, first, count)) {
+            // Only the rows written since the last upload.
+            if (count > 0) {
+                glBindTexture(GL_TEXTURE_2D, g.id);
+                glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, t.Width(), count, GL_RGBA, GL_UNSIGNED_BYTE,
+                                t.Pixels().data() + size_t(first) * size_t(t.Width()) * 4);
+            }
+            g.version = t.Version();
+            t.NoteUploaded();
+            return g.id;
+        }
         if (!g.id) glGenTextures(1, &g.id);
         glBindTexture(GL_TEXTURE_2D, g.id);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.Width(), t.Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, t.Pixels().data());
+        const int rows = mipmapped ? t.Height() : t.RowsInUse();
+        if (rows >= t.Height()) {
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.Width(), t.Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, t.Pixels().data());
+        } else {
+            // The rows never sampled stay undefined: a 2048-square atlas a quarter full sends
+            // 4 MB, not 16.
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.Width(), t.Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            if (rows > 0)
+                glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t.Width(), rows, GL_RGBA, GL_UNSIGNED_BYTE, t.Pixels().data());
+        }
         GLint wrap = t.wrap == TextureWrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-        if (t.filter == TextureFilter::Mipmapped) {
+        if (mipmapped) {
             glGenerateMipmap(GL_TEXTURE_2D);
             // Nearest mip level: trilinear filtering costs a software renderer dearly for little.
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
@@ -733,6 +755,7 @@ private:
         }
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, t.filter == TextureFilter::Nearest ? GL_NEAREST : GL_LINEAR);
         g.version = t.Version();
+        t.NoteUploaded();
         return g.id;
     }
 

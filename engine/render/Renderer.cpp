@@ -82,6 +82,10 @@ Renderer::~Renderer() = default;
 
 bool Renderer::IsNull() const { return dynamic_cast<const NullRenderBackend*>(backend.get()) != nullptr; }
 
+void Renderer::SetBackend(std::unique_ptr<RenderBackend> b) {
+    backend = b ? std::move(b) : std::make_unique<NullRenderBackend>();
+}
+
 void Renderer::SetScreenSize(int w, int h) {
     screenWidth = std::max(1, w);
     screenHeight = std::max(1, h);

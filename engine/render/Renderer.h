@@ -42,6 +42,9 @@ public:
     int ScreenWidth() const { return screenWidth; }
     int ScreenHeight() const { return screenHeight; }
     RenderBackend& Backend() { return *backend; }
+    // Draws through this backend from the next frame on (a scene may be built before the
+    // window and its GL context exist; until then the null backend stands in).
+    void SetBackend(std::unique_ptr<RenderBackend> backend);
     bool IsNull() const;
     const RenderStats& Stats() const { return stats; }
     // Blocks until the GPU has drawn everything submitted (benchmarks).

@@ -1,11 +1,13 @@
 #include "engine/render/Texture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace vantor {
 namespace {
-uint64_t nextId = 1;
+// Textures are also made off the main thread (the interface atlas is painted on one).
+std::atomic<uint64_t> nextId{1};
 // Never destroyed: textures and meshes held by statics are released during static
 // teardown, after a list of its own would be gone.
 std::vector<uint64_t>& ReleasedTextures() {
@@ -29,8 +31,41 @@ float Hash(int x, int y, uint32_t seed) {
 }  // namespace
 
 Texture::Texture(int w, int h, uint8_t fill)
-    : width(std::max(1, w)), height(std::max(1, h)), pixels(size_t(width) * height * 4, fill), id(nextId++) {}
+    : width(std::max(1, w)), height(std::max(1, h)), pixels(size_t(width) * height * 4, fill), id(nextId++), rowsInUse(height) {}
 Texture::~Texture() { ReleasedTextures().push_back(id); }
+
+void Texture::MarkChanged() {
+    ++version;
+    changedBegin = 0;
+    changedEnd = height;
+}
+
+void Texture::MarkRowsChanged(int first, int count) {
+    const int begin = std::clamp(first, 0, height), end = std::clamp(first + count, 0, height);
+    ++version;
+    if (begin >= end) return;
+    if (changedBegin >= changedEnd) {
+        changedBegin = begin;
+        changedEnd = end;
+    } else {
+        changedBegin = std::min(changedBegin, begin);
+        changedEnd = std::max(changedEnd, end);
+    }
+}
+
+void Texture::SetRowsInUse(int rows) { rowsInUse = std::clamp(rows, 0, height); }
+
+bool Texture::ChangedRowsSince(uint64_t uploaded, int& first, int& count) const {
+    if (uploaded < changedSince) return false;
+    first = changedBegin;
+    count = std::max(0, changedEnd - changedBegin);
+    return true;
+}
+
+void Texture::NoteUploaded() const {
+    changedSince = version;
+    changedBegin = changedEnd = 0;
+}
 
 void Texture::SetPixel(int x, int y, const Color& c) {
     if (x < 0 || y < 0 || x >= width || y >= height) return;

@@ -25,9 +25,23 @@ public:
     void SetPixel(int x, int y, const Color& c);
     Color GetPixel(int x, int y) const;
     const std::vector<uint8_t>& Pixels() const { return pixels; }
-    // Direct RGBA writes for generated images; call MarkChanged when done.
+    // Direct RGBA writes for generated images; call MarkChanged when done, or
+    // MarkRowsChanged when only those rows were written: an image already on the GPU then
+    // has only those rows sent again (an atlas baking one more glyph sends a few rows, not
+    // 16 MB).
     uint8_t* MutablePixels() { return pixels.data(); }
-    void MarkChanged() { ++version; }
+    void MarkChanged();
+    void MarkRowsChanged(int first, int count);
+    // Rows from this one up are never sampled (an atlas filled from the bottom): a first
+    // upload sends only the rows below it and leaves the rest undefined on the GPU. Grows
+    // as the image fills; every row under it that is written must be marked changed.
+    // Mipmapped textures are always sent whole.
+    void SetRowsInUse(int rows);
+    int RowsInUse() const { return rowsInUse; }
+    // For the backend: the rows changed since the version it uploaded last (false when it
+    // must send the whole image), and that it has sent the current version.
+    bool ChangedRowsSince(uint64_t uploadedVersion, int& first, int& count) const;
+    void NoteUploaded() const;
 
     TextureFilter filter = TextureFilter::Mipmapped;
     TextureWrap wrap = TextureWrap::Repeat;
@@ -48,6 +62,10 @@ private:
     std::vector<uint8_t> pixels;
     uint64_t id;
     uint64_t version = 1;
+    int rowsInUse = 0;  // set to the height by the constructor
+    // Rows changed after version changedSince (the last one a backend sent).
+    mutable uint64_t changedSince = 1;
+    mutable int changedBegin = 0, changedEnd = 0;
 };
 
 using TexturePtr = std::shared_ptr<Texture>;

@@ -1,11 +1,62 @@
 #include "engine/services/Http.h"
 
+#include <dlfcn.h>
+
 #include <mutex>
 
 #include <curl/curl.h>
 
 namespace vantor {
 namespace {
+
+// libcurl is opened on the first exchange, not linked: it and the TLS, Kerberos and LDAP
+// libraries it pulls in took the dynamic loader about 12 ms at every launch, before main,
+// for a client that only the background services use.
+struct CurlApi {
+    decltype(&::curl_global_init) global_init = nullptr;
+    decltype(&::curl_easy_init) easy_init = nullptr;
+    decltype(&::curl_easy_setopt) easy_setopt = nullptr;
+    decltype(&::curl_easy_perform) easy_perform = nullptr;
+    decltype(&::curl_easy_getinfo) easy_getinfo = nullptr;
+    decltype(&::curl_easy_strerror) easy_strerror = nullptr;
+    decltype(&::curl_easy_cleanup) easy_cleanup = nullptr;
+    decltype(&::curl_slist_append) slist_append = nullptr;
+    decltype(&::curl_slist_free_all) slist_free_all = nullptr;
+    std::string problem;  // why there is no client, when there is none
+};
+
+template <typename Fn>
+bool Bind(void* lib, const char* name, Fn& fn) {
+    fn = reinterpret_cast<Fn>(dlsym(lib, name));
+    return fn != nullptr;
+}
+
+const CurlApi& Curl() {
+    static CurlApi api;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        void* lib = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            const char* why = dlerror();
+            api.problem = std::string("libcurl could not be loaded (") + (why ? why : "not found") + ")";
+            return;
+        }
+        CurlApi a;
+        const bool all = Bind(lib, "curl_global_init", a.global_init) && Bind(lib, "curl_easy_init", a.easy_init) &&
+                         Bind(lib, "curl_easy_setopt", a.easy_setopt) && Bind(lib, "curl_easy_perform", a.easy_perform) &&
+                         Bind(lib, "curl_easy_getinfo", a.easy_getinfo) &&
+                         Bind(lib, "curl_easy_strerror", a.easy_strerror) &&
+                         Bind(lib, "curl_easy_cleanup", a.easy_cleanup) && Bind(lib, "curl_slist_append", a.slist_append) &&
+                         Bind(lib, "curl_slist_free_all", a.slist_free_all);
+        if (!all) {
+            api.problem = "libcurl lacks a function the client uses";
+            return;
+        }
+        a.global_init(CURL_GLOBAL_DEFAULT);
+        api = a;
+    });
+    return api;
+}
 
 struct Transfer {
     const HttpRequest* request;
@@ -28,11 +79,6 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return t->request->abort && t->request->abort->load() ? 1 : 0;
 }
 
-void GlobalInit() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 bool AllowedScheme(const std::string& url) {
     return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
 }
@@ -45,40 +91,44 @@ HttpResponse HttpPerform(const HttpRequest& request) {
         response.error = "only http and https addresses are used";
         return response;
     }
-    GlobalInit();
-    CURL* curl = curl_easy_init();
+    const CurlApi& api = Curl();
+    if (!api.easy_init) {
+        response.error = "the HTTP client could not start: " + api.problem;
+        return response;
+    }
+    CURL* curl = api.easy_init();
     if (!curl) {
         response.error = "the HTTP client could not start";
         return response;
     }
     Transfer transfer{&request, &response};
     curl_slist* headers = nullptr;
-    for (const auto& h : request.headers) headers = curl_slist_append(headers, h.c_str());
+    for (const auto& h : request.headers) headers = api.slist_append(headers, h.c_str());
 
-    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 3L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // worker threads: no SIGALRM for DNS timeouts
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, request.connectTimeoutMs);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, request.totalTimeoutMs);
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "vantor");
-    if (headers) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    api.easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+    api.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    api.easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    api.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    api.easy_setopt(curl, CURLOPT_MAXREDIRS, 3L);
+    api.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // worker threads: no SIGALRM for DNS timeouts
+    api.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, request.connectTimeoutMs);
+    api.easy_setopt(curl, CURLOPT_TIMEOUT_MS, request.totalTimeoutMs);
+    api.easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
+    api.easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
+    api.easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    api.easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    api.easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    api.easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    api.easy_setopt(curl, CURLOPT_USERAGENT, "vantor");
+    if (headers) api.easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     if (request.method == "POST") {
-        curl_easy_setopt(curl, CURLOPT_POST, 1L);
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        api.easy_setopt(curl, CURLOPT_POST, 1L);
+        api.easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+        api.easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
     }
 
-    const CURLcode rc = curl_easy_perform(curl);
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
+    const CURLcode rc = api.easy_perform(curl);
+    api.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
     if (rc == CURLE_OK) {
         response.transferred = true;
     } else {
@@ -86,11 +136,11 @@ HttpResponse HttpPerform(const HttpRequest& request) {
         if (rc == CURLE_FILESIZE_EXCEEDED) response.tooLarge = true;
         if (response.tooLarge) response.error = "the reply is larger than " + std::to_string(request.maxBodyBytes) + " bytes";
         else if (response.timedOut) response.error = "no complete reply in time";
-        else response.error = curl_easy_strerror(rc);
+        else response.error = api.easy_strerror(rc);
         response.body.clear();
     }
-    if (headers) curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
+    if (headers) api.slist_free_all(headers);
+    api.easy_cleanup(curl);
     return response;
 }
 

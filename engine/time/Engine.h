@@ -129,6 +129,9 @@ public:
     void Frame(float realDeltaTime);
     // Runs n frames of the fixed frame time.
     void RunFrames(int n);
+    // Starts the components waiting for their first frame now, as the next frame would
+    // begin: a scene can be made ready before the window it is drawn in exists.
+    void StartPendingComponents() { RunPendingStarts(); }
     TimeState& GetTime() { return time; }
     const TimeState& GetTime() const { return time; }
     const EngineConfig& Config() const { return config; }

@@ -115,6 +115,9 @@ UIAtlas::UIAtlas(TexturePtr cleared) {
                                                                             : std::make_shared<Texture>(size, size, 0);
     texture->filter = TextureFilter::Linear;
     texture->wrap = TextureWrap::Clamp;
+    // Filled from the bottom: only the rows holding sprites and glyphs go to the GPU, and a
+    // new glyph sends only its own rows.
+    texture->SetRowsInUse(0);
     // A white block; its centre texel is sampled for solid colours.
     AddSprite("white", 4, 4, [](float, float) { return Color::White(); });
     whiteUV = (Find("white")->uv0 + Find("white")->uv1) * 0.5f;
@@ -133,6 +136,7 @@ bool UIAtlas::Allocate(int w, int h, int& x, int& y) {
     y = shelfY + 1;
     shelfX += w + pad;
     shelfH = std::max(shelfH, h + pad);
+    texture->SetRowsInUse(std::max(texture->RowsInUse(), shelfY + shelfH));
     return true;
 }
 
@@ -144,7 +148,7 @@ void UIAtlas::FlushGlyphs() {
     shelfH = 0;
     uint8_t* px = texture->MutablePixels();
     std::memset(px + size_t(glyphFloor) * size * 4, 0, size_t(size - glyphFloor) * size * 4);
-    texture->MarkChanged();
+    texture->MarkRowsChanged(glyphFloor, texture->RowsInUse() - glyphFloor);
 }
 
 uint8_t UIAtlas::ToByte(float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); }
@@ -186,7 +190,7 @@ SpritePtr UIAtlas::AddSpritePixels(std::string name, int w, int h, const uint8_t
         }
     }
     glyphFloor = std::max(glyphFloor, shelfY + shelfH);
-    texture->MarkChanged();
+    texture->MarkRowsChanged(y - 1, h + 2);
     auto s = std::make_shared<Sprite>();
     s->name = name;
     s->x = x;
@@ -227,7 +231,7 @@ const Glyph& UIAtlas::GetGlyph(const Font& font, uint32_t cp, int px) {
                 p[0] = p[1] = p[2] = 255;
                 p[3] = bmp[size_t(j) * w + i];
             }
-        texture->MarkChanged();
+        texture->MarkRowsChanged(y - 1, h + 2);
         g.uv0 = Vec2(float(x) / size, float(y) / size);
         g.uv1 = Vec2(float(x + w) / size, float(y + h) / size);
         g.xoff = float(xo);

@@ -1,5 +1,11 @@
 #include "engine/ui/UISprites.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <cstdint>
 #include <future>
@@ -9,6 +15,14 @@
 #include <initializer_list>
 #include <span>
 #include <vector>
+
+#if defined(__linux__)
+#include <elf.h>
+#include <link.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 #include "engine/render/Texture.h"
 #include "engine/ui/UIAtlas.h"
@@ -90,11 +104,22 @@ struct Baked {
     int width = 0, height = 0;
     Vec4 border{0.0f};
     std::vector<uint8_t> rgba;
+    int order = 0;  // place in the painting order, which is the packing order
 };
-std::vector<Baked>* g_out = nullptr;  // where the painters below put their sprites
+// Where the painters below put their sprites: two threads may run the painting at once (the
+// thread started at launch, and the main thread once it wants the atlas), each painting the
+// sprites the other has not claimed yet.
+thread_local std::vector<Baked>* g_out = nullptr;
+thread_local int g_next = 0;         // the next sprite's place in the painting order
+thread_local bool g_shared = false;  // claim each sprite before painting it
+constexpr int kClaims = 512;         // sprites past this many are painted by every sharer
+std::atomic<bool> g_claimed[kClaims];
 
 void Bake(const char* name, int w, int h, const std::function<Color(float, float)>& paint, const Vec4& border = Vec4(0.0f)) {
+    const int order = g_next++;
+    if (g_shared && order < kClaims && g_claimed[order].exchange(true)) return;
     Baked b;
+    b.order = order;
     b.name = name;
     b.width = w;
     b.height = h;
@@ -155,13 +180,17 @@ namespace {
 struct Painted {
     std::vector<Baked> sprites;
     std::shared_ptr<Texture> atlas;  // cleared, for an atlas not made yet
+    bool fromCache = false;
 };
 
-Painted PaintAll(bool withAtlas) {
+// Paints every sprite, or with shared those no other sharer has claimed.
+Painted PaintAll(bool withAtlas, bool shared = false) {
     Painted painted;
     if (withAtlas) painted.atlas = std::make_shared<Texture>(UIAtlas::size, UIAtlas::size, 0);
     std::vector<Baked>& out = painted.sprites;
     g_out = &out;
+    g_shared = shared;
+    g_next = 0;
 
     // Panels and buttons: nine-slice, corner radius 40 texels.
     const int n = 96;
@@ -335,29 +364,236 @@ Painted PaintAll(bool withAtlas) {
     return painted;
 }
 
-// Painting takes tens of milliseconds; started early on a thread of its own, it is done by
-// the time the window is open and the interface wants the atlas.
+// Painting takes some 50 ms of processor time. Started at launch on a thread of its own;
+// the main thread, when it wants the atlas before that is done, paints what is left
+// alongside instead of waiting. (A second thread would take the processor from a main
+// thread busy opening the window.)
 std::mutex g_paintMutex;
 std::future<Painted> g_painting;
+std::filesystem::path g_cacheFile;  // where the painted sprites are kept between runs
+// Whether the cache file had this build's sprites: 0 not looked at yet, 1 no, 2 yes.
+std::atomic<int> g_cacheState{0};
+bool g_lastFromCache = false;
+std::future<void> g_writing;  // the cache being written (waited for at exit)
+
+// The cache file: the painting's pixels for this build of the program (its build ID), so a
+// changed painter never meets an old picture.
+constexpr char kCacheMagic[8] = {'V', 'U', 'I', 'S', 'P', 'R', '0', '1'};
+
+std::string ProgramBuildId() {
+    std::string id;
+#if defined(__linux__)
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) -> int {
+            auto* out = static_cast<std::string*>(data);
+            for (int i = 0; i < info->dlpi_phnum; ++i) {
+                const auto& ph = info->dlpi_phdr[i];
+                if (ph.p_type != PT_NOTE) continue;
+                const char* p = reinterpret_cast<const char*>(info->dlpi_addr + ph.p_vaddr);
+                const char* end = p + ph.p_memsz;
+                while (p + sizeof(ElfW(Nhdr)) <= end) {
+                    const auto* note = reinterpret_cast<const ElfW(Nhdr)*>(p);
+                    const char* name = p + sizeof(ElfW(Nhdr));
+                    const char* desc = name + ((note->n_namesz + 3u) & ~3u);
+                    if (desc + note->n_descsz > end) break;
+                    if (note->n_type == NT_GNU_BUILD_ID && note->n_namesz == 4 && std::memcmp(name, "GNU", 4) == 0) {
+                        static const char* hex = "0123456789abcdef";
+                        for (size_t k = 0; k < note->n_descsz; ++k) {
+                            const auto b = static_cast<unsigned char>(desc[k]);
+                            *out += hex[b >> 4];
+                            *out += hex[b & 15];
+                        }
+                        return 1;
+                    }
+                    p = desc + ((note->n_descsz + 3u) & ~3u);
+                }
+            }
+            return 1;  // the first object is the program itself: no further
+        },
+        &id);
+#endif
+    return id;
+}
+
+// A check over the file's body: a damaged file is painted again, never shown.
+uint64_t Checksum(const char* p, size_t n) {
+    uint64_t h = 1469598103934665603ull;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t v;
+        std::memcpy(&v, p + i, 8);
+        h = (h ^ v) * 1099511628211ull;
+        h ^= h >> 29;
+    }
+    for (; i < n; ++i) h = (h ^ static_cast<unsigned char>(p[i])) * 1099511628211ull;
+    return h;
+}
+
+template <typename T>
+void Put(std::string& out, const T& v) {
+    out.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+void WriteCache(const std::filesystem::path& file, const std::string& key, const std::vector<Baked>& sprites) {
+    std::string out(kCacheMagic, sizeof kCacheMagic);
+    Put(out, uint32_t(key.size()));
+    out += key;
+    Put(out, uint32_t(sprites.size()));
+    for (const Baked& b : sprites) {
+        Put(out, uint32_t(b.name.size()));
+        out += b.name;
+        Put(out, int32_t(b.width));
+        Put(out, int32_t(b.height));
+        Put(out, int32_t(b.order));
+        for (int k = 0; k < 4; ++k) Put(out, float(b.border[k]));
+        out.append(reinterpret_cast<const char*>(b.rgba.data()), b.rgba.size());
+    }
+    Put(out, Checksum(out.data(), out.size()));
+    // Written aside and renamed: a reader sees the old file or the whole new one.
+    std::error_code ec;
+    const std::filesystem::path temp = file.string() + ".part";
+    {
+        std::ofstream f(temp, std::ios::binary | std::ios::trunc);
+        if (!f) return;
+        f.write(out.data(), std::streamsize(out.size()));
+        if (!f) {
+            f.close();
+            std::filesystem::remove(temp, ec);
+            return;
+        }
+    }
+    std::filesystem::rename(temp, file, ec);
+    if (ec) std::filesystem::remove(temp, ec);
+}
+
+// The sprites kept for this build, or false (no file, another build's, or not whole).
+bool ReadCache(const std::filesystem::path& file, const std::string& key, std::vector<Baked>& sprites) {
+    std::ifstream f(file, std::ios::binary);
+    if (!f) return false;
+    std::string data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    uint64_t sum = 0;
+    if (data.size() < sizeof sum) return false;
+    std::memcpy(&sum, data.data() + data.size() - sizeof sum, sizeof sum);
+    data.resize(data.size() - sizeof sum);
+    if (Checksum(data.data(), data.size()) != sum) return false;
+    size_t at = 0;
+    auto take = [&](void* dst, size_t n) {
+        if (n > data.size() - at) return false;
+        std::memcpy(dst, data.data() + at, n);
+        at += n;
+        return true;
+    };
+    char magic[sizeof kCacheMagic];
+    uint32_t keySize = 0, count = 0;
+    if (!take(magic, sizeof magic) || std::memcmp(magic, kCacheMagic, sizeof magic) != 0) return false;
+    if (!take(&keySize, sizeof keySize) || keySize != key.size() || keySize > data.size() - at ||
+        data.compare(at, keySize, key) != 0)
+        return false;
+    at += keySize;
+    if (!take(&count, sizeof count) || count > 4096) return false;
+    std::vector<Baked> out(count);
+    for (Baked& b : out) {
+        uint32_t nameSize = 0;
+        int32_t w = 0, h = 0, order = 0;
+        float border[4];
+        if (!take(&nameSize, sizeof nameSize) || nameSize > 256 || nameSize > data.size() - at) return false;
+        b.name.assign(data, at, nameSize);
+        at += nameSize;
+        if (!take(&w, sizeof w) || !take(&h, sizeof h) || !take(&order, sizeof order) || !take(border, sizeof border))
+            return false;
+        if (w <= 0 || h <= 0 || w > UIAtlas::size || h > UIAtlas::size) return false;
+        b.width = w;
+        b.height = h;
+        b.order = order;
+        b.border = Vec4(border[0], border[1], border[2], border[3]);
+        b.rgba.resize(size_t(w) * size_t(h) * 4);
+        if (!take(b.rgba.data(), b.rgba.size())) return false;
+    }
+    if (at != data.size()) return false;
+    sprites = std::move(out);
+    return true;
+}
+
+void SetCacheState(int state) {
+    g_cacheState.store(state);
+    g_cacheState.notify_all();
+}
+
+// The main thread, sharing the painting, waits until the cache has been looked at: painting what the
+// file holds would only take the processor from the rest of the start.
+bool CacheHit() {
+    g_cacheState.wait(0);
+    return g_cacheState.load() == 2;
+}
 
 }  // namespace
 
-void UISprites::PaintInBackground() {
+void UISprites::PaintInBackground(const std::filesystem::path& cacheFile) {
     std::lock_guard lock(g_paintMutex);
     if (g_painting.valid()) return;
-    g_painting = std::async(std::launch::async, PaintAll, true);
+    for (auto& c : g_claimed) c.store(false);
+    g_cacheFile = cacheFile;
+    g_cacheState.store(cacheFile.empty() ? 1 : 0);
+    g_painting = std::async(std::launch::async, [cacheFile] {
+        if (!cacheFile.empty()) {
+            Painted cached;
+            const std::string key = ProgramBuildId();
+            if (!key.empty() && ReadCache(cacheFile, key, cached.sprites)) {
+                cached.atlas = std::make_shared<Texture>(UIAtlas::size, UIAtlas::size, 0);
+                cached.fromCache = true;
+                SetCacheState(2);
+                return cached;
+            }
+            SetCacheState(1);
+        }
+        return PaintAll(true, true);
+    });
 }
 
 void UISprites::EnsureBuiltIn() {
     Painted painted;
+    bool write = false;
     {
         std::lock_guard lock(g_paintMutex);
-        if (g_painting.valid()) painted = g_painting.get();
+        if (g_painting.valid()) {
+            Painted mine = CacheHit() ? Painted{} : PaintAll(false, true);
+            painted = g_painting.get();
+            for (Baked& b : mine.sprites) painted.sprites.push_back(std::move(b));
+            // The packing order is the painting order, whoever painted each.
+            std::stable_sort(painted.sprites.begin(), painted.sprites.end(),
+                             [](const Baked& a, const Baked& b) { return a.order < b.order; });
+            painted.sprites.erase(std::unique(painted.sprites.begin(), painted.sprites.end(),
+                                              [](const Baked& a, const Baked& b) { return a.order == b.order; }),
+                                  painted.sprites.end());
+            g_lastFromCache = painted.fromCache;
+            write = !painted.fromCache && !g_cacheFile.empty();
+        }
     }
     UIAtlas& atlas = UIAtlas::InstanceWith(std::move(painted.atlas));
     if (atlas.Find("rounded")) return;
     if (painted.sprites.empty()) painted = PaintAll(false);
     for (const Baked& b : painted.sprites) atlas.AddSpritePixels(b.name, b.width, b.height, b.rgba.data(), b.border);
+    if (write) {
+        // Kept for the next start, written on a thread of its own (the process waits for it
+        // at exit).
+        const std::string key = ProgramBuildId();
+        if (!key.empty()) {
+            if (g_writing.valid()) g_writing.wait();
+            g_writing = std::async(std::launch::async, [file = g_cacheFile, key, sprites = painted.sprites] {
+#if defined(__linux__)
+                // Behind everything else the start is doing.
+                setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
+#endif
+                WriteCache(file, key, sprites);
+            });
+        }
+    }
+}
+
+bool UISprites::LastFromCache() { return g_lastFromCache; }
+
+void UISprites::WaitForCacheWrite() {
+    if (g_writing.valid()) g_writing.wait();
 }
 
 }  // namespace vantor

@@ -441,7 +441,11 @@ SoundBank::SoundBank() {
 }
 
 SoundBank::~SoundBank() {
-    stopping = true;
+    {
+        std::lock_guard<std::mutex> lock(musicMutex);
+        stopping = true;
+    }
+    musicChosen.notify_all();
     if (worker.joinable()) worker.join();
 }
 
@@ -469,15 +473,29 @@ void SoundBank::BuildEffects() {
 }
 
 void SoundBank::StartBackgroundSynthesis(int musicIndex) {
+    StartBackgroundSynthesis();
+    {
+        std::lock_guard<std::mutex> lock(musicMutex);
+        if (musicTrack < 0) musicTrack = ((musicIndex % musicTrackCount) + musicTrackCount) % musicTrackCount;
+    }
+    musicChosen.notify_all();
+}
+
+void SoundBank::StartBackgroundSynthesis() {
     if (worker.joinable()) return;
-    const int track = ((musicIndex % musicTrackCount) + musicTrackCount) % musicTrackCount;
-    worker = std::thread([this, track] {
+    worker = std::thread([this] {
         // Below the frames in the processor's favour: sounds asked for early are made on
         // the spot, the rest can wait for a free moment while a level loads.
         LowerThisThreadsPriority();
         for (const auto& r : Recipes()) {
             if (stopping) return;
             Make(*Find(r.name));
+        }
+        int track = -1;
+        {
+            std::unique_lock<std::mutex> lock(musicMutex);
+            musicChosen.wait(lock, [&] { return stopping || musicTrack >= 0; });
+            track = musicTrack;
         }
         if (!stopping) Make(*Find(MusicName(track)));
     });

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -49,6 +51,10 @@ public:
     // first frame of a level does not wait a quarter of a second for sounds it may not
     // play yet. Once per bank; later calls do nothing.
     void StartBackgroundSynthesis(int musicIndex);
+    // The same before the save says which music track comes next: the effects are made,
+    // then the thread waits for StartBackgroundSynthesis(musicIndex) to name the track (the
+    // first named track is the one made).
+    void StartBackgroundSynthesis();
     static std::shared_ptr<AudioClip> BuildMusic(int index);
 
 private:
@@ -59,6 +65,9 @@ private:
     std::map<std::string, std::unique_ptr<Slot>, std::less<>> slots;
     std::thread worker;
     std::atomic<bool> stopping{false};
+    std::mutex musicMutex;
+    std::condition_variable musicChosen;
+    int musicTrack = -1;  // the track the background makes after the effects, once named
 };
 
 }  // namespace vantor

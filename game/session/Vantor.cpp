@@ -1,5 +1,7 @@
 #include "game/session/Vantor.h"
 
+#include "engine/core/StartupClock.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <random>
@@ -329,6 +331,7 @@ void Vantor::LoadLevel() {
     timeFromLastReplay = Time::UnscaledNow();
     AppEventTracker::PushEvent_Level(save ? save->level : 1, 0.0f, true, false);
     if (onLevelLoaded) onLevelLoaded(levelIndex);
+    MarkStartupStep("level built");
 }
 
 void Vantor::FadeMusicIn() {

@@ -19,6 +19,11 @@ void Flip(const Ref<SceneObject>& o) {
 
 void DebugUIController::OnStart() {
     StartSequence(UpdateFps());
+    AttachToOverlay();
+}
+
+void DebugUIController::AttachToOverlay() {
+    if (panel) return;
     if (ImGuiOverlay* overlay = ImGuiOverlay::Current(); overlay && overlay->Active())
         panel = overlay->AddPanel([this] { Draw(); }, [this] { return visible; });
 }
@@ -37,6 +42,8 @@ Sequence DebugUIController::UpdateFps() {
 }
 
 void DebugUIController::OnFrame() {
+    // A level session builds its scene before the window (and the overlay in it) exists.
+    AttachToOverlay();
     if (Input::GetKeyDown(Key::F1)) visible = !visible;
     const Renderer* r = GetEngine().GetSystem<Renderer>();
     const float height = r ? static_cast<float>(r->ScreenHeight()) : 0.0f;

@@ -45,6 +45,8 @@ protected:
 private:
     Sequence UpdateFps();
     void Draw();
+    // Adds the panel to the overlay, once there is one.
+    void AttachToOverlay();
     int panel = 0;
     int taps = 0;
     double firstTapAt = 0.0;

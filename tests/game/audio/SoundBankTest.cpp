@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "game/audio/SoundBank.h"
@@ -97,3 +99,23 @@ TEST(SoundBankTest, MusicTracksRunAMinuteAndLoopSeamlessly) {
 
 }  // namespace
 }  // namespace vantor
+
+// Started before the save names the music: the effects are made, then the first track named
+// (wrapped to the track count) and no other; a bank still waiting for a name shuts down.
+TEST(SoundBankTest, BackgroundSynthesisMakesTheMusicTrackNamedLater) {
+    using vantor::SoundBank;
+    {
+        SoundBank waiting;
+        waiting.StartBackgroundSynthesis();
+    }  // must not hang
+    SoundBank bank;
+    bank.StartBackgroundSynthesis();
+    bank.StartBackgroundSynthesis(4);  // track 1
+    bank.StartBackgroundSynthesis(2);  // too late: the first name holds
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!bank.TryMusicTrack(1) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(bank.TryMusicTrack(1));
+    EXPECT_FALSE(bank.TryMusicTrack(0));
+    EXPECT_FALSE(bank.TryMusicTrack(2));
+}
