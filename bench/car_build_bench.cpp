@@ -23,10 +23,8 @@ struct Garage {
     std::unique_ptr<Engine> engine = std::make_unique<Engine>();
     Garage() {
         Log::SetQuiet(true);
-        Velk_Settings::ResetToDefaults();
-        VelkGroundMaterials::ResetToDefaults();
         std::string error;
-        LoadVelkVehicleSettings(VelkCarContentDir() + "/vehicle_settings.json", error);
+        ResetAndLoadVelkVehicleSettings(error);
         engine->AddSystem<PhysicsWorld>()->SetGravity({0.0f, -9.8f, 0.0f});
         ArchiveAssetCollection::Instance().RegisterCarTemplates(*engine);
         // Shapes and images are made once per process; the first car pays for them.

@@ -2,6 +2,7 @@
 
 #include "content/builders/CarEntryPoints.h"
 #include "content/builders/CharacterAssembly.h"
+#include "content/builders/CheckedJsonFields.h"
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/BoundedFile.h"
 #include "engine/core/JsonText.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/MeshRenderer.h"
@@ -26,62 +28,19 @@ namespace {
 constexpr size_t kMaxFileBytes = 512 * 1024;
 constexpr int kMaxDepth = 12;
 
-struct Problem {
-    std::string text;
-};
+using Problem = FieldProblem;
 
-// Checked reads of one object; a problem names the field by its path.
-class Fields {
+// The catalogue's names are short; a number it leaves out takes its default.
+class Fields : public CheckedJsonFields {
 public:
-    Fields(const json& j, std::string path) : j(j), path(std::move(path)) {}
-    std::string Where(const std::string& key) const { return path.empty() ? key : path + "." + key; }
-    [[noreturn]] void Fail(const std::string& key, const std::string& problem) const {
-        throw Problem{Where(key) + ": " + problem};
-    }
-    void OnlyKeys(std::initializer_list<const char*> allowed) const {
-        for (auto it = j.begin(); it != j.end(); ++it) {
-            bool ok = false;
-            for (const char* a : allowed) ok = ok || it.key() == a;
-            if (!ok) Fail(it.key(), "unknown field");
-        }
-    }
+    using CheckedJsonFields::CheckedJsonFields;
     std::string Text(const std::string& key, bool required, const std::string& fallback = "") const {
-        if (!j.contains(key)) {
-            if (required) Fail(key, "missing");
-            return fallback;
-        }
-        const json& v = j.at(key);
-        if (!v.is_string() || v.get<std::string>().empty()) Fail(key, "must be a non-empty string");
-        std::string s = v.get<std::string>();
+        std::string s = String(key, required, fallback);
         if (s.size() > 64) Fail(key, "longer than 64 characters");
         return s;
     }
     float Number(const std::string& key, float lo, float hi, float fallback) const {
-        if (!j.contains(key)) return fallback;
-        const json& v = j.at(key);
-        if (!v.is_number()) Fail(key, "must be a number");
-        double d = v.get<double>();
-        if (!(d >= lo && d <= hi)) {
-            std::ostringstream m;
-            m << "must lie in " << lo << " .. " << hi << " (is " << d << ")";
-            Fail(key, m.str());
-        }
-        return static_cast<float>(d);
-    }
-    int Int(const std::string& key, int lo, int hi, int fallback) const {
-        if (!j.contains(key)) return fallback;
-        const json& v = j.at(key);
-        if (!v.is_number_integer()) Fail(key, "must be a whole number");
-        long long d = 0;
-        if (!JsonInteger(v, d) || d < lo || d > hi) Fail(key, "must lie in " + std::to_string(lo) + " .. " + std::to_string(hi));
-        return static_cast<int>(d);
-    }
-    Color Colour(const std::string& key, Color fallback) const {
-        if (!j.contains(key)) return fallback;
-        const json& v = j.at(key);
-        Color c;
-        if (!v.is_string() || !Color::FromHex(v.get<std::string>().c_str(), c)) Fail(key, "must be a colour \"#RRGGBB\"");
-        return c;
+        return CheckedJsonFields::Number(key, lo, hi, false, fallback);
     }
     std::string OneOf(const std::string& key, const std::vector<std::string>& options, const std::string& fallback) const {
         std::string v = Text(key, false, fallback);
@@ -91,10 +50,6 @@ public:
         for (const auto& o : options) list += (list.empty() ? "" : ", ") + o;
         Fail(key, "must be one of " + list + " (is \"" + v + "\")");
     }
-
-private:
-    const json& j;
-    std::string path;
 };
 
 // Ids are asset names: letters, digits, '_' and '-'; nothing a path or a query could use.
@@ -343,20 +298,17 @@ bool ParseArchiveAssetCollection(const std::string& text, const std::string& fil
 
 bool LoadArchiveAssetCollection(ArchiveAssetCollection& out, const std::string& contentDir, std::vector<std::string>& errors) {
     const std::string path = contentDir + "/cars/catalogue.json";
-    std::error_code ec;
-    auto size = std::filesystem::file_size(path, ec);
-    if (ec) {
+    std::string text;
+    switch (ReadBoundedFile(path, kMaxFileBytes, text)) {
+    case BoundedFileRead::ok:
+        return ParseArchiveAssetCollection(text, path, contentDir, out, errors);
+    case BoundedFileRead::tooLarge:
+        errors.push_back(path + ": file is larger than " + std::to_string(kMaxFileBytes) + " bytes");
+        return false;
+    default:
         errors.push_back(path + ": cannot be read");
         return false;
     }
-    if (size > kMaxFileBytes) {
-        errors.push_back(path + ": file is larger than " + std::to_string(kMaxFileBytes) + " bytes");
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ParseArchiveAssetCollection(ss.str(), path, contentDir, out, errors);
 }
 
 }  // namespace vantor

@@ -9,6 +9,7 @@
 #include "content/builders/CharacterMesh.h"
 #include "engine/anim/Animator.h"
 #include "engine/audio/AudioSource.h"
+#include "engine/core/BoundedFile.h"
 #include "engine/core/JsonText.h"
 #include "engine/physics/CharacterCapsule.h"
 #include "engine/ragdoll/RagdollBuilder.h"
@@ -36,20 +37,17 @@ namespace {
 constexpr size_t kMaxFileBytes = 512 * 1024;
 
 bool ReadJsonFile(const std::string& path, nlohmann::json& out, std::string& error) {
-    std::error_code ec;
-    auto size = std::filesystem::file_size(path, ec);
-    if (ec) {
+    std::string text;
+    switch (ReadBoundedFile(path, kMaxFileBytes, text)) {
+    case BoundedFileRead::ok:
+        break;
+    case BoundedFileRead::tooLarge:
+        error = path + ": larger than " + std::to_string(kMaxFileBytes) + " bytes";
+        return false;
+    default:
         error = path + ": cannot be read";
         return false;
     }
-    if (size > kMaxFileBytes) {
-        error = path + ": larger than " + std::to_string(kMaxFileBytes) + " bytes";
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string text = ss.str();
     if (JsonNestingDepth(text) > 24) {
         error = path + ": nested too deeply";
         return false;

@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "engine/core/BoundedFile.h"
+#include "engine/core/JsonFileList.h"
 #include "engine/core/ContentDir.h"
 #include "engine/core/JsonText.h"
 
@@ -124,32 +126,22 @@ bool ParseCharacterDefinition(const std::string& text, const std::string& path, 
 }
 
 bool LoadCharacterDefinition(const std::string& path, CharacterDefinition& out, std::string& error) {
-    std::error_code ec;
-    auto size = std::filesystem::file_size(path, ec);
-    if (ec) {
+    std::string text;
+    switch (ReadBoundedFile(path, kMaxFileBytes, text)) {
+    case BoundedFileRead::ok:
+        return ParseCharacterDefinition(text, path, out, error);
+    case BoundedFileRead::tooLarge:
+        error = path + ": (file): larger than " + std::to_string(kMaxFileBytes) + " bytes";
+        return false;
+    default:
         error = path + ": cannot be read";
         return false;
     }
-    if (size > kMaxFileBytes) {
-        error = path + ": (file): larger than " + std::to_string(kMaxFileBytes) + " bytes";
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ParseCharacterDefinition(ss.str(), path, out, error);
 }
 
 std::vector<CharacterDefinition> LoadCharacterDefinitions(const std::string& dir, std::vector<std::string>& errors) {
     std::vector<std::string> files;
-    std::error_code ec;
-    for (auto& e : std::filesystem::directory_iterator(dir, ec)) {
-        std::string name = e.path().filename().string();
-        if (e.is_regular_file() && name.rfind("character_", 0) == 0 && e.path().extension() == ".json")
-            files.push_back(e.path().string());
-    }
-    if (ec) errors.push_back(dir + ": cannot list the character folder");
-    std::sort(files.begin(), files.end());
+    if (!ListJsonFiles(dir, "character_", files)) errors.push_back(dir + ": cannot list the character folder");
     std::vector<CharacterDefinition> out;
     for (auto& f : files) {
         CharacterDefinition d;

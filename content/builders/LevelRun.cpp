@@ -63,9 +63,7 @@ LevelRun::LevelRun(Engine& engine_, const LevelData& data_, const std::string& c
     TrackLevelGlobalEvent::ClearFlags();
     // The shared vehicle settings and ground materials, before any car is made: the wheels
     // copy the ground table when they start, the sounds come from the settings' clips.
-    Velk_Settings::ResetToDefaults();
-    VelkGroundMaterials::ResetToDefaults();
-    if (!LoadVelkVehicleSettings(VelkCarContentDir() + "/vehicle_settings.json", error)) return;
+    if (!ResetAndLoadVelkVehicleSettings(error)) return;
     if (VelkSkidmarks* marks = Velk_Settings::Instance().skidmarks.get()) marks->Clear();
     built = BuildLevel(engine, data);
     std::string name = carId.empty() ? "car_1" : carId;

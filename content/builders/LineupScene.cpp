@@ -17,9 +17,7 @@
 namespace vantor {
 
 bool BuildLineupScene(Engine& engine, LineupScene& out, std::string& error) {
-    Velk_Settings::ResetToDefaults();
-    VelkGroundMaterials::ResetToDefaults();
-    if (!LoadVelkVehicleSettings(VelkCarContentDir() + "/vehicle_settings.json", error)) return false;
+    if (!ResetAndLoadVelkVehicleSettings(error)) return false;
     const ArchiveAssetCollection& catalogue = ArchiveAssetCollection::Instance();
     if (catalogue.cars.empty()) {
         error = "the catalogue has no cars";

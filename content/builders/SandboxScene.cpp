@@ -69,9 +69,7 @@ void SkidmarkView::OnFrame() {
 
 bool BuildSandboxScene(Engine& engine, const std::string& carId, SandboxScene& out, std::string& error,
                        const SandboxLayout& layout) {
-    Velk_Settings::ResetToDefaults();
-    VelkGroundMaterials::ResetToDefaults();
-    if (!LoadVelkVehicleSettings(VelkCarContentDir() + "/vehicle_settings.json", error)) return false;
+    if (!ResetAndLoadVelkVehicleSettings(error)) return false;
     std::vector<std::string> errors;
     const auto specs = LoadVelkCarDefinitions(VelkCarContentDir(), errors);
     const VelkCarDefinition* spec = nullptr;

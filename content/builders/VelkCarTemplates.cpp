@@ -1,5 +1,7 @@
 #include "content/builders/VelkCarTemplates.h"
 
+#include "content/builders/CheckedJsonFields.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -8,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/BoundedFile.h"
+#include "engine/core/JsonFileList.h"
 #include "engine/core/ContentDir.h"
 #include "engine/core/JsonText.h"
 #include "engine/physics/Collider.h"
@@ -33,9 +37,7 @@ namespace {
 constexpr size_t kMaxFileBytes = 256 * 1024;
 constexpr int kMaxDepth = 16;
 
-struct CarError {
-    std::string text;
-};
+using CarError = FieldProblem;
 
 // The shared strict read (duplicate keys, places of syntax errors, sizes); "file: field: problem".
 bool ParseCarText(const std::string& text, const std::string& file, json& root, std::string& error) {
@@ -53,92 +55,7 @@ AudioClipRef VelkClip(const std::string& name) {
     return name.empty() ? nullptr : std::make_shared<VelkAudioClip>(VelkAudioClip{name, 1.0f});
 }
 
-// Reads checked fields of one JSON object; the first problem stops the read with a message
-// naming the field by its full path.
-class Reader {
-public:
-    Reader(const json& j, std::string path) : j(j), path(std::move(path)) {}
-
-    std::string Where(const std::string& key) const { return path.empty() ? key : path + "." + key; }
-    [[noreturn]] void Fail(const std::string& key, const std::string& problem) const {
-        throw CarError{Where(key) + ": " + problem};
-    }
-    bool Has(const std::string& key) const { return j.contains(key); }
-
-    const json& Object(const std::string& key) const {
-        if (!j.contains(key)) Fail(key, "missing");
-        const json& v = j.at(key);
-        if (!v.is_object()) Fail(key, "must be an object");
-        return v;
-    }
-    std::string String(const std::string& key, bool required = true, const std::string& fallback = "") const {
-        if (!j.contains(key)) {
-            if (required) Fail(key, "missing");
-            return fallback;
-        }
-        const json& v = j.at(key);
-        if (!v.is_string() || v.get<std::string>().empty()) Fail(key, "must be a non-empty string");
-        return v.get<std::string>();
-    }
-    float Number(const std::string& key, float lo, float hi, bool required, float fallback) const {
-        if (!j.contains(key)) {
-            if (required) Fail(key, "missing");
-            return fallback;
-        }
-        const json& v = j.at(key);
-        if (!v.is_number()) Fail(key, "must be a number");
-        double d = v.get<double>();
-        if (!(d >= lo && d <= hi)) {
-            std::ostringstream s;
-            s << "must lie in " << lo << " .. " << hi << " (is " << d << ")";
-            Fail(key, s.str());
-        }
-        return static_cast<float>(d);
-    }
-    int Int(const std::string& key, int lo, int hi, int fallback) const {
-        if (!j.contains(key)) return fallback;
-        const json& v = j.at(key);
-        if (!v.is_number_integer()) Fail(key, "must be a whole number");
-        long long d = 0;
-        if (!JsonInteger(v, d) || d < lo || d > hi) Fail(key, "must lie in " + std::to_string(lo) + " .. " + std::to_string(hi));
-        return static_cast<int>(d);
-    }
-    Vec3 Vector(const std::string& key, float limit, bool required, Vec3 fallback) const {
-        if (!j.contains(key)) {
-            if (required) Fail(key, "missing");
-            return fallback;
-        }
-        const json& v = j.at(key);
-        if (!v.is_array() || v.size() != 3) Fail(key, "must be an array of three numbers");
-        Vec3 out;
-        for (int i = 0; i < 3; ++i) {
-            if (!v[i].is_number()) Fail(key, "must be an array of three numbers");
-            double d = v[i].get<double>();
-            if (!(d >= -limit && d <= limit)) Fail(key, "values must lie in -" + std::to_string(limit) + " .. " + std::to_string(limit));
-            out[i] = static_cast<float>(d);
-        }
-        return out;
-    }
-    Color Colour(const std::string& key, Color fallback) const {
-        if (!j.contains(key)) return fallback;
-        const json& v = j.at(key);
-        Color c;
-        if (!v.is_string() || !Color::FromHex(v.get<std::string>().c_str(), c))
-            Fail(key, "must be a colour \"#RRGGBB\"");
-        return c;
-    }
-    void OnlyKeys(std::initializer_list<const char*> allowed) const {
-        for (auto it = j.begin(); it != j.end(); ++it) {
-            bool ok = false;
-            for (const char* a : allowed) ok = ok || it.key() == a;
-            if (!ok) Fail(it.key(), "unknown field");
-        }
-    }
-
-private:
-    const json& j;
-    std::string path;
-};
+using Reader = CheckedJsonFields;
 
 WheelFrictionCurve ReadFriction(const json& parent, const std::string& path, const std::string& key,
                                 const WheelFrictionCurve& fallback) {
@@ -440,25 +357,22 @@ bool ParseVelkCarDefinition(const std::string& text, const std::string& file, Ve
 }
 
 bool LoadVelkCarDefinition(const std::string& path, VelkCarDefinition& out, std::string& error) {
-    std::error_code ec;
-    auto size = std::filesystem::file_size(path, ec);
-    if (ec) {
+    std::string text;
+    switch (ReadBoundedFile(path, kMaxFileBytes, text)) {
+    case BoundedFileRead::ok:
+        break;
+    case BoundedFileRead::unreadable:
         error = path + ": cannot be read";
         return false;
-    }
-    if (size > kMaxFileBytes) {
+    case BoundedFileRead::tooLarge:
         error = path + ": file is larger than " + std::to_string(kMaxFileBytes) + " bytes";
         return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    case BoundedFileRead::unopenable:
         error = path + ": cannot be opened";
         return false;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
     VelkCarDefinition def;
-    if (!ParseVelkCarDefinition(ss.str(), path, def, error)) return false;
+    if (!ParseVelkCarDefinition(text, path, def, error)) return false;
     // The id is how everything else finds the car (templates, the save, --car).
     const std::string expected = std::filesystem::path(path).stem().string();
     if (def.id != expected) {
@@ -487,15 +401,8 @@ bool LoadVelkCarById(const std::string& id, VelkCarDefinition& out, std::string&
 
 std::vector<VelkCarDefinition> LoadVelkCarDefinitions(const std::string& dir, std::vector<std::string>& errors) {
     std::vector<VelkCarDefinition> defs;
-    std::error_code ec;
     std::vector<std::string> files;
-    for (auto& e : std::filesystem::directory_iterator(dir, ec)) {
-        std::string name = e.path().filename().string();
-        if (e.is_regular_file() && name.rfind("car_", 0) == 0 && e.path().extension() == ".json")
-            files.push_back(e.path().string());
-    }
-    if (ec) errors.push_back(dir + ": cannot list the car folder");
-    std::sort(files.begin(), files.end());
+    if (!ListJsonFiles(dir, "car_", files)) errors.push_back(dir + ": cannot list the car folder");
     for (const std::string& f : files) {
         VelkCarDefinition s;
         std::string err;
@@ -769,6 +676,12 @@ bool LoadVelkVehicleSettings(const std::string& path, std::string& error) {
     std::stringstream ss;
     ss << in.rdbuf();
     return ParseVelkVehicleSettings(ss.str(), path, error);
+}
+
+bool ResetAndLoadVelkVehicleSettings(std::string& error) {
+    Velk_Settings::ResetToDefaults();
+    VelkGroundMaterials::ResetToDefaults();
+    return LoadVelkVehicleSettings(VelkCarContentDir() + "/vehicle_settings.json", error);
 }
 
 std::string VelkCarContentDir() { return ContentDir::Path("cars"); }

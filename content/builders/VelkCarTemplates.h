@@ -106,5 +106,8 @@ std::string VelkCarContentDir();
 // keep their defaults and error says "file: field: problem".
 bool LoadVelkVehicleSettings(const std::string& path, std::string& error);
 bool ParseVelkVehicleSettings(const std::string& text, const std::string& file, std::string& error);
+// What every scene does before it makes a car: the shared settings and ground materials
+// back to their defaults, then the content folder's vehicle_settings.json read over them.
+bool ResetAndLoadVelkVehicleSettings(std::string& error);
 
 }  // namespace vantor

@@ -74,14 +74,7 @@ struct CrashRig {
 
 bool SetupCrash(CrashRig& rig, const std::string& carId, const Vec3& start, const Quat& rotation, const Vec3& wallCentre,
                 const Vec3& wallSize, std::string& error) {
-    Velk_Settings::ResetToDefaults();
-    VelkGroundMaterials::ResetToDefaults();
-    if (!LoadVelkVehicleSettings(VelkCarContentDir() + "/vehicle_settings.json", error)) return false;
-    int groundLayer = EnsureVelkLayer("Ground");
-    EnsureVelkLayer("Track");
-    rig.world = rig.engine.AddSystem<PhysicsWorld>();
-    rig.world->SetGravity({0.0f, -9.8f, 0.0f});
-    BuildVelkTestGround(rig.engine, groundLayer);
+    if (!SetUpVelkTestWorld(rig.engine, rig.world, error)) return false;
     SceneObject* wall = rig.engine.CreateObject("Wall");
     wall->GetTransform().SetPosition(wallCentre);
     wall->AddComponent<BoxCollider>()->size = wallSize;

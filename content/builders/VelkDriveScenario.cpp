@@ -77,16 +77,7 @@ struct Rig {
 };
 
 bool Setup(Rig& rig, const std::string& carId, std::string& error) {
-    Velk_Settings::ResetToDefaults();
-    VelkGroundMaterials::ResetToDefaults();
-    if (!LoadVelkVehicleSettings(VelkCarContentDir() + "/vehicle_settings.json", error)) return false;
-    int groundLayer = EnsureVelkLayer("Ground");
-    EnsureVelkLayer("Track");
-
-    rig.world = rig.engine.AddSystem<PhysicsWorld>();
-    rig.world->SetGravity({0.0f, -9.8f, 0.0f});
-
-    BuildVelkTestGround(rig.engine, groundLayer);
+    if (!SetUpVelkTestWorld(rig.engine, rig.world, error)) return false;
 
     std::vector<std::string> errors;
     auto defs = LoadVelkCarDefinitions(VelkCarContentDir(), errors);
@@ -305,6 +296,16 @@ int EnsureVelkLayer(const char* name) {
             return i;
         }
     return 0;
+}
+
+bool SetUpVelkTestWorld(Engine& engine, PhysicsWorld*& world, std::string& error) {
+    if (!ResetAndLoadVelkVehicleSettings(error)) return false;
+    int groundLayer = EnsureVelkLayer("Ground");
+    EnsureVelkLayer("Track");
+    world = engine.AddSystem<PhysicsWorld>();
+    world->SetGravity({0.0f, -9.8f, 0.0f});
+    BuildVelkTestGround(engine, groundLayer);
+    return true;
 }
 
 void BuildVelkTestGround(Engine& engine, int layer) {

@@ -41,6 +41,11 @@ class Engine;
 int EnsureVelkLayer(const char* name);
 // A flat ground on layer: 1000 m wide, from 500 m behind the start to 3300 m ahead.
 void BuildVelkTestGround(Engine& engine, int layer);
+class PhysicsWorld;
+// What every drive scenario starts from: the default vehicle settings and ground materials
+// with the content's vehicle settings read over them, a physics world with gravity and the
+// test ground. False with the error when the settings file does not read.
+bool SetUpVelkTestWorld(Engine& engine, PhysicsWorld*& world, std::string& error);
 
 const std::vector<std::string>& VelkDriveScenarioNames();
 bool IsVelkDriveScenario(const std::string& name);

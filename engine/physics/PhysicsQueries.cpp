@@ -44,21 +44,34 @@ RaycastHit MakeHit(Collider* c, const btVector3& point, const btVector3& normal,
     return h;
 }
 
-struct RayCb : btCollisionWorld::RayResultCallback {
+// A ray or sweep callback that asks the filter about each object and each collider it meets.
+template <class Callback>
+struct FilteredCb : Callback {
     QueryFilter f;
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return f.ObjectOk(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    }
+    // The collider hit, or null when the filter refuses it.
+    Collider* Accepted(const btCollisionObject* o, const btCollisionWorld::LocalShapeInfo* shape) const {
+        Collider* c = WorldImpl::ColliderOf(o, ChildIndexOf(o, shape));
+        return f.ColliderOk(c) ? c : nullptr;
+    }
+    static btVector3 WorldNormal(const btCollisionObject* o, const btVector3& n, bool normalInWorld) {
+        return normalInWorld ? n : o->getWorldTransform().getBasis() * n;
+    }
+};
+
+struct RayCb : FilteredCb<btCollisionWorld::RayResultCallback> {
     bool all = false;
     std::vector<RaycastHit> hits;
     btVector3 from, to;
     float length = 0.0f;
 
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return f.ObjectOk(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-    }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
-        Collider* c = WorldImpl::ColliderOf(r.m_collisionObject, ChildIndexOf(r.m_collisionObject, r.m_localShapeInfo));
-        if (!f.ColliderOk(c)) return m_closestHitFraction;
-        btVector3 n = normalInWorld ? r.m_hitNormalLocal
-                                    : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        Collider* c = Accepted(r.m_collisionObject, r.m_localShapeInfo);
+        if (!c) return m_closestHitFraction;
+        btVector3 n = WorldNormal(r.m_collisionObject, r.m_hitNormalLocal, normalInWorld);
         PhysObj* p = ObjInfo(r.m_collisionObject);
         int tri = (p->kind == PhysObj::ColliderObject && r.m_localShapeInfo) ? r.m_localShapeInfo->m_triangleIndex : -1;
         RaycastHit h = MakeHit(c, from.lerp(to, r.m_hitFraction), n, r.m_hitFraction * length, tri);
@@ -73,20 +86,15 @@ struct RayCb : btCollisionWorld::RayResultCallback {
     }
 };
 
-struct SweepCb : btCollisionWorld::ConvexResultCallback {
-    QueryFilter f;
+struct SweepCb : FilteredCb<btCollisionWorld::ConvexResultCallback> {
     bool hasHit = false;
     RaycastHit hit;
     float length = 0.0f;
 
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return f.ObjectOk(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-    }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorld) override {
-        Collider* c = WorldImpl::ColliderOf(r.m_hitCollisionObject, ChildIndexOf(r.m_hitCollisionObject, r.m_localShapeInfo));
-        if (!f.ColliderOk(c)) return m_closestHitFraction;
-        btVector3 n = normalInWorld ? r.m_hitNormalLocal
-                                    : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        Collider* c = Accepted(r.m_hitCollisionObject, r.m_localShapeInfo);
+        if (!c) return m_closestHitFraction;
+        btVector3 n = WorldNormal(r.m_hitCollisionObject, r.m_hitNormalLocal, normalInWorld);
         m_closestHitFraction = r.m_hitFraction;
         hit = MakeHit(c, r.m_hitPointLocal, n, r.m_hitFraction * length, -1);
         hasHit = true;
@@ -127,22 +135,43 @@ QueryFilter MakeFilter(const PhysicsWorld& w, uint32_t mask, TriggerInteraction 
 
 constexpr float kFar = 1e5f;
 
-}  // namespace
+// The colliders that touch a sphere (the first found only, with firstOnly).
+std::vector<Collider*> Overlap(WorldImpl& impl, const QueryFilter& f, const Vec3& center, float radius, bool firstOnly) {
+    impl.Sync();
+    btSphereShape sphere(radius);
+    btCollisionObject q;
+    q.setCollisionShape(&sphere);
+    q.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(center)));
+    OverlapCb cb;
+    cb.f = f;
+    cb.query = &q;
+    cb.firstOnly = firstOnly;
+    impl.world->contactTest(&q, cb);
+    return std::move(cb.out);
+}
 
-bool PhysicsWorld::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, uint32_t layerMask,
-                           TriggerInteraction triggers) {
+// Casts the ray into cb (backfaces of meshes ignored); false without a cast for a ray of
+// no direction or no length.
+bool CastRay(WorldImpl& impl, const QueryFilter& f, const Ray& ray, float maxDistance, RayCb& cb) {
     Vec3 dir = Math::Normalize(ray.direction);
     if (dir == Vector3::zero || !(maxDistance > 0.0f)) return false;
-    impl->Sync();
+    impl.Sync();
     float len = std::min(maxDistance, kFar);
-    RayCb cb;
-    cb.f = MakeFilter(*this, layerMask, triggers);
+    cb.f = f;
     cb.from = ToBt(ray.origin);
     cb.to = ToBt(ray.origin + dir * len);
     cb.length = len;
     cb.m_flags |= btTriangleRaycastCallback::kF_FilterBackfaces;
-    impl->world->rayTest(cb.from, cb.to, cb);
-    if (cb.hits.empty()) return false;
+    impl.world->rayTest(cb.from, cb.to, cb);
+    return true;
+}
+
+}  // namespace
+
+bool PhysicsWorld::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, uint32_t layerMask,
+                           TriggerInteraction triggers) {
+    RayCb cb;
+    if (!CastRay(*impl, MakeFilter(*this, layerMask, triggers), ray, maxDistance, cb) || cb.hits.empty()) return false;
     hit = cb.hits[0];
     return true;
 }
@@ -160,18 +189,9 @@ bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float maxD
 
 std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Ray& ray, float maxDistance, uint32_t layerMask,
                                                  TriggerInteraction triggers) {
-    Vec3 dir = Math::Normalize(ray.direction);
-    if (dir == Vector3::zero || !(maxDistance > 0.0f)) return {};
-    impl->Sync();
-    float len = std::min(maxDistance, kFar);
     RayCb cb;
     cb.all = true;
-    cb.f = MakeFilter(*this, layerMask, triggers);
-    cb.from = ToBt(ray.origin);
-    cb.to = ToBt(ray.origin + dir * len);
-    cb.length = len;
-    cb.m_flags |= btTriangleRaycastCallback::kF_FilterBackfaces;
-    impl->world->rayTest(cb.from, cb.to, cb);
+    if (!CastRay(*impl, MakeFilter(*this, layerMask, triggers), ray, maxDistance, cb)) return {};
     std::sort(cb.hits.begin(), cb.hits.end(), [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
     // One hit per collider (a mesh can be crossed several times): keep the nearest.
     std::vector<RaycastHit> out;
@@ -202,31 +222,12 @@ bool PhysicsWorld::SphereCast(const Ray& ray, float radius, RaycastHit& hit, flo
 std::vector<Collider*> PhysicsWorld::OverlapSphere(const Vec3& center, float radius, uint32_t layerMask,
                                                    TriggerInteraction triggers) {
     if (!(radius > 0.0f)) return {};
-    impl->Sync();
-    btSphereShape sphere(radius);
-    btCollisionObject q;
-    q.setCollisionShape(&sphere);
-    q.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(center)));
-    OverlapCb cb;
-    cb.f = MakeFilter(*this, layerMask, triggers);
-    cb.query = &q;
-    impl->world->contactTest(&q, cb);
-    return cb.out;
+    return Overlap(*impl, MakeFilter(*this, layerMask, triggers), center, radius, false);
 }
 
 bool PhysicsWorld::CheckSphere(const Vec3& center, float radius, uint32_t layerMask, TriggerInteraction triggers) {
     if (!(radius > 0.0f)) return false;
-    impl->Sync();
-    btSphereShape sphere(radius);
-    btCollisionObject q;
-    q.setCollisionShape(&sphere);
-    q.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(center)));
-    OverlapCb cb;
-    cb.f = MakeFilter(*this, layerMask, triggers);
-    cb.query = &q;
-    cb.firstOnly = true;
-    impl->world->contactTest(&q, cb);
-    return !cb.out.empty();
+    return !Overlap(*impl, MakeFilter(*this, layerMask, triggers), center, radius, true).empty();
 }
 
 }  // namespace vantor

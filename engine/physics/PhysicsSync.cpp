@@ -12,6 +12,23 @@ bool SameTransform(const btTransform& a, const btTransform& b) {
            std::fabs(std::fabs(a.getRotation().dot(b.getRotation())) - 1.0f) < 1e-9f;
 }
 
+// The body follows its object when the game has moved the object since the last sync.
+void FollowObject(RigidBodyImpl* b, btRigidBody* rb, const Transform& t, btCollisionWorld& world) {
+    if (t.ChangeStamp() == b->stamp) return;
+    btTransform target = b->ComWorldFromObject();
+    b->stamp = t.ChangeStamp();
+    if (SameTransform(target, rb->getWorldTransform())) return;
+    b->havePoses = false;  // moved by the game: no motion to smooth across
+    b->showing = false;
+    rb->setWorldTransform(target);
+    if (!b->owner->IsKinematic()) {
+        // Teleport: the velocity stays, nothing is swept.
+        rb->setInterpolationWorldTransform(target);
+        rb->activate(true);
+    }
+    if (b->inWorld) world.updateSingleAabb(rb);
+}
+
 int Depth(const Transform& t) {
     int d = 0;
     for (const Transform* p = t.Parent(); p; p = p->Parent()) ++d;
@@ -145,21 +162,7 @@ void WorldImpl::Sync(bool full) {
             b->movePosPending = b->moveRotPending = false;
             t.SetPositionAndRotation(p, q);
         }
-        if (t.ChangeStamp() != b->stamp) {
-            btTransform target = b->ComWorldFromObject();
-            b->stamp = t.ChangeStamp();
-            if (!SameTransform(target, rb->getWorldTransform())) {
-                b->havePoses = false;  // moved by the game: no motion to smooth across
-                b->showing = false;
-                rb->setWorldTransform(target);
-                if (!b->owner->IsKinematic()) {
-                    // Teleport: the velocity stays, nothing is swept.
-                    rb->setInterpolationWorldTransform(target);
-                    rb->activate(true);
-                }
-                if (b->inWorld) world->updateSingleAabb(rb);
-            }
-        }
+        FollowObject(b, rb, t, *world);
     }
     syncedStamp = Transform::GlobalChangeStamp();
     syncing = false;
@@ -177,19 +180,7 @@ void WorldImpl::SyncBody(RigidBodyImpl* b) {
         return;
     }
     ApplyBodySettings(b);
-    btRigidBody* rb = b->body.get();
-    if (t.ChangeStamp() == b->stamp) return;
-    btTransform target = b->ComWorldFromObject();
-    b->stamp = t.ChangeStamp();
-    if (SameTransform(target, rb->getWorldTransform())) return;
-    b->havePoses = false;
-    b->showing = false;
-    rb->setWorldTransform(target);
-    if (!b->owner->IsKinematic()) {
-        rb->setInterpolationWorldTransform(target);
-        rb->activate(true);
-    }
-    if (b->inWorld) world->updateSingleAabb(rb);
+    FollowObject(b, b->body.get(), t, *world);
 }
 
 void WorldImpl::ShowPose(RigidBodyImpl* b, const Vec3& pos, const Quat& rot) {

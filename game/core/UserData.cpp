@@ -194,6 +194,22 @@ public:
             else problems.push_back(Path(key) + "[" + std::to_string(i) + "] is not a text (" + Shown(e) + "); it is left out");
         }
     }
+    // Each entry of the list that is an object, read by each(Reader&); other entries are left
+    // out, each with its line.
+    template <class Each>
+    void Objects(const char* key, Each each) const {
+        const Json* list = Array(key);
+        if (!list) return;
+        for (size_t i = 0; i < list->size(); ++i) {
+            const std::string where = Path(key) + "[" + std::to_string(i) + "]";
+            if (!(*list)[i].is_object()) {
+                problems.push_back(where + " is not an object (" + Shown((*list)[i]) + "); it is left out");
+                continue;
+            }
+            Reader e((*list)[i], where, problems);
+            each(e);
+        }
+    }
     void ColorField(const char* key, Color& out) const {
         const Json* v = Object(key);
         if (!v) return;
@@ -304,46 +320,30 @@ std::unique_ptr<UserData> UserData::FromJsonText(std::string_view text, std::str
         Reader a(*ads, "adsData", found);
         a.Int("interstitialImpression", d->adsData.interstitialImpression);
         a.Int("rewardedImpression", d->adsData.rewardedImpression);
-        if (const Json* list = a.Array("rewardedAdCounters")) {
-            for (size_t i = 0; i < list->size(); ++i) {
-                const std::string where = "adsData.rewardedAdCounters[" + std::to_string(i) + "]";
-                if (!(*list)[i].is_object()) {
-                    found.push_back(where + " is not an object (" + Shown((*list)[i]) + "); it is left out");
-                    continue;
-                }
-                Reader e((*list)[i], where, found);
-                RewardedAdCounter c;
-                e.String("id", c.id);
-                e.Int("count", c.count);
-                d->adsData.rewardedAdCounters.push_back(std::move(c));
-            }
-        }
+        a.Objects("rewardedAdCounters", [&](const Reader& e) {
+            RewardedAdCounter c;
+            e.String("id", c.id);
+            e.Int("count", c.count);
+            d->adsData.rewardedAdCounters.push_back(std::move(c));
+        });
     }
     if (const Json* cars = r.Object("carData")) {
         Reader c(*cars, "carData", found);
         c.Int("currentCarShownIndex", d->carData.currentCarShownIndex);
         c.Strings("selectedCarIds", d->carData.selectedCarIds);
         c.Strings("carIds", d->carData.carIds);
-        if (const Json* list = c.Array("carCustomizeKeepers")) {
-            for (size_t i = 0; i < list->size(); ++i) {
-                const std::string where = "carData.carCustomizeKeepers[" + std::to_string(i) + "]";
-                if (!(*list)[i].is_object()) {
-                    found.push_back(where + " is not an object (" + Shown((*list)[i]) + "); it is left out");
-                    continue;
-                }
-                Reader e((*list)[i], where, found);
-                auto p = std::make_shared<CarCustomizeProperty>();
-                e.String("carId", p->carId);
-                e.ColorField("mainColor", p->mainColor);
-                e.ColorField("decorColor", p->decorColor);
-                e.String("decalTextureId", p->decalTextureId);
-                e.String("rimId", p->rimId);
-                e.String("tireId", p->tireId);
-                e.String("wheelId", p->wheelId);
-                e.Float("suspension", p->suspension);
-                d->carData.carCustomizeKeepers.push_back(std::move(p));
-            }
-        }
+        c.Objects("carCustomizeKeepers", [&](const Reader& e) {
+            auto p = std::make_shared<CarCustomizeProperty>();
+            e.String("carId", p->carId);
+            e.ColorField("mainColor", p->mainColor);
+            e.ColorField("decorColor", p->decorColor);
+            e.String("decalTextureId", p->decalTextureId);
+            e.String("rimId", p->rimId);
+            e.String("tireId", p->tireId);
+            e.String("wheelId", p->wheelId);
+            e.Float("suspension", p->suspension);
+            d->carData.carCustomizeKeepers.push_back(std::move(p));
+        });
     }
     if (const Json* temp = r.Object("tempData")) {
         Reader t(*temp, "tempData", found);

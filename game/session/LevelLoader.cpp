@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/BoundedFile.h"
 #include "engine/core/JsonText.h"
 #include "engine/core/Log.h"
 #include "game/session/LevelDevicesReader.h"
@@ -524,24 +525,18 @@ bool LevelLoader::Parse(const std::string& text, const std::string& file, LevelD
 }
 
 bool LevelLoader::LoadFile(const std::string& path, LevelData& out, std::string& error) {
-    std::error_code ec;
-    auto size = std::filesystem::file_size(path, ec);
-    if (ec) {
-        error = path + ": (top level): cannot read the file";
-        return false;
-    }
-    if (size > maxFileBytes) {
+    std::string text;
+    std::uintmax_t size = 0;
+    switch (ReadBoundedFile(path, maxFileBytes, text, &size)) {
+    case BoundedFileRead::ok:
+        return Parse(text, path, out, error);
+    case BoundedFileRead::tooLarge:
         error = path + ": (top level): file too large (" + std::to_string(size) + " bytes)";
         return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    default:
         error = path + ": (top level): cannot read the file";
         return false;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return Parse(ss.str(), path, out, error);
 }
 
 std::vector<std::pair<int, std::string>> LevelLoader::ListFolder(const std::string& folder, std::string* error) {

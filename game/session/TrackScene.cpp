@@ -27,9 +27,7 @@ namespace vantor {
 bool BuildTrackScene(Engine& engine, std::shared_ptr<const TrackDataManager> tracks, const TrackSceneOptions& options,
                      TrackScene& out, std::string& error) {
     // The shared vehicle settings and ground materials, before any car is made.
-    Velk_Settings::ResetToDefaults();
-    VelkGroundMaterials::ResetToDefaults();
-    if (!LoadVelkVehicleSettings(VelkCarContentDir() + "/vehicle_settings.json", error)) return false;
+    if (!ResetAndLoadVelkVehicleSettings(error)) return false;
     if (VelkSkidmarks* marks = Velk_Settings::Instance().skidmarks.get()) marks->Clear();
     EnsureTrackLayers();
 

@@ -20,13 +20,10 @@ void CompileAll(bool gles) {
     std::vector<std::string> errors;
     ASSERT_GE(ShaderLibrary::LoadFolder(ContentDir::Path("shaders"), &errors), 14);
     EXPECT_TRUE(errors.empty());
-    std::string why;
-    auto window = rendertest::MakeTestWindow(64, 64, gles, why);
-    if (!window) GTEST_SKIP() << "no GL context: " << why;
-    auto backend = CreateGLRenderBackend(gles);
-    if (!backend) GTEST_SKIP() << "GL backend unavailable";
+    rendertest::GLTarget gl;
+    if (!gl.Make(64, 64, gles)) GTEST_SKIP() << gl.why;
     Engine engine;
-    auto* renderer = engine.AddSystem<Renderer>(engine, std::move(backend));
+    auto* renderer = engine.AddSystem<Renderer>(engine, std::move(gl.backend));
     renderer->SetScreenSize(64, 64);
     engine.CreateObject("cam")->AddComponent<Camera>();
     engine.CreateObject("sun")->AddComponent<DirectionalLight>()->GetTransform().SetRotation(Math::Euler(50, 0, 0));

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "../engine/render/GLTestContext.h"
+#include "tests/content/TrackRenderScene.h"
 #include "content/builders/LevelRun.h"
 #include "engine/core/ContentDir.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -40,22 +41,15 @@ struct Shot {
 
 TEST(TubeLook, InsideReadsCleanlyDownTheTube) {
     ASSERT_GE(ShaderLibrary::LoadFolder(ContentDir::Path("shaders")), 14);
-    std::string why;
-    auto window = rendertest::MakeTestWindow(320, 180, false, why);
-    if (!window) GTEST_SKIP() << "no GL context: " << why;
-    auto backend = CreateGLRenderBackend(false);
-    if (!backend) GTEST_SKIP() << "GL backend unavailable";
+    rendertest::GLTarget gl;
+    if (!gl.Make(320, 180)) GTEST_SKIP() << gl.why;
     TrackDataManager tracks = TrackDataManager::LoadFolder(TrackDataManager::DefaultFolder());
     const LevelData* data = tracks.Track(5);
     ASSERT_NE(data, nullptr);
-    Engine engine;
-    engine.AddSystem<PhysicsWorld>()->SetGravity(Vec3(0, -9.8f, 0));
-    auto* renderer = engine.AddSystem<Renderer>(engine, std::move(backend));
-    renderer->SetScreenSize(320, 180);
-    ApplyLevelLook(*renderer, *data);
-    std::string error;
-    LevelRun run(engine, *data, "car_1", false, error);
-    ASSERT_TRUE(run.Ok()) << error;
+    rendertest::TrackRenderScene scene(*data, std::move(gl.backend), 320, 180, false);
+    ASSERT_TRUE(scene.run->Ok()) << scene.error;
+    Engine& engine = scene.engine;
+    Renderer* renderer = scene.renderer;
     // Where the chase camera rides at the tube's mouth, looking down its straight part.
     SceneObject* cam = engine.CreateObject("TubeCamera");
     cam->GetTransform().SetPosition(Vec3(0.0f, 22.5f, 182.0f));

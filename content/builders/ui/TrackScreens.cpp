@@ -65,6 +65,20 @@ SliderRow VolumeRow(UIKit& k, SceneObject* parent, const std::string& name, cons
     return {slider, pct, fill};
 }
 
+// The music row above the sound row, wired into a screen that sets both volumes (pause,
+// settings).
+template <class Controller>
+void VolumeRows(UIKit& k, SceneObject* panel, Controller* c, float musicY, float soundY) {
+    SliderRow m = VolumeRow(k, panel, "Music", "music", musicY);
+    SliderRow s = VolumeRow(k, panel, "Sound", "sound", soundY);
+    c->musicSlider = m.slider;
+    c->textMusicVolume = m.percent;
+    c->filledImageMusicVolume = m.fill;
+    c->soundSlider = s.slider;
+    c->textSoundVolume = s.percent;
+    c->filledImageSoundVolume = s.fill;
+}
+
 }  // namespace
 
 TrackScreens BuildTrackScreens(Engine& engine, const std::vector<std::string>& names, const std::string& introTitle) {
@@ -209,14 +223,7 @@ TrackScreens BuildTrackScreens(Engine& engine, const std::vector<std::string>& n
         SceneObject* panel = k.Panel(safe, "Panel", C, Vec2(0), Vec2(620, 560), Palette::navy);
         Text* t = k.Label(panel, "Title", "PAUSED", 64, Color::White(), TC, Vec2(0, -72), Vec2(500, 90));
         t->shadow = true;
-        SliderRow m = VolumeRow(k, panel, "Music", "music", 90);
-        SliderRow s = VolumeRow(k, panel, "Sound", "sound", -20);
-        c->musicSlider = m.slider;
-        c->textMusicVolume = m.percent;
-        c->filledImageMusicVolume = m.fill;
-        c->soundSlider = s.slider;
-        c->textSoundVolume = s.percent;
-        c->filledImageSoundVolume = s.fill;
+        VolumeRows(k, panel, c, 90, -20);
         Button* home = k.RoundButton(panel, "Home", "home", Palette::blue, BC, Vec2(-190, 100), 112);
         home->onClick = [c] { c->BackHome(); };
         Button* go = k.IconButton(panel, "Continue", "play", "CONTINUE", Palette::green, BC, Vec2(70, 100), Vec2(330, 112));
@@ -387,14 +394,7 @@ SettingsUIController* BuildSettingsScreen(Engine& engine) {
     Button* close = k.RoundButton(panel, "Close", "close", Palette::red, TR, Vec2(-20, -20), 88);
     close->onClick = [c] { c->Hide(); };
     close->isCancel = true;
-    SliderRow m = VolumeRow(k, panel, "Music", "music", 60);
-    SliderRow s = VolumeRow(k, panel, "Sound", "sound", -50);
-    c->musicSlider = m.slider;
-    c->textMusicVolume = m.percent;
-    c->filledImageMusicVolume = m.fill;
-    c->soundSlider = s.slider;
-    c->textSoundVolume = s.percent;
-    c->filledImageSoundVolume = s.fill;
+    VolumeRows(k, panel, c, 60, -50);
     c->textVersion = k.Label(panel, "Version", "Version", 26, Color(1, 1, 1, 0.6f), BC, Vec2(0, 54), Vec2(400, 40));
     root->SetActive(true);
     c->InitializeAnimations();

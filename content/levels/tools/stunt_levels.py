@@ -86,34 +86,34 @@ class Track:
             if normal:
                 q["normal"] = [r2(v) for v in normal]
             self.cur["points"].append(q)
+        self.line_point(p, speed)
+
+    def line_point(self, p, speed):
+        """A point of the driving line, half a metre over the deck point p."""
         self.line.append(([r2(p[0]), r2(p[1] + 0.5), r2(p[2])], speed))
 
+    def width(self):
+        return self.cur["width"] if self.cur else 10
+
     # --- moves -------------------------------------------------------------------------
-    def straight(self, length, speed, dy=0.0, step=20.0):
-        n = max(1, int(round(length / step)))
+    def deck(self, length, speed, dy, n, ease):
+        """A straight deck ahead in n steps, its height dy * ease(t) along it."""
         start = list(self.pos)
         f = self.fwd()
         for i in range(1, n + 1):
             t = i / n
-            # Height changes ease in and out so the deck never kinks.
-            h = dy * (3 * t * t - 2 * t * t * t)
-            p = [start[0] + f[0] * length * t, start[1] + h, start[2] + f[2] * length * t]
-            self.point(p, speed)
+            self.point([start[0] + f[0] * length * t, start[1] + dy * ease(t), start[2] + f[2] * length * t], speed)
         self.pos = [start[0] + f[0] * length, start[1] + dy, start[2] + f[2] * length]
         self.length += length
+
+    def straight(self, length, speed, dy=0.0, step=20.0):
+        # Height changes ease in and out so the deck never kinks.
+        self.deck(length, speed, dy, max(1, int(round(length / step))), lambda t: 3 * t * t - 2 * t * t * t)
 
     def landing_ramp(self, length, speed, dy, step=12.0):
         """A deck that starts falling away (to meet a flight at a glancing angle) and levels
         out: the height eases out over the length."""
-        n = max(2, int(round(length / step)))
-        start = list(self.pos)
-        f = self.fwd()
-        for i in range(1, n + 1):
-            t = i / n
-            h = dy * (1 - (1 - t) * (1 - t))
-            self.point([start[0] + f[0] * length * t, start[1] + h, start[2] + f[2] * length * t], speed)
-        self.pos = [start[0] + f[0] * length, start[1] + dy, start[2] + f[2] * length]
-        self.length += length
+        self.deck(length, speed, dy, max(2, int(round(length / step))), lambda t: 1 - (1 - t) * (1 - t))
 
     def arc(self, radius, angle, speed, step=13.0, bank=0.0):
         n = max(2, int(round(abs(angle) * math.pi / 180 * radius / step)))
@@ -165,12 +165,12 @@ class Track:
                             "loop": {"entry": [r2(v) for v in entry], "yaw": r2(self.yaw), "radius": radius,
                                      "sideShift": side_shift, "leadIn": lead_in, "stretch": 1.0},
                             **({"controller": c} if c else {})})
-        self.line.append(([r2(entry[0]), r2(entry[1] + 0.5), r2(entry[2])], speed))
+        self.line_point(entry, speed)
         out = [entry[0] + f[0] * lead_in + r[0] * side_shift, self.pos[1], entry[2] + f[2] * lead_in + r[2] * side_shift]
         centre = [entry[0] + r[0] * side_shift * 0.5, self.pos[1] + radius + 2.5, entry[2] + r[2] * side_shift * 0.5]
         self.camera_volumes.append({"kind": "groundedNormal", "position": [r2(v) for v in centre], "yaw": r2(self.yaw),
                                     "size": [side_shift + 23, 2 * radius + 6, 2 * radius + 10]})
-        self.line.append(([r2(out[0]), r2(out[1] + 0.5), r2(out[2])], speed))
+        self.line_point(out, speed)
         self.pos = out
         self.length += 2 * lead_in + 2 * math.pi * radius
 
@@ -212,20 +212,20 @@ class Track:
 
     # --- devices -----------------------------------------------------------------------
     def checkpoint(self):
-        w = self.cur["width"] if self.cur else 10
+        w = self.width()
         self.checkpoints.append({"position": [r2(self.pos[0]), r2(self.pos[1] + 3.0), r2(self.pos[2])],
                                  "yaw": r2(self.yaw), "size": [2 * w + 4, 7, 2]})
 
     def booster(self, ahead=0.0, length=14.0):
         p = self.at(ahead)
-        w = (self.cur["width"] if self.cur else 10) * 0.9
+        w = self.width() * 0.9
         self.devices["boosters"].append({"position": [r2(v) for v in p], "yaw": r2(self.yaw),
                                          "size": [r2(w), length], "color": self.s["booster"]})
 
     def lip_device(self, device, **fields):
         """A device whose trigger sits just past the lip the turtle stands on."""
         p = self.at(1.5, 0.0, -1.0)
-        w = (self.cur["width"] if self.cur else 10) * 2
+        w = self.width() * 2
         d = {"position": [r2(v) for v in p], "yaw": r2(self.yaw), "size": [r2(w), 6, 3]}
         fields.pop("speed", None)
         d.update(fields)
@@ -257,7 +257,7 @@ class Track:
         # The last 40 m before the platform: a car arriving flat out is brought down so it
         # stops on the ring instead of flying over it.
         c = self.at(-20.0, 0.0, 3.0)
-        w = (self.cur["width"] if self.cur else 10) * 2 + 6
+        w = self.width() * 2 + 6
         self.slowdowns.append({"position": [r2(v) for v in c], "yaw": r2(self.yaw), "size": [r2(w), 8, 40],
                                "maxSpeed": FINISH_RUN_IN_SPEED})
         # The camera rig following the car into the run-in tips the view down onto the ring.
@@ -266,8 +266,8 @@ class Track:
                                     "size": [r2(w + 10), 16, 56], "addedValue": FINISH_LOOK_PITCH})
         radius = 18
         fin = [self.pos[0] + f[0] * (radius + 1), self.pos[1], self.pos[2] + f[2] * (radius + 1)]
-        self.line.append(([r2(fin[0]), r2(fin[1] + 0.5), r2(fin[2])], 50))
-        self.line.append(([r2(fin[0] + f[0] * 16), r2(fin[1] + 0.5), r2(fin[2] + f[2] * 16)], 30))
+        self.line_point(fin, 50)
+        self.line_point([fin[0] + f[0] * 16, fin[1], fin[2] + f[2] * 16], 30)
         s = self.s
         env = {"type": s["env"]}
         for k in ("seaColor", "skyTop", "skyHorizon", "fogDensity"):

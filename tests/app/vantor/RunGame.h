@@ -1,5 +1,6 @@
 #pragma once
 // Runs the game binary as a player would (its own working directory, both streams kept).
+#include "tests/TestFiles.h"
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,14 +44,8 @@ inline Result RunIn(const std::filesystem::path& cwd, std::vector<std::string> a
     int status = 0;
     ::waitpid(pid, &status, 0);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    auto slurp = [](const std::filesystem::path& p) {
-        std::ifstream f(p);
-        std::stringstream ss;
-        ss << f.rdbuf();
-        return ss.str();
-    };
-    r.out = slurp(outFile);
-    r.err = slurp(errFile);
+    r.out = vantor::test::ReadTextFile(outFile);
+    r.err = vantor::test::ReadTextFile(errFile);
     std::filesystem::remove(outFile);
     std::filesystem::remove(errFile);
     return r;

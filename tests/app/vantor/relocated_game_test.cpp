@@ -1,5 +1,6 @@
 // A built or installed game moved to another folder reads the content beside it, not the
 // source tree's: each copy's level 1 gets its own name, and the run must print that name.
+#include "tests/TestFiles.h"
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,16 +24,12 @@ namespace {
 // Gives level 1 of a content folder another name.
 void RenameLevelOne(const fs::path& content, const std::string& name) {
     const fs::path file = content / "levels" / "01.json";
-    std::ifstream in(file);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string text = ss.str();
+    std::string text = vantor::test::ReadTextFile(file);
     const std::string key = "\"name\": \"";
     const size_t at = text.find(key);
     ASSERT_NE(at, std::string::npos);
     const size_t end = text.find('"', at + key.size());
     text.replace(at + key.size(), end - at - key.size(), name);
-    in.close();
     fs::remove(file);  // the build's copy may be a link into the source tree
     std::ofstream(file) << text;
 }

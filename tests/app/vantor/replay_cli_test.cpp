@@ -1,6 +1,7 @@
 // Recording and replaying drives with the real game binary: a scripted keyboard drive of
 // track 1 recorded and played back headless and in a window, the kept run of every track,
 // and the records the game must refuse.
+#include "tests/TestFiles.h"
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,10 +65,7 @@ protected:
         ::waitpid(pid, &status, 0);
         Result r;
         r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        std::ifstream in(log);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        r.out = ss.str();
+        r.out = vantor::test::ReadTextFile(log);
         return r;
     }
 
@@ -198,13 +196,7 @@ TEST_F(ReplayCli, RecordsForAnotherTrackCarOrVersionAndDamagedOnesAreRefused) {
         std::vector<std::string> args;
         const char* expect;
     };
-    std::string text;
-    {
-        std::ifstream in(script);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        text = ss.str();
-    }
+    const std::string text = vantor::test::ReadTextFile(script);
     auto write = [&](const std::string& name, const std::string& body) {
         std::ofstream(dir / name) << body;
         return (dir / name).string();

@@ -1,3 +1,4 @@
+#include "tests/TestFiles.h"
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -11,12 +12,7 @@
 namespace vantor::test {
 namespace {
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string ReadFile(const std::string& path) { return ReadTextFile(path); }
 
 const std::string kContent = ContentDir::Get().string();
 

@@ -1,3 +1,4 @@
+#include "tests/TestFiles.h"
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -21,12 +22,7 @@
 namespace vantor::test {
 namespace {
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string ReadFile(const std::string& path) { return ReadTextFile(path); }
 
 TEST(VelkCarContent, FourCarsOfDifferentCharacter) {
     std::vector<std::string> errors;
@@ -149,10 +145,8 @@ namespace vantor::test {
 namespace {
 
 TEST(VelkVehicleSettings, ContentFileFillsSettingsAndGroundTable) {
-    Velk_Settings::ResetToDefaults();
-    VelkGroundMaterials::ResetToDefaults();
     std::string error;
-    ASSERT_TRUE(LoadVelkVehicleSettings(VelkCarContentDir() + "/vehicle_settings.json", error)) << error;
+    ASSERT_TRUE(ResetAndLoadVelkVehicleSettings(error)) << error;
     auto& table = VelkGroundMaterials::Instance();
     ASSERT_GE(table.frictions.size(), 2u);
     EXPECT_EQ(table.frictions[0].groundMaterial->name, "Asphalt");

@@ -21,4 +21,27 @@ inline std::unique_ptr<Window> MakeTestWindow(int w, int h, bool gles, std::stri
     return Window::Create(cfg, &why);
 }
 
+// A hidden window and a GL backend made for it, for a test's renderer. The window must
+// outlive the renderer: declare the target before the engine.
+struct GLTarget {
+    std::unique_ptr<Window> window;
+    std::unique_ptr<RenderBackend> backend;
+    std::string why;  // what is missing when Make fails; a test skips with it
+
+    bool Make(int w, int h, bool gles = false) {
+        std::string reason;
+        window = MakeTestWindow(w, h, gles, reason);
+        if (!window) {
+            why = "no GL context: " + reason;
+            return false;
+        }
+        backend = CreateGLRenderBackend(gles);
+        if (!backend) {
+            why = "GL backend unavailable";
+            return false;
+        }
+        return true;
+    }
+};
+
 }  // namespace vantor::rendertest

@@ -20,13 +20,10 @@ Color Pixel(const std::vector<uint8_t>& px, int w, int x, int y) {
 
 // A red cube ahead of the camera over the sky, read back from the screen.
 void RenderCubeScene(bool gles) {
-    std::string why;
-    auto window = rendertest::MakeTestWindow(160, 90, gles, why);
-    if (!window) GTEST_SKIP() << "no GL context: " << why;
-    auto backend = CreateGLRenderBackend(gles);
-    if (!backend) GTEST_SKIP() << "GL backend unavailable";
+    rendertest::GLTarget gl;
+    if (!gl.Make(160, 90, gles)) GTEST_SKIP() << gl.why;
     Engine engine;
-    auto* renderer = engine.AddSystem<Renderer>(engine, std::move(backend));
+    auto* renderer = engine.AddSystem<Renderer>(engine, std::move(gl.backend));
     renderer->SetScreenSize(160, 90);
     renderer->fog.enabled = false;
     auto* cam = engine.CreateObject("cam")->AddComponent<Camera>();
@@ -78,11 +75,8 @@ TEST(GLRender, SameShadersCompileAsGlslEs3) { RenderCubeScene(true); }
 // tested with #ifdef, and RECEIVE_SHADOWS where the shadow map is drawn. The same program
 // must draw each way, switching back and forth between frames.
 TEST(GLRender, KeywordsAndShadowsCompileIntoTheirOwnVariants) {
-    std::string why;
-    auto window = rendertest::MakeTestWindow(64, 64, false, why);
-    if (!window) GTEST_SKIP() << "no GL context: " << why;
-    auto backend = CreateGLRenderBackend(false);
-    if (!backend) GTEST_SKIP() << "GL backend unavailable";
+    rendertest::GLTarget gl;
+    if (!gl.Make(64, 64)) GTEST_SKIP() << gl.why;
     ShaderLibrary::Register("test_switches", R"(
 layout(location = 0) in vec3 aPosition;
 uniform mat4 uModel;
@@ -104,7 +98,7 @@ void main() {
 }
 )");
     Engine engine;
-    auto* renderer = engine.AddSystem<Renderer>(engine, std::move(backend));
+    auto* renderer = engine.AddSystem<Renderer>(engine, std::move(gl.backend));
     renderer->SetScreenSize(64, 64);
     renderer->fog.enabled = false;
     engine.CreateObject("cam")->AddComponent<Camera>();

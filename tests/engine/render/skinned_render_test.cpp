@@ -12,13 +12,10 @@ namespace {
 // A red box skinned to one bone: moving the bone moves the box on screen (the vertex
 // shader does the skinning), on desktop GL and GLSL ES 3.0 alike.
 void SkinnedBoxFollowsItsBone(bool gles) {
-    std::string why;
-    auto window = rendertest::MakeTestWindow(160, 90, gles, why);
-    if (!window) GTEST_SKIP() << "no GL context: " << why;
-    auto backend = CreateGLRenderBackend(gles);
-    if (!backend) GTEST_SKIP() << "GL backend unavailable";
+    rendertest::GLTarget gl;
+    if (!gl.Make(160, 90, gles)) GTEST_SKIP() << gl.why;
     Engine engine;
-    auto* renderer = engine.AddSystem<Renderer>(engine, std::move(backend));
+    auto* renderer = engine.AddSystem<Renderer>(engine, std::move(gl.backend));
     renderer->SetScreenSize(160, 90);
     renderer->fog.enabled = false;
     engine.CreateObject("cam")->AddComponent<Camera>();

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "../../engine/render/GLTestContext.h"
+#include "tests/content/TrackRenderScene.h"
 #include "content/builders/LevelRun.h"
 #include "engine/core/ContentDir.h"
 #include "engine/core/Log.h"
@@ -89,14 +90,11 @@ TEST(ShoreFoamRender, FoamRoundPillarsNotInOpenWater) {
         auto backend = CreateGLRenderBackend(false);
         if (!backend) GTEST_SKIP() << "GL backend unavailable";
         WaterDepthSettings::Reset();
-        Engine engine;
-        engine.AddSystem<PhysicsWorld>()->SetGravity(Vec3(0, -9.8f, 0));
-        auto* renderer = engine.AddSystem<Renderer>(engine, std::move(backend));
-        renderer->SetScreenSize(640, 360);
-        ApplyLevelLook(*renderer, *data);
-        std::string error;
-        LevelRun run(engine, *data, "car_1", false, error);
-        ASSERT_TRUE(run.Ok()) << error;
+        rendertest::TrackRenderScene scene(*data, std::move(backend), 640, 360, false);
+        ASSERT_TRUE(scene.run->Ok()) << scene.error;
+        Engine& engine = scene.engine;
+        Renderer* renderer = scene.renderer;
+        LevelRun& run = *scene.run;
         const float sea = data->environment.seaLevel;
         Vec3 foot;
         ASSERT_TRUE(PillarFoot(*run.built.root, sea, data->start.position, foot));
@@ -135,11 +133,8 @@ TEST(ShoreFoamRender, FoamRoundPillarsNotInOpenWater) {
 }
 
 TEST(ShoreFoamRender, AFloatingCarRingsItselfWithFoam) {
-    std::string why;
-    auto window = rendertest::MakeTestWindow(640, 360, false, why);
-    if (!window) GTEST_SKIP() << "no GL context: " << why;
-    auto backend = CreateGLRenderBackend(false);
-    if (!backend) GTEST_SKIP() << "GL backend unavailable";
+    rendertest::GLTarget gl;
+    if (!gl.Make(640, 360)) GTEST_SKIP() << gl.why;
     ShaderLibrary::LoadFolder(ContentDir::Path("shaders"));
     QualitySettings::Reset();
     QualitySettings::shadows = ShadowQuality::Disable;
@@ -147,14 +142,11 @@ TEST(ShoreFoamRender, AFloatingCarRingsItselfWithFoam) {
     TrackDataManager tracks = TrackDataManager::LoadFolder(TrackDataManager::DefaultFolder());
     const LevelData* data = tracks.Track(1);
     ASSERT_NE(data, nullptr);
-    Engine engine;
-    engine.AddSystem<PhysicsWorld>()->SetGravity(Vec3(0, -9.8f, 0));
-    auto* renderer = engine.AddSystem<Renderer>(engine, std::move(backend));
-    renderer->SetScreenSize(640, 360);
-    ApplyLevelLook(*renderer, *data);
-    std::string error;
-    LevelRun run(engine, *data, "car_1", false, error);
-    ASSERT_TRUE(run.Ok()) << error;
+    rendertest::TrackRenderScene scene(*data, std::move(gl.backend), 640, 360, false);
+    ASSERT_TRUE(scene.run->Ok()) << scene.error;
+    Engine& engine = scene.engine;
+    Renderer* renderer = scene.renderer;
+    LevelRun& run = *scene.run;
     const float sea = data->environment.seaLevel;
     const Vec3 at = data->start.position + Vec3(60.0f, 0.0f, 0.0f);
     SceneObject* lens = engine.CreateObject("Lens");

@@ -45,12 +45,8 @@ using namespace vantor;
 namespace {
 
 SceneObject* Find(SceneObject* root, const std::string& name) {
-    if (!root) return nullptr;
-    for (Transform* t : root->GetTransform().Children()) {
-        if (t->Owner().name == name) return &t->Owner();
-        if (SceneObject* f = Find(&t->Owner(), name)) return f;
-    }
-    return nullptr;
+    Transform* t = root ? root->GetTransform().FindDeep(name) : nullptr;
+    return t ? &t->Owner() : nullptr;
 }
 
 bool Has(const std::vector<std::string>& v, const std::string& id) { return std::find(v.begin(), v.end(), id) != v.end(); }

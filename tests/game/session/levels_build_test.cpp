@@ -39,15 +39,22 @@ TEST(GameLevels, AllFourteenLoadWithoutErrors) {
     }
 }
 
-class LevelBuild : public ::testing::TestWithParam<int> {};
+// Each case builds its shipped track as the game does: the file, a physics world, the builder.
+class LevelBuild : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override {
+        data = tracks.Track(GetParam());
+        ASSERT_NE(data, nullptr);
+        engine.AddSystem<PhysicsWorld>();
+        b = BuildLevel(engine, *data);
+    }
+    TrackDataManager tracks = TrackDataManager::LoadFolder(TrackDataManager::DefaultFolder());
+    const LevelData* data = nullptr;
+    Engine engine;
+    BuiltLevel b;
+};
 
 TEST_P(LevelBuild, BuildsTrackWithCollidersPlatformsAndVolumes) {
-    TrackDataManager m = TrackDataManager::LoadFolder(TrackDataManager::DefaultFolder());
-    const LevelData* data = m.Track(GetParam());
-    ASSERT_NE(data, nullptr);
-    Engine engine;
-    engine.AddSystem<PhysicsWorld>();
-    BuiltLevel b = BuildLevel(engine, *data);
     ASSERT_NE(b.root, nullptr);
     EXPECT_EQ(b.common->resetCount, data->resetCount);
     ASSERT_TRUE(b.level->startLanding);
@@ -99,12 +106,6 @@ TEST_P(LevelBuild, BuildsTrackWithCollidersPlatformsAndVolumes) {
 // Each road carries its asphalt colour in a colour controller on the piece, which is what the
 // surface shows; each tube carries the tube's controller.
 TEST_P(LevelBuild, RoadsAndTubesCarryTheirMaterialControllers) {
-    TrackDataManager m = TrackDataManager::LoadFolder(TrackDataManager::DefaultFolder());
-    const LevelData* data = m.Track(GetParam());
-    ASSERT_NE(data, nullptr);
-    Engine engine;
-    engine.AddSystem<PhysicsWorld>();
-    BuiltLevel b = BuildLevel(engine, *data);
     size_t roads = 0, tubes = 0;
     for (const PieceData& p : data->pieces) {
         roads += p.kind == PieceKind::Road || p.kind == PieceKind::WalledRoad;
@@ -129,12 +130,6 @@ TEST_P(LevelBuild, RoadsAndTubesCarryTheirMaterialControllers) {
 // Behind the finish ring stand tiers of spectators: on the far side from the run-in, clear of
 // the ring a car lands on, with nothing a car could hit, and drawn only near enough.
 TEST_P(LevelBuild, CrowdStandsRiseBehindTheFinishRing) {
-    TrackDataManager m = TrackDataManager::LoadFolder(TrackDataManager::DefaultFolder());
-    const LevelData* data = m.Track(GetParam());
-    ASSERT_NE(data, nullptr);
-    Engine engine;
-    engine.AddSystem<PhysicsWorld>();
-    BuiltLevel b = BuildLevel(engine, *data);
     SceneObject* platform = &b.level->landingPlatform->Owner();
     Transform* stands = platform->GetTransform().Find("CrowdStands");
     ASSERT_NE(stands, nullptr);
@@ -193,12 +188,6 @@ TEST(LevelBuildCheckpoints, TheSignSpringsUpWhenTheCheckpointFires) {
 // Every device a file names is laid, with its authored values and a trigger to enter it;
 // a launcher's landing area lies on the piece it names.
 TEST_P(LevelBuild, LaysTheDevicesOfItsFile) {
-    TrackDataManager m = TrackDataManager::LoadFolder(TrackDataManager::DefaultFolder());
-    const LevelData* data = m.Track(GetParam());
-    ASSERT_NE(data, nullptr);
-    Engine engine;
-    engine.AddSystem<PhysicsWorld>();
-    BuiltLevel b = BuildLevel(engine, *data);
     const LevelDevices& d = data->devices;
     auto boosters = b.root->GetComponentsInChildren<CarBoosterPlantform>();
     ASSERT_EQ(boosters.size(), d.boosters.size());

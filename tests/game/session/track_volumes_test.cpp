@@ -12,6 +12,7 @@
 #include "game/cameras/VelkCamera.h"
 #include "game/core/CameraHandleManager.h"
 #include "game/session/TrackDataManager.h"
+#include "tests/game/session/TrackDrive.h"
 #include "game/trackdevices/CarVolumeCameraHints.h"
 #include "game/vehicle/Velk_CarController.h"
 
@@ -19,30 +20,8 @@ using namespace vantor;
 
 namespace {
 
-LevelData Track(int n) {
-    TrackDataManager tracks = TrackDataManager::LoadFolder(TrackDataManager::DefaultFolder());
-    const LevelData* d = tracks.Track(n);
-    EXPECT_NE(d, nullptr) << "track " << n;
-    return d ? *d : LevelData{};
-}
-
-struct Drive {
-    Drive(const LevelData& d, bool autopilot) : data(d) {
-        engine.AddSystem<PhysicsWorld>()->SetGravity(Vec3(0, -9.8f, 0));
-        run = std::make_unique<LevelRun>(engine, data, "car_1", autopilot, error);
-    }
-    template <class F>
-    void Until(int maxFrames, F stop) {
-        for (int f = 0; f < maxFrames && run->Update() == LevelRunState::Driving; ++f) {
-            engine.RunFrames(1);
-            if (stop()) return;
-        }
-    }
-    LevelData data;
-    Engine engine;
-    std::string error;
-    std::unique_ptr<LevelRun> run;
-};
+using test::Drive;
+using test::Track;
 
 bool Inside(SceneObject& box, const Vec3& world, const Vec3& size) {
     const Vec3 p = box.GetTransform().InverseTransformPoint(world);

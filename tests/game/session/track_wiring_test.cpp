@@ -8,6 +8,7 @@
 #include <set>
 
 #include "content/builders/LevelRun.h"
+#include "tests/game/session/TrackDrive.h"
 #include "engine/audio/AudioListener.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/physics/Collider.h"
@@ -36,35 +37,8 @@ using namespace vantor;
 
 namespace {
 
-LevelData Track(int n) {
-    TrackDataManager tracks = TrackDataManager::LoadFolder(TrackDataManager::DefaultFolder());
-    const LevelData* d = tracks.Track(n);
-    EXPECT_NE(d, nullptr) << "track " << n;
-    return d ? *d : LevelData{};
-}
-
-struct Drive {
-    explicit Drive(const LevelData& d, bool autopilot = true, AudioSystemConfig* audio = nullptr) : data(d) {
-        if (audio) engine.AddSystem<AudioSystem>(*audio);
-        engine.AddSystem<PhysicsWorld>()->SetGravity(Vec3(0, -9.8f, 0));
-        run = std::make_unique<LevelRun>(engine, data, "car_1", autopilot, error);
-    }
-    // Frames until the run ends, the limit, or stop() says so (checked after each frame).
-    template <class F>
-    void Until(int maxFrames, F stop) {
-        for (int f = 0; f < maxFrames && run->Update() == LevelRunState::Driving; ++f) {
-            engine.RunFrames(1);
-            if (stop()) return;
-        }
-    }
-    void Frames(int n) {
-        Until(n, [] { return false; });
-    }
-    LevelData data;
-    Engine engine;
-    std::string error;
-    std::unique_ptr<LevelRun> run;
-};
+using test::Drive;
+using test::Track;
 
 }  // namespace
 

@@ -18,11 +18,8 @@ using namespace vantor;
 
 namespace {
 SceneObject* Find(SceneObject* root, const std::string& name) {
-    for (Transform* t : root->GetTransform().Children()) {
-        if (t->Owner().name == name) return &t->Owner();
-        if (SceneObject* f = Find(&t->Owner(), name)) return f;
-    }
-    return nullptr;
+    Transform* t = root ? root->GetTransform().FindDeep(name) : nullptr;
+    return t ? &t->Owner() : nullptr;
 }
 Vec2 At(SceneObject* o) { return RectTransform::Of(*o)->ScreenBounds().Center(); }
 }  // namespace

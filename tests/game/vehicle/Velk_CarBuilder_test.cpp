@@ -1,3 +1,4 @@
+#include "tests/TestFiles.h"
 #include <gtest/gtest.h>
 
 #include "content/builders/VelkCarTemplates.h"
@@ -26,10 +27,8 @@ struct BuiltCarRig {
     Engine engine;
     PhysicsWorld* world = nullptr;
     BuiltCarRig() {
-        Velk_Settings::ResetToDefaults();
-        VelkGroundMaterials::ResetToDefaults();
         std::string error;
-        EXPECT_TRUE(LoadVelkVehicleSettings(VelkCarContentDir() + "/vehicle_settings.json", error)) << error;
+        EXPECT_TRUE(ResetAndLoadVelkVehicleSettings(error)) << error;
         world = engine.AddSystem<PhysicsWorld>();
         world->SetGravity({0, -9.8f, 0});
         BuildVelkTestGround(engine, EnsureVelkLayer("Ground"));
@@ -274,10 +273,7 @@ TEST(CarVisualKeeper, EntryPointsFromTheShapeOrFromTheFile) {
         EXPECT_GT(v->doorLength, 0.5f) << entry.id;
         EXPECT_NE(v->door.Get(), nullptr);
     }
-    std::ifstream in(VelkCarContentDir() + "/car_1.json");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string text = ss.str();
+    std::string text = vantor::test::ReadTextFile(VelkCarContentDir() + "/car_1.json");
     text.insert(text.rfind('}'), ",\n  \"interior\": {\"seatPoint\": [-0.4, 0.1, -0.2], \"doorLength\": 1.1}\n");
     VelkCarDefinition def;
     std::string error;

@@ -54,10 +54,8 @@ struct DamageRig {
     Velk_CarController* car = nullptr;
     MeshRenderer* body = nullptr;
     DamageRig() {
-        Velk_Settings::ResetToDefaults();
-        VelkGroundMaterials::ResetToDefaults();
         std::string error;
-        EXPECT_TRUE(LoadVelkVehicleSettings(VelkCarContentDir() + "/vehicle_settings.json", error)) << error;
+        EXPECT_TRUE(ResetAndLoadVelkVehicleSettings(error)) << error;
         engine.AddSystem<PhysicsWorld>();
         ArchiveAssetCollection::Instance().RegisterCarTemplates(engine);
         SceneObject* o = engine.Instantiate("car_1", Vec3(0.0f), Math::Identity());

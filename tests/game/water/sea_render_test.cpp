@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "../../engine/render/GLTestContext.h"
+#include "tests/content/TrackRenderScene.h"
 #include "content/builders/LevelRun.h"
 #include "engine/core/ContentDir.h"
 #include "engine/core/Log.h"
@@ -46,11 +47,8 @@ Picture Grab(Renderer& r, const char* name) {
 }  // namespace
 
 TEST(SeaRender, ChaseViewSinkingBoostAndWasted) {
-    std::string why;
-    auto window = rendertest::MakeTestWindow(640, 360, false, why);
-    if (!window) GTEST_SKIP() << "no GL context: " << why;
-    auto backend = CreateGLRenderBackend(false);
-    if (!backend) GTEST_SKIP() << "GL backend unavailable";
+    rendertest::GLTarget gl;
+    if (!gl.Make(640, 360)) GTEST_SKIP() << gl.why;
     ShaderLibrary::LoadFolder(ContentDir::Path("shaders"));
     ShaderLibrary::LoadFolder(ContentDir::Path("shaders/fx"));
     QualitySettings::Reset();
@@ -59,14 +57,11 @@ TEST(SeaRender, ChaseViewSinkingBoostAndWasted) {
     TrackDataManager tracks = TrackDataManager::LoadFolder(TrackDataManager::DefaultFolder());
     const LevelData* data = tracks.Track(1);
     ASSERT_NE(data, nullptr);
-    Engine engine;
-    engine.AddSystem<PhysicsWorld>()->SetGravity(Vec3(0, -9.8f, 0));
-    auto* renderer = engine.AddSystem<Renderer>(engine, std::move(backend));
-    renderer->SetScreenSize(640, 360);
-    ApplyLevelLook(*renderer, *data);
-    std::string error;
-    LevelRun run(engine, *data, "car_1", true, error);
-    ASSERT_TRUE(run.Ok()) << error;
+    rendertest::TrackRenderScene scene(*data, std::move(gl.backend), 640, 360, true);
+    ASSERT_TRUE(scene.run->Ok()) << scene.error;
+    Engine& engine = scene.engine;
+    Renderer* renderer = scene.renderer;
+    LevelRun& run = *scene.run;
     VelkCamera* chase = run.AddChaseCamera();
     ASSERT_NE(chase, nullptr);
     LogCapture log;

@@ -31,11 +31,8 @@
 using namespace vantor;
 
 TEST(PictureStudio, TrackPicturesAreMadeOnceAndRemadeWhenTheirSourceChanges) {
-    std::string why;
-    auto window = rendertest::MakeTestWindow(640, 360, false, why);
-    if (!window) GTEST_SKIP() << "no GL context: " << why;
-    auto backend = CreateGLRenderBackend(false);
-    if (!backend) GTEST_SKIP() << "GL backend unavailable";
+    rendertest::GLTarget gl;
+    if (!gl.Make(640, 360)) GTEST_SKIP() << gl.why;
     ShaderLibrary::LoadFolder(ContentDir::Path("shaders"));
     ShaderLibrary::LoadFolder(ContentDir::Path("shaders/fx"));
     QualitySettings::Reset();
@@ -56,7 +53,7 @@ TEST(PictureStudio, TrackPicturesAreMadeOnceAndRemadeWhenTheirSourceChanges) {
     Engine engine;
     engine.AddSystem<InputSystem>();
     engine.AddSystem<PhysicsWorld>()->SetGravity(Vec3(0, -9.8f, 0));
-    auto* renderer = engine.AddSystem<Renderer>(engine, std::move(backend));
+    auto* renderer = engine.AddSystem<Renderer>(engine, std::move(gl.backend));
     renderer->SetScreenSize(640, 360);
     UISystem& ui = UISystem::Ensure(engine);
     ui.SetScreenSize(640, 360);
