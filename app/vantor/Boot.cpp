@@ -9,6 +9,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/StartupClock.h"
 #include "engine/input/Input.h"
+#include "engine/render/QualitySettings.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/ShaderLibrary.h"
 #include "engine/render/ImGuiOverlay.h"
@@ -151,8 +152,21 @@ Display::~Display() {
 }
 Display::Display(Display&&) noexcept = default;
 
+namespace {
+
+void ApplyQualityOption(const AppOptions& options) {
+    const RenderQuality q = ParseRenderQuality(options.quality).value_or(RenderQuality::Default);
+    ApplyRenderQuality(q);
+    char line[96];
+    std::snprintf(line, sizeof line, "render quality %s: drawn at %.2f of the window across", RenderQualityName(q),
+                  double(QualitySettings::renderScale));
+    Log::Debug(line);
+}
+
+}  // namespace
+
 Renderer* Boot::AddRenderer(Engine& engine, Display& display, const AppOptions& options) {
-    ApplyRenderQuality(ParseRenderQuality(options.quality).value_or(RenderQuality::Default));
+    ApplyQualityOption(options);
     // A headless run draws nothing, so it has no renderer at all: culling and batching a
     // scene nobody sees is most of a headless frame. Timing and screenshot runs keep the
     // null renderer for their figures and their error.
@@ -163,7 +177,9 @@ Renderer* Boot::AddRenderer(Engine& engine, Display& display, const AppOptions& 
 }
 
 Renderer* Boot::AddRendererBeforeDisplay(Engine& engine, const AppOptions& options) {
-    ApplyRenderQuality(RenderQuality::Default);
+    // The session in a window makes its renderer before the window: the quality asked for
+    // must hold here too.
+    ApplyQualityOption(options);
     Renderer* renderer = engine.AddSystem<Renderer>(engine);
     const WindowConfig cfg = DisplayConfig(options, {});
     renderer->SetScreenSize(cfg.width, cfg.height);

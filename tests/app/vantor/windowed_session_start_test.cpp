@@ -79,4 +79,28 @@ TEST(WindowedSessionStart, TheLevelIsBuiltBeforeTheWindowAndDrawnThroughIt) {
     std::filesystem::remove_all(dir);
 }
 
+// --quality reaches a session in a window too (it makes its renderer before the window).
+TEST(WindowedSessionStart, TheQualityOptionReachesTheSession) {
+    const auto dir = vantor::test::FreshDir("windowed-session-quality");
+    vantortest::Env env = kOffscreen;
+    env.push_back({"VANTOR_LOG", "debug"});
+    const struct {
+        const char* quality;
+        const char* line;
+    } cases[] = {
+        {"low", "render quality low: drawn at 0.67 of the window across"},
+        {"high", "render quality high: drawn at 1.00 of the window across"},
+        {"default", "render quality default: drawn at 1.00 of the window across"},
+    };
+    for (const auto& c : cases) {
+        auto r = vantortest::RunIn(dir, {VANTOR_BINARY, "--level", "1", "--frames", "2", "--quality", c.quality,
+                                         "--data-dir", (dir / (std::string("save-") + c.quality)).string()},
+                                   env);
+        if (r.status != 0 && r.err.find("cannot open a window") != std::string::npos) GTEST_SKIP() << r.err;
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE((r.out + r.err).find(c.line), std::string::npos) << c.quality << ": " << r.err;
+    }
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
