@@ -15,6 +15,7 @@
 #include "app/vantor/UIGallery.h"
 #include "engine/core/StartupClock.h"
 #include "engine/platform/DriverPreload.h"
+#include "engine/platform/Window.h"
 #include "engine/time/Engine.h"
 #include "engine/store/DataDirectory.h"
 #include "engine/ui/UISprites.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
     // would only share the processor with the painting while they wait for it. Threads
     // first: a thread started while the loader maps the driver waits for it.
     if (!options.headless) {
+        Window::PrepareDriverEnvironment();
         SoundBank::Instance().StartBackgroundSynthesis();
         // The painting is kept in the data directory: a later start reads it back.
         UISprites::PaintInBackground(DataDirectory::Resolve(options.dataDir) / "interface_sprites.cache");

@@ -34,6 +34,20 @@ bool InitVideo(bool& offscreen) {
 
 }  // namespace
 
+void Window::PrepareDriverEnvironment() {
+    // Mesa's drivers run their per-draw work (vertex stage, binning for the software
+    // rasteriser) on a thread of their own while this one goes on with the frame: measured
+    // pinned on two cores, 2-19 % more frames a second on the sea levels. Mesa reads the
+    // option when the context is made; a value the user set stays. It announces every option
+    // taken from the environment on stderr, and the game's own choice is not news to the
+    // player, so its messages are silenced too (unless the user asked for them). Set once,
+    // before any thread runs: changing the environment while other threads may read it is
+    // not safe.
+    if (std::getenv("mesa_glthread")) return;
+    setenv("mesa_glthread", "true", 0);
+    if (!std::getenv("MESA_DEBUG")) setenv("MESA_DEBUG", "silent", 0);
+}
+
 std::unique_ptr<Window> Window::Create(const WindowConfig& cfg, std::string* error) {
     auto fail = [&](const std::string& why) -> std::unique_ptr<Window> {
         if (error) *error = why;
@@ -42,23 +56,6 @@ std::unique_ptr<Window> Window::Create(const WindowConfig& cfg, std::string* err
     // The driver's files, if they are being loaded in the background, are loaded first.
     FinishDriverPreload();
     std::unique_ptr<Window> w(new Window());
-    // Mesa's drivers then run their per-draw work (vertex stage, binning for the software
-    // rasteriser) on a thread of their own while this one goes on with the frame: measured
-    // pinned on two cores, 2-19 % more frames a second on the sea levels. Read when the
-    // display and the context are made, so set before video starts; a value the user set
-    // stays. Mesa announces every option taken from the environment on stderr: the game's
-    // own choice is not news to the player, so that line is silenced while the context is
-    // made (unless the user asked for Mesa's messages).
-    const bool ownThreadOption = !std::getenv("mesa_glthread");
-    const bool quietMesa = ownThreadOption && !std::getenv("MESA_DEBUG");
-    if (ownThreadOption) setenv("mesa_glthread", "true", 0);
-    if (quietMesa) setenv("MESA_DEBUG", "silent", 0);
-    struct Unquiet {
-        bool on;
-        ~Unquiet() {
-            if (on) unsetenv("MESA_DEBUG");
-        }
-    } unquiet{quietMesa};
     if (!InitVideo(w->offscreen)) return fail(std::string("video init failed: ") + SDL_GetError());
     w->gles = cfg.gles;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, cfg.gles ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);

@@ -27,6 +27,9 @@ class Window {
 public:
     // Null with the reason in error when no window or context can be made.
     static std::unique_ptr<Window> Create(const WindowConfig& config, std::string* error = nullptr);
+    // The driver options the game chooses, in the process's environment: call at the start
+    // of main, before any thread is started.
+    static void PrepareDriverEnvironment();
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
