@@ -18,6 +18,7 @@
 #include "engine/time/Engine.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/UISystem.h"
+#include "game/audio/OneShotUIAudioHandler.h"
 #include "game/audio/AudioMaster.h"
 #include "game/audio/SoundBank.h"
 #include "game/core/UserData.h"
@@ -867,6 +868,8 @@ HomeScene BuildHomeScene(Engine& e, const HomeSceneOptions& options) {
 
     // The currency panel over every home screen, the shop and the cash reward popup.
     ShopScreens shop = BuildShopScreens(e);
+    // The click of every button and the whoosh of the popups.
+    EnsureInterfaceSounds(e);
 
     // The music, started by the controller or when the start-up screen fades.
     AudioSource* music = nullptr;

@@ -3,6 +3,7 @@
 #include "content/builders/ui/UIKit.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/UISystem.h"
+#include "game/audio/OneShotUIAudioHandler.h"
 #include "game/frontend/LoadingUIController.h"
 #include "game/ui/ControlsUIControllers.h"
 #include "game/ui/BannerClearance.h"
@@ -83,6 +84,7 @@ void VolumeRows(UIKit& k, SceneObject* panel, Controller* c, float musicY, float
 
 TrackScreens BuildTrackScreens(Engine& engine, const std::vector<std::string>& names, const std::string& introTitle) {
     UISystem::Ensure(engine);
+    EnsureInterfaceSounds(engine);
     UIKit k(engine);
     TrackScreens out;
     SceneObject* safe = nullptr;

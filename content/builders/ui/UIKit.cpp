@@ -1,5 +1,6 @@
 #include "content/builders/ui/UIKit.h"
 
+#include "game/audio/OneShotUIAudioHandler.h"
 #include "game/ui/UIBuildingBlocks.h"
 
 namespace vantor {
@@ -99,6 +100,7 @@ Button* UIKit::IconButton(SceneObject* parent, const std::string& name, const st
     auto* button = b->AddComponent<Button>();
     button->targetGraphic = face;
     b->AddComponent<ButtonScaleAnimation>();
+    b->AddComponent<ButtonClickSoundEffect>();
     return button;
 }
 
@@ -114,6 +116,7 @@ Button* UIKit::RoundButton(SceneObject* parent, const std::string& name, const s
     auto* button = b->AddComponent<Button>();
     button->targetGraphic = face;
     b->AddComponent<ButtonScaleAnimation>();
+    b->AddComponent<ButtonClickSoundEffect>();
     return button;
 }
 

@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/LoopbackAudio.h"
+#include "engine/input/Input.h"
+#include "engine/ui/UISystem.h"
 #include "engine/math/Random.h"
 #include "game/audio/AudioMaster.h"
 #include "game/audio/OneShotUIAudioHandler.h"
 #include "game/audio/SFXClipVariant.h"
+#include "content/builders/ui/TrackScreens.h"
+#include "game/ui/TrackUIControllers.h"
+#include "engine/ui/RectTransform.h"
 
 namespace vantor {
 namespace {
@@ -169,6 +175,43 @@ TEST_F(GroupRenderTest, ButtonClickPlaysOverTheUiSourceThroughTheLastHandler) {
     engine->DestroyImmediate(&handler->Owner());
     EXPECT_FALSE(OneShotUIAudioHandler::current);
     button->OnClick();  // no handler: nothing to do
+}
+
+// The track screens as the game builds them: a touch on a button clicks through the
+// interface's own source; a touch beside the buttons makes no sound.
+TEST_F(GroupRenderTest, ATappedButtonOfTheTrackScreensClicks) {
+    Input::Reset(true);
+    engine->AddSystem<InputSystem>();
+    UISystem::Ensure(*engine).SetScreenSize(1280, 720);
+    TrackScreens screens = BuildTrackScreens(*engine, {"Mia", "Leo"});
+    screens.play->Show();
+    engine->Frame(1.0f / 60.0f);
+    OneShotUIAudioHandler* handler = OneShotUIAudioHandler::current.Get();
+    ASSERT_NE(handler, nullptr);
+    ASSERT_NE(handler->audioSource.Get(), nullptr);
+    EXPECT_TRUE(handler->audioClipButtonClick && handler->audioClipPopupShop);
+    EXPECT_TRUE(handler->audioSource->Is2D());
+    auto tap = [&](Vec2 p) {
+        Input::FeedTouch(1, TouchPhase::Began, p);
+        engine->Frame(1.0f / 60.0f);
+        Input::FeedTouch(1, TouchPhase::Ended, p);
+        engine->Frame(1.0f / 60.0f);
+    };
+    tap(Vec2(640, 360));  // the middle of the road: no button there
+    EXPECT_EQ(handler->audioSource->PlayingOneShots(), 0);
+    SceneObject* pause = nullptr;
+    std::function<void(Transform&)> find = [&](Transform& t) {
+        for (Transform* c : t.Children()) {
+            if (c->Owner().name == "Pause") pause = &c->Owner();
+            if (!pause) find(*c);
+        }
+    };
+    find(screens.play->Owner().GetTransform());
+    ASSERT_NE(pause, nullptr);
+    ASSERT_NE(pause->GetComponent<ButtonClickSoundEffect>(), nullptr);
+    tap(RectTransform::Of(*pause)->ScreenBounds().Center());
+    EXPECT_EQ(handler->audioSource->PlayingOneShots(), 1);
+    Input::Reset(true);
 }
 
 }  // namespace
