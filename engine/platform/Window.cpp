@@ -82,8 +82,51 @@ std::unique_ptr<Window> Window::Create(const WindowConfig& cfg, std::string* err
     return w;
 }
 
+namespace {
+
+// The fence calls, looked up once from the context's driver (the window does not link GL).
+struct FenceCalls {
+    using Make = void* (*)(unsigned condition, unsigned flags);
+    using Wait = unsigned (*)(void* sync, unsigned flags, unsigned long long timeoutNs);
+    using Delete = void (*)(void* sync);
+    Make make = nullptr;
+    Wait wait = nullptr;
+    Delete remove = nullptr;
+    static const FenceCalls& Get() {
+        static const FenceCalls calls = [] {
+            FenceCalls c;
+            c.make = reinterpret_cast<Make>(SDL_GL_GetProcAddress("glFenceSync"));
+            c.wait = reinterpret_cast<Wait>(SDL_GL_GetProcAddress("glClientWaitSync"));
+            c.remove = reinterpret_cast<Delete>(SDL_GL_GetProcAddress("glDeleteSync"));
+            if (!c.make || !c.wait || !c.remove) c = {};
+            return c;
+        }();
+        return calls;
+    }
+};
+constexpr unsigned kSyncGpuCommandsComplete = 0x9117;  // GL_SYNC_GPU_COMMANDS_COMPLETE
+constexpr unsigned kSyncFlushCommands = 0x1;           // GL_SYNC_FLUSH_COMMANDS_BIT
+// Frames handed to the driver and not yet drawn, at most: two behind the newest.
+constexpr size_t kFramesInFlight = 3;
+
+}  // namespace
+
+void Window::LimitFramesInFlight() {
+    const FenceCalls& gl = FenceCalls::Get();
+    if (!gl.make) return;
+    frameFences.push_back(gl.make(kSyncGpuCommandsComplete, 0));
+    while (frameFences.size() > kFramesInFlight) {
+        gl.wait(frameFences.front(), kSyncFlushCommands, 1000000000ull);
+        gl.remove(frameFences.front());
+        frameFences.pop_front();
+    }
+}
+
 Window::~Window() {
     SdlInput::Shutdown();
+    if (context && FenceCalls::Get().remove)
+        for (void* f : frameFences) FenceCalls::Get().remove(f);
+    frameFences.clear();
     if (context) SDL_GL_DeleteContext(context);
     if (window) SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -118,6 +161,13 @@ void Window::Swap() {
         if (flush) flush();
     }
     SDL_GL_SwapWindow(window);
+    // The frames are held to a few in flight. With nothing to wait on, the software renderer
+    // takes frame after frame from the game while it is still drawing the ones before,
+    // binning each into memory of its own: a level with no off-screen pass (a sky level
+    // has no sea capture to wait for) then ran at 63 fps instead of 79, measured run for run.
+    // Waiting for each frame before the next (a finish) costs the overlap of two frames
+    // instead (about a tenth); three in flight keeps it.
+    LimitFramesInFlight();
 }
 
 void Window::SetPaused(Engine& /*engine*/, bool value) {

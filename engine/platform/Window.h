@@ -1,4 +1,5 @@
 #pragma once
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -58,6 +59,10 @@ public:
 private:
     Window() = default;
     void SetPaused(Engine& engine, bool value);
+
+    // A fence after each frame's swap; see Swap.
+    void LimitFramesInFlight();
+    std::deque<void*> frameFences;
 
     SDL_Window* window = nullptr;
     void* context = nullptr;
