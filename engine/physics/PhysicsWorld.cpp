@@ -147,9 +147,7 @@ void VantorDynamicsWorld::integrateTransforms(btScalar dt) {
             body->getCcdSquareMotionThreshold() < sq) {
             btSphereShape probe(body->getCcdSweptSphereRadius());
             CcdSweepCb cb(body, now.getOrigin(), predicted.getOrigin(), getBroadphase()->getOverlappingPairCache());
-            btTransform to = predicted;
-            to.setBasis(now.getBasis());
-            SweepSphere(*this, probe, now, to, cb, &cb);
+            SweepSphereExact(*this, probe, now.getOrigin(), predicted.getOrigin(), cb, cb);
             if (cb.hasHit() && cb.m_closestHitFraction < 1.0f) {
                 float f = cb.m_closestHitFraction;
                 body->setHitFraction(f);

@@ -224,8 +224,7 @@ void WorldImpl::StepWheel(WheelImpl& w, float dt) {
     cb.world = this;
     cb.layer = wc.Owner().Layer();
     cb.up = ToBt(up);
-    SweepSphere(*world, sphere, btTransform(btQuaternion::getIdentity(), from), btTransform(btQuaternion::getIdentity(), to), cb,
-                &cb, &w.sweepMemory);
+    SweepSphereExact(*world, sphere, from, to, cb, cb, &w.sweepMemory);
 
     auto airSpin = [&] {
         w.omega = (w.omega + dt / I * motor) / (1.0f + dt / I * damping);
