@@ -284,7 +284,7 @@ struct WorldImpl {
 
     // Wheels.
     void StepWheels(float dt);
-    void StepWheel(WheelImpl& w, float dt);
+    void StepWheel(WheelImpl& w, float dt, const struct SweepNeighbourhood* near);
 
     // Reports.
     void GatherAndReport();

@@ -336,9 +336,53 @@ struct SweepCaller : btBroadphaseRayCallback {
 }  // namespace
 
 namespace {
+// Every leaf of a broadphase tree whose box meets `box`, to `visit` (false stops the walk).
+template <typename Visit>
+bool WalkTree(const btDbvtNode* root, const btDbvtVolume& box, Visit&& visit) {
+    if (!root) return true;
+    thread_local std::vector<const btDbvtNode*> stack;
+    stack.clear();
+    stack.push_back(root);
+    while (!stack.empty()) {
+        const btDbvtNode* node = stack.back();
+        stack.pop_back();
+        if (!Intersect(node->volume, box)) continue;
+        if (node->isleaf()) {
+            if (!visit(static_cast<btBroadphaseProxy*>(node->data))) return false;
+        } else {
+            stack.push_back(node->childs[1]);
+            stack.push_back(node->childs[0]);
+        }
+    }
+    return true;
+}
+
+btDbvtBroadphase* DbvtOf(btCollisionWorld& world) {
+    btBroadphaseInterface* b = world.getBroadphase();
+    return dynamic_cast<btDbvtBroadphase*>(b);
+}
+}  // namespace
+
+void SweepNeighbourhood::Gather(btCollisionWorld& world, const btVector3& boxMin, const btVector3& boxMax) {
+    fixed.clear();
+    valid = false;
+    btDbvtBroadphase* bp = DbvtOf(world);
+    if (!bp) return;
+    broadphase = bp;
+    lo = boxMin;
+    hi = boxMax;
+    const btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
+    WalkTree(bp->m_sets[1].m_root, box, [&](btBroadphaseProxy* p) {
+        fixed.push_back(p);
+        return true;
+    });
+    valid = true;
+}
+
+namespace {
 void Sweep(btCollisionWorld& world, btSphereShape& sphere, const btTransform& from, const btTransform& to,
            btCollisionWorld::ConvexResultCallback& cb, const SweepAcceptor* acceptor, SweepMemory* memory, bool exact,
-           btScalar stop) {
+           btScalar stop, const SweepNeighbourhood* near = nullptr) {
     // Kept between sweeps: no allocation per wheel and step.
     thread_local SweepCaller s;
     s.exact = exact;
@@ -358,6 +402,21 @@ void Sweep(btCollisionWorld& world, btSphereShape& sphere, const btTransform& fr
     s.m_lambda_max = dir.dot(d);
     // The sphere's box does not turn with it, and nothing turns during the sweep.
     const btScalar r = sphere.getMargin();
+    if (near && near->valid) {
+        btVector3 lo = from.getOrigin(), hi = from.getOrigin();
+        lo.setMin(to.getOrigin());
+        hi.setMax(to.getOrigin());
+        lo -= btVector3(r, r, r);
+        hi += btVector3(r, r, r);
+        btDbvtBroadphase* bp = static_cast<btDbvtBroadphase*>(world.getBroadphase());
+        if (bp == near->broadphase && lo.x() >= near->lo.x() && lo.y() >= near->lo.y() && lo.z() >= near->lo.z() &&
+            hi.x() <= near->hi.x() && hi.y() <= near->hi.y() && hi.z() <= near->hi.z()) {
+            for (btBroadphaseProxy* p : near->fixed)
+                if (TestAabbAgainstAabb2(p->m_aabbMin, p->m_aabbMax, lo, hi) && !s.process(p)) return;
+            WalkTree(bp->m_sets[0].m_root, btDbvtVolume::FromMM(lo, hi), [&](btBroadphaseProxy* p) { return s.process(p); });
+            return;
+        }
+    }
     world.getBroadphase()->rayTest(from.getOrigin(), to.getOrigin(), s, btVector3(-r, -r, -r), btVector3(r, r, r));
 }
 
@@ -370,9 +429,9 @@ void SweepSphere(btCollisionWorld& world, btSphereShape& sphere, const btTransfo
 
 void SweepSphereExact(btCollisionWorld& world, btSphereShape& sphere, const btVector3& from, const btVector3& to,
                       btCollisionWorld::ConvexResultCallback& cb, const SweepAcceptor& acceptor, SweepMemory* memory,
-                      btScalar stop) {
+                      btScalar stop, const SweepNeighbourhood* near) {
     const btTransform f(btQuaternion::getIdentity(), from), t(btQuaternion::getIdentity(), to);
-    Sweep(world, sphere, f, t, cb, &acceptor, memory, true, stop);
+    Sweep(world, sphere, f, t, cb, &acceptor, memory, true, stop, near);
 }
 
 }  // namespace vantor

@@ -1,5 +1,7 @@
 #pragma once
 // Internal to engine/physics: a sphere swept along a straight line through the world.
+#include <vector>
+
 #include "engine/physics/BulletInternal.h"
 #include "engine/physics/SweepMemory.h"
 
@@ -40,8 +42,23 @@ void SweepSphere(btCollisionWorld& world, btSphereShape& sphere, const btTransfo
 // closest point of the triangle then. Other shapes still take Bullet's cast. Several times
 // cheaper than SweepSphere and no less exact; the hits differ from Bullet's by less than the
 // cast's own stopping distance.
+struct SweepNeighbourhood;
 void SweepSphereExact(btCollisionWorld& world, btSphereShape& sphere, const btVector3& from, const btVector3& to,
                       btCollisionWorld::ConvexResultCallback& cb, const SweepAcceptor& acceptor,
-                      SweepMemory* memory = nullptr, btScalar stop = btScalar(0.001));
+                      SweepMemory* memory = nullptr, btScalar stop = btScalar(0.001),
+                      const SweepNeighbourhood* near = nullptr);
+
+// The fixed objects (those Bullet's broadphase keeps in its tree of objects that have not
+// moved for a while: the track, the scenery) whose boxes meet a box, gathered once for several
+// sweeps inside it (a car's four wheels in one step): those sweeps then look through this
+// short list and walk only the broadphase's tree of moving objects. Good until anything is
+// added to, moved in or taken from the world.
+struct SweepNeighbourhood {
+    btVector3 lo{0, 0, 0}, hi{0, 0, 0};
+    std::vector<btBroadphaseProxy*> fixed;
+    const btBroadphaseInterface* broadphase = nullptr;
+    bool valid = false;
+    void Gather(btCollisionWorld& world, const btVector3& boxMin, const btVector3& boxMax);
+};
 
 }  // namespace vantor

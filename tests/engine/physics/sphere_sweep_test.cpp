@@ -89,6 +89,10 @@ TEST(SphereSweep, FindsWhatBulletsSweepFindsOnRealTracks) {
         ASSERT_TRUE(run.Ok()) << error;
         physics->SyncTransforms();
         btCollisionWorld& world = *physics->Impl()->world;
+        // A few broadphase passes file the objects standing still with the fixed ones, which
+        // a neighbourhood gathers.
+        for (int k = 0; k < 4; ++k) world.performDiscreteCollisionDetection();
+        ASSERT_GT(static_cast<btDbvtBroadphase*>(world.getBroadphase())->m_sets[1].m_leaves, 0);
         const btCollisionObject* car = run.car->GetComponent<RigidBody>()->Impl()->body.get();
         const Vec3 start = run.car->GetTransform().Position();
         const Vec3 fwd = run.car->GetTransform().Forward(), side = run.car->GetTransform().Right();
@@ -113,6 +117,19 @@ TEST(SphereSweep, FindsWhatBulletsSweepFindsOnRealTracks) {
             exact.skip = car;
             SweepSphereExact(world, sphere, from.getOrigin(), to.getOrigin(), exact, exact, &memory);
             ASSERT_EQ(exact.hasHit(), theirs.hasHit()) << "level " << level << " sweep " << i;
+            // Looked up through a neighbourhood gathered round it: the very same hit.
+            SweepNeighbourhood near;
+            btVector3 lo = from.getOrigin(), hi = from.getOrigin();
+            lo.setMin(to.getOrigin());
+            hi.setMax(to.getOrigin());
+            const btVector3 pad(1, 1, 1);
+            near.Gather(world, lo - pad, hi + pad);
+            SweepResult nearby(from.getOrigin(), to.getOrigin());
+            nearby.skip = car;
+            SweepSphereExact(world, sphere, from.getOrigin(), to.getOrigin(), nearby, nearby, &memory, 0.001f, &near);
+            ASSERT_EQ(nearby.hasHit(), exact.hasHit()) << "level " << level << " sweep " << i;
+            EXPECT_EQ(nearby.m_hitCollisionObject, exact.m_hitCollisionObject) << "level " << level << " sweep " << i;
+            EXPECT_EQ(nearby.m_closestHitFraction, exact.m_closestHitFraction) << "level " << level << " sweep " << i;
             if (theirs.hasHit()) {
                 // Bullet's cast stops somewhere within a millimetre of the road, this one a
                 // millimetre short of it: never later, and not much sooner.
