@@ -143,8 +143,9 @@ TEST(SphereSweep, FindsWhatBulletsSweepFindsOnRealTracks) {
                 // at once, nearer); Bullet's normal is close.
                 const btVector3 centre = from.getOrigin().lerp(to.getOrigin(), exact.m_closestHitFraction);
                 const btVector3 reach = centre - exact.m_hitPointWorld;
-                if (exact.m_closestHitFraction > 0)
+                if (exact.m_closestHitFraction > 0) {
                     EXPECT_NEAR(reach.length(), sphere.getRadius() + 0.0005f, 0.0006f) << "level " << level << " sweep " << i;
+                }
                 EXPECT_GT(reach.normalized().dot(exact.m_hitNormalWorld), 0.9999f) << "level " << level << " sweep " << i;
                 EXPECT_GT(exact.m_hitNormalWorld.dot(theirs.m_hitNormalWorld), 0.95f) << "level " << level << " sweep " << i;
             }
