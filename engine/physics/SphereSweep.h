@@ -40,8 +40,9 @@ void SweepSphere(btCollisionWorld& world, btSphereShape& sphere, const btTransfo
 // within a millimetre and then stops: here the sphere stops `stop` short of the triangle
 // (grown by the mesh's margin, as Bullet's is), and the normal and point are those of the
 // closest point of the triangle then. Other shapes still take Bullet's cast. Several times
-// cheaper than SweepSphere and no less exact; the hits differ from Bullet's by less than the
-// cast's own stopping distance.
+// cheaper than SweepSphere and no less exact; its hits come no later than Bullet's and a
+// couple of millimetres sooner at most (Bullet's steps stop anywhere within their millimetre
+// and overshoot it a little on edges).
 struct SweepNeighbourhood;
 void SweepSphereExact(btCollisionWorld& world, btSphereShape& sphere, const btVector3& from, const btVector3& to,
                       btCollisionWorld::ConvexResultCallback& cb, const SweepAcceptor& acceptor,
