@@ -3,6 +3,7 @@
 // engine/physics includes this file (it is the only place Bullet headers are seen).
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
+#include <BulletCollision/CollisionDispatch/btSphereBoxCollisionAlgorithm.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
 #include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
@@ -47,6 +48,10 @@ struct PhysObj {
     bool kinematicBody = false;  // kinematic rigid body (or proxy)
     bool empty = false;          // a body without colliders: takes part in nothing
     RigidBodyImpl* ownerBody = nullptr;  // triggers carried by a body
+    // A static object's broadphase box, as last worked out: for which proxy and which
+    // revision of its transform and shape (Bullet counts those changes).
+    const btBroadphaseProxy* boxProxy = nullptr;
+    int boxRevision = -1;
 };
 
 struct ColliderImpl : PhysObj {
@@ -176,6 +181,13 @@ protected:
     void performDiscreteCollisionDetection() override;
     // Bullet clamps fast motion only for convex bodies; ours are all compounds.
     void integrateTransforms(btScalar timeStep) override;
+
+public:
+    // Bullet works out every object's box every step, the track's and the scenery's too;
+    // a static object's only when it has moved or changed shape. Left alone, Bullet's
+    // broadphase moves those to its tree of fixed objects, which the moving ones and the
+    // wheels' sweeps then walk far less often.
+    void updateAabbs() override;
 };
 
 struct PairFilter : btOverlapFilterCallback {
@@ -205,6 +217,9 @@ struct WorldImpl {
     PhysicsWorld* api = nullptr;
     std::unique_ptr<btDefaultCollisionConfiguration> config;
     std::unique_ptr<btCollisionDispatcher> dispatcher;
+    // Spheres against boxes (a car's core in a trigger, say) in closed form rather than by the
+    // general convex test, which spent its longest searches on a sphere deep inside a box.
+    btSphereBoxCollisionAlgorithm::CreateFunc sphereBox, boxSphere;
     std::unique_ptr<btDbvtBroadphase> broadphase;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
     std::unique_ptr<VantorDynamicsWorld> world;
@@ -269,7 +284,7 @@ struct WorldImpl {
 
     // Wheels.
     void StepWheels(float dt);
-    void StepWheel(WheelImpl& w, float dt);
+    void StepWheel(WheelImpl& w, float dt, const struct SweepNeighbourhood* near);
 
     // Reports.
     void GatherAndReport();

@@ -134,6 +134,25 @@ struct CcdSweepCb : btCollisionWorld::ClosestConvexResultCallback, SweepAcceptor
 };
 }  // namespace
 
+void VantorDynamicsWorld::updateAabbs() {
+    for (int i = 0; i < m_collisionObjects.size(); ++i) {
+        btCollisionObject* o = m_collisionObjects[i];
+        if (!m_forceUpdateAllAabbs && !o->isActive()) continue;
+        if (o->isStaticObject()) {
+            PhysObj* p = ObjInfo(o);
+            if (p && p->boxProxy == o->getBroadphaseHandle() && p->boxRevision == o->getUpdateRevisionInternal())
+                continue;
+            updateSingleAabb(o);
+            if (p) {
+                p->boxProxy = o->getBroadphaseHandle();
+                p->boxRevision = o->getUpdateRevisionInternal();
+            }
+            continue;
+        }
+        updateSingleAabb(o);
+    }
+}
+
 void VantorDynamicsWorld::integrateTransforms(btScalar dt) {
     btTransform predicted;
     for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
@@ -147,9 +166,7 @@ void VantorDynamicsWorld::integrateTransforms(btScalar dt) {
             body->getCcdSquareMotionThreshold() < sq) {
             btSphereShape probe(body->getCcdSweptSphereRadius());
             CcdSweepCb cb(body, now.getOrigin(), predicted.getOrigin(), getBroadphase()->getOverlappingPairCache());
-            btTransform to = predicted;
-            to.setBasis(now.getBasis());
-            SweepSphere(*this, probe, now, to, cb, &cb);
+            SweepSphereExact(*this, probe, now.getOrigin(), predicted.getOrigin(), cb, cb);
             if (cb.hasHit() && cb.m_closestHitFraction < 1.0f) {
                 float f = cb.m_closestHitFraction;
                 body->setHitFraction(f);
@@ -194,6 +211,9 @@ PhysicsWorld::PhysicsWorld() : impl(std::make_unique<WorldImpl>()) {
     w.api = this;
     w.config = std::make_unique<btDefaultCollisionConfiguration>();
     w.dispatcher = std::make_unique<btCollisionDispatcher>(w.config.get());
+    w.boxSphere.m_swapped = true;
+    w.dispatcher->registerCollisionCreateFunc(SPHERE_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &w.sphereBox);
+    w.dispatcher->registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, SPHERE_SHAPE_PROXYTYPE, &w.boxSphere);
     w.broadphase = std::make_unique<btDbvtBroadphase>();
     w.solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     w.world = std::make_unique<VantorDynamicsWorld>(w.dispatcher.get(), w.broadphase.get(), w.solver.get(),

@@ -65,62 +65,67 @@ void SweepEdge(const btVector3& from, const btVector3& dir, btScalar r, const bt
 }  // namespace
 
 bool SweepSphereTriangle(const btVector3& from, const btVector3& dir, btScalar radius, const btVector3& a,
-                         const btVector3& b, const btVector3& c, btScalar& t, bool anyTouch) {
+                         const btVector3& b, const btVector3& c, btScalar& t, bool anyTouch, btScalar before) {
     btVector3 n = btCross(b - a, c - a);
     const btScalar area2 = n.length();
-    // The triangle's plane stays further than the radius all the way: nothing to meet.
-    if (area2 > SIMD_EPSILON) {
-        const btScalar s0 = (from - a).dot(n) / area2, s1 = s0 + dir.dot(n) / area2;
-        if ((s0 > radius && s1 > radius) || (s0 < -radius && s1 < -radius)) return false;
-    }
-    // Touching at the start: a hit now if the motion goes into the triangle.
-    const btVector3 q0 = ClosestOnTriangle(from, a, b, c);
-    if ((from - q0).length2() <= radius * radius) {
-        btVector3 away = from - q0;
-        if (anyTouch) {
-            t = 0;
-            return true;
-        }
-        if (away.length2() <= SIMD_EPSILON * SIMD_EPSILON) {
-            if (area2 <= SIMD_EPSILON) return false;
-            away = n.dot(dir) < 0 ? n : -n;  // centre on the triangle: meets it from the side it moves from
-        }
-        if (-dir.dot(away.normalized()) <= SIMD_EPSILON) return false;
-        t = 0;
-        return true;
-    }
+    btScalar s0 = 0, sd = 0;
     if (area2 > SIMD_EPSILON) {
         n /= area2;
+        s0 = (from - a).dot(n);
+        sd = dir.dot(n);
+        // The triangle's plane stays further than the radius all the way: nothing to meet.
+        const btScalar s1 = s0 + sd;
+        if ((s0 > radius && s1 > radius) || (s0 < -radius && s1 < -radius)) return false;
+    }
+    const btScalar limit = std::min(before, btScalar(1) + SIMD_EPSILON);
+    // Further than the radius from the plane at the start: not touching yet, and nothing of
+    // the triangle can be met before the plane is (when that is past the limit, nothing is).
+    const bool clearOfPlane = area2 > SIMD_EPSILON && std::fabs(s0) > radius;
+    if (clearOfPlane) {
         const btVector3 wound = n;  // the winding's side, for the inside test
-        btScalar s0 = (from - a).dot(n), sd = dir.dot(n);
         if (s0 < 0) {
             n = -n;
             s0 = -s0;
             sd = -sd;
         }
-        // The face: reached when the centre comes within the radius of the plane, if the
-        // point below it is inside the triangle. Nothing of the triangle can be met before.
-        if (s0 > radius && sd < 0) {
-            const btScalar tf = (s0 - radius) / -sd;
-            if (tf <= 1) {
-                const btVector3 p = from + dir * tf - n * radius;
-                const bool inside = btCross(b - a, p - a).dot(wound) >= 0 && btCross(c - b, p - b).dot(wound) >= 0 &&
-                                    btCross(a - c, p - c).dot(wound) >= 0;
-                if (inside) {
-                    t = tf;
-                    return true;
-                }
+        if (!(sd < 0)) return false;
+        const btScalar tf = (s0 - radius) / -sd;
+        if (!(tf < limit)) return false;
+        if (tf <= 1) {
+            const btVector3 p = from + dir * tf - n * radius;
+            const bool inside = btCross(b - a, p - a).dot(wound) >= 0 && btCross(c - b, p - b).dot(wound) >= 0 &&
+                                btCross(a - c, p - c).dot(wound) >= 0;
+            if (inside) {
+                t = tf;
+                return true;
             }
         }
+    } else {
+        // Touching at the start: a hit now if the motion goes into the triangle.
+        const btVector3 q0 = ClosestOnTriangle(from, a, b, c);
+        if ((from - q0).length2() <= radius * radius) {
+            btVector3 away = from - q0;
+            if (anyTouch) {
+                t = 0;
+                return true;
+            }
+            if (away.length2() <= SIMD_EPSILON * SIMD_EPSILON) {
+                if (area2 <= SIMD_EPSILON) return false;
+                away = n.dot(dir) < 0 ? n : -n;  // centre on the triangle: meets it from the side it moves from
+            }
+            if (-dir.dot(away.normalized()) <= SIMD_EPSILON) return false;
+            t = 0;
+            return true;
+        }
     }
-    btScalar best = btScalar(1) + SIMD_EPSILON;
+    btScalar best = limit;
     SweepEdge(from, dir, radius, a, b, best);
     SweepEdge(from, dir, radius, b, c, best);
     SweepEdge(from, dir, radius, c, a, best);
     SweepPoint(from - a, dir, radius, best);
     SweepPoint(from - b, dir, radius, best);
     SweepPoint(from - c, dir, radius, best);
-    if (best > 1) return false;
+    if (!(best < limit) || best > 1) return false;
     t = best;
     return true;
 }
@@ -180,12 +185,47 @@ struct MeshCollector : btTriangleConvexcastCallback {
     btScalar reportHit(const btVector3&, const btVector3&, btScalar fraction, int, int) override { return fraction; }
 };
 
+// The exact sweep's triangle callback: the soonest accepted hit of the mesh's triangles.
+struct ExactCollector : btTriangleCallback {
+    const btCollisionObject* obj = nullptr;
+    const SweepAcceptor* acceptor = nullptr;
+    btMatrix3x3 basis;  // mesh to world
+    btVector3 fromLocal, dirLocal;
+    btScalar radius = 0, margin = 0;
+    btScalar best = 1;
+    int part = -1, triangle = -1;
+    btVector3 normalLocal, pointLocal;
+
+    void processTriangle(btVector3* v, int partId, int triangleIndex) override {
+        btScalar t = 0;
+        if (!SweepSphereTriangle(fromLocal, dirLocal, radius, v[0], v[1], v[2], t, false, best)) return;
+        const btVector3 centre = fromLocal + dirLocal * t;
+        const btVector3 q = ClosestOnTriangle(centre, v[0], v[1], v[2]);
+        btVector3 n = centre - q;
+        if (n.length2() <= SIMD_EPSILON * SIMD_EPSILON) {
+            // The centre on the triangle (it started there): the side it came from.
+            n = btCross(v[1] - v[0], v[2] - v[0]);
+            if (n.length2() <= SIMD_EPSILON * SIMD_EPSILON) return;
+            if (n.dot(dirLocal) > 0) n = -n;
+        }
+        n.normalize();
+        if (!acceptor->Accepts(obj, triangleIndex, basis * n)) return;
+        best = t;
+        part = partId;
+        triangle = triangleIndex;
+        normalLocal = n;
+        pointLocal = q + n * margin;
+    }
+};
+
 struct SweepCaller : btBroadphaseRayCallback {
     btCollisionWorld::ConvexResultCallback* cb = nullptr;
     const SweepAcceptor* acceptor = nullptr;
     SweepMemory* memory = nullptr;
     btSphereShape* sphere = nullptr;
     btTransform from, to;
+    bool exact = false;
+    btScalar stop = 0;
     std::vector<Candidate> candidates;
     std::vector<int> order;
 
@@ -198,8 +238,35 @@ struct SweepCaller : btBroadphaseRayCallback {
             btCollisionWorld::objectQuerySingle(sphere, from, to, obj, shape, obj->getWorldTransform(), *cb, 0);
             return true;
         }
-        Mesh(obj, static_cast<btBvhTriangleMeshShape*>(const_cast<btCollisionShape*>(shape)));
+        if (exact) MeshExact(obj, static_cast<btBvhTriangleMeshShape*>(const_cast<btCollisionShape*>(shape)));
+        else Mesh(obj, static_cast<btBvhTriangleMeshShape*>(const_cast<btCollisionShape*>(shape)));
         return true;
+    }
+
+    void MeshExact(const btCollisionObject* obj, btBvhTriangleMeshShape* mesh) {
+        const btTransform& meshToWorld = obj->getWorldTransform();
+        const btTransform worldToMesh = meshToWorld.inverse();
+        ExactCollector collect;
+        collect.obj = obj;
+        collect.acceptor = acceptor;
+        collect.basis = meshToWorld.getBasis();
+        collect.fromLocal = worldToMesh * from.getOrigin();
+        const btVector3 toLocal = worldToMesh * to.getOrigin();
+        collect.dirLocal = toLocal - collect.fromLocal;
+        collect.margin = mesh->getMargin();
+        collect.radius = sphere->getRadius() + collect.margin + stop;
+        collect.best = cb->m_closestHitFraction;
+        btVector3 boxMin, boxMax;
+        sphere->getAabb(btTransform(worldToMesh.getBasis()), boxMin, boxMax);
+        if (!memory || !memory->Convexcast(*mesh, collect, collect.fromLocal, toLocal, boxMin, boxMax))
+            mesh->performConvexcast(&collect, collect.fromLocal, toLocal, boxMin, boxMax);
+        if (collect.triangle < 0) return;
+        btCollisionWorld::LocalShapeInfo info;
+        info.m_shapePart = collect.part;
+        info.m_triangleIndex = collect.triangle;
+        btCollisionWorld::LocalConvexResult r(obj, &info, collect.basis * collect.normalLocal,
+                                              meshToWorld * collect.pointLocal, collect.best);
+        cb->addSingleResult(r, true);
     }
 
     void Mesh(const btCollisionObject* obj, btBvhTriangleMeshShape* mesh) {
@@ -268,10 +335,58 @@ struct SweepCaller : btBroadphaseRayCallback {
 
 }  // namespace
 
-void SweepSphere(btCollisionWorld& world, btSphereShape& sphere, const btTransform& from, const btTransform& to,
-                 btCollisionWorld::ConvexResultCallback& cb, const SweepAcceptor* acceptor, SweepMemory* memory) {
+namespace {
+// Every leaf of a broadphase tree whose box meets `box`, to `visit` (false stops the walk).
+template <typename Visit>
+bool WalkTree(const btDbvtNode* root, const btDbvtVolume& box, Visit&& visit) {
+    if (!root) return true;
+    thread_local std::vector<const btDbvtNode*> stack;
+    stack.clear();
+    stack.push_back(root);
+    while (!stack.empty()) {
+        const btDbvtNode* node = stack.back();
+        stack.pop_back();
+        if (!Intersect(node->volume, box)) continue;
+        if (node->isleaf()) {
+            if (!visit(static_cast<btBroadphaseProxy*>(node->data))) return false;
+        } else {
+            stack.push_back(node->childs[1]);
+            stack.push_back(node->childs[0]);
+        }
+    }
+    return true;
+}
+
+btDbvtBroadphase* DbvtOf(btCollisionWorld& world) {
+    btBroadphaseInterface* b = world.getBroadphase();
+    return dynamic_cast<btDbvtBroadphase*>(b);
+}
+}  // namespace
+
+void SweepNeighbourhood::Gather(btCollisionWorld& world, const btVector3& boxMin, const btVector3& boxMax) {
+    fixed.clear();
+    valid = false;
+    btDbvtBroadphase* bp = DbvtOf(world);
+    if (!bp) return;
+    broadphase = bp;
+    lo = boxMin;
+    hi = boxMax;
+    const btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
+    WalkTree(bp->m_sets[1].m_root, box, [&](btBroadphaseProxy* p) {
+        fixed.push_back(p);
+        return true;
+    });
+    valid = true;
+}
+
+namespace {
+void Sweep(btCollisionWorld& world, btSphereShape& sphere, const btTransform& from, const btTransform& to,
+           btCollisionWorld::ConvexResultCallback& cb, const SweepAcceptor* acceptor, SweepMemory* memory, bool exact,
+           btScalar stop, const SweepNeighbourhood* near = nullptr) {
     // Kept between sweeps: no allocation per wheel and step.
     thread_local SweepCaller s;
+    s.exact = exact;
+    s.stop = stop;
     s.cb = &cb;
     s.acceptor = acceptor;
     s.memory = memory;
@@ -287,7 +402,36 @@ void SweepSphere(btCollisionWorld& world, btSphereShape& sphere, const btTransfo
     s.m_lambda_max = dir.dot(d);
     // The sphere's box does not turn with it, and nothing turns during the sweep.
     const btScalar r = sphere.getMargin();
+    if (near && near->valid) {
+        btVector3 lo = from.getOrigin(), hi = from.getOrigin();
+        lo.setMin(to.getOrigin());
+        hi.setMax(to.getOrigin());
+        lo -= btVector3(r, r, r);
+        hi += btVector3(r, r, r);
+        btDbvtBroadphase* bp = static_cast<btDbvtBroadphase*>(world.getBroadphase());
+        if (bp == near->broadphase && lo.x() >= near->lo.x() && lo.y() >= near->lo.y() && lo.z() >= near->lo.z() &&
+            hi.x() <= near->hi.x() && hi.y() <= near->hi.y() && hi.z() <= near->hi.z()) {
+            for (btBroadphaseProxy* p : near->fixed)
+                if (TestAabbAgainstAabb2(p->m_aabbMin, p->m_aabbMax, lo, hi) && !s.process(p)) return;
+            WalkTree(bp->m_sets[0].m_root, btDbvtVolume::FromMM(lo, hi), [&](btBroadphaseProxy* p) { return s.process(p); });
+            return;
+        }
+    }
     world.getBroadphase()->rayTest(from.getOrigin(), to.getOrigin(), s, btVector3(-r, -r, -r), btVector3(r, r, r));
+}
+
+}  // namespace
+
+void SweepSphere(btCollisionWorld& world, btSphereShape& sphere, const btTransform& from, const btTransform& to,
+                 btCollisionWorld::ConvexResultCallback& cb, const SweepAcceptor* acceptor, SweepMemory* memory) {
+    Sweep(world, sphere, from, to, cb, acceptor, memory, false, 0);
+}
+
+void SweepSphereExact(btCollisionWorld& world, btSphereShape& sphere, const btVector3& from, const btVector3& to,
+                      btCollisionWorld::ConvexResultCallback& cb, const SweepAcceptor& acceptor, SweepMemory* memory,
+                      btScalar stop, const SweepNeighbourhood* near) {
+    const btTransform f(btQuaternion::getIdentity(), from), t(btQuaternion::getIdentity(), to);
+    Sweep(world, sphere, f, t, cb, &acceptor, memory, true, stop, near);
 }
 
 }  // namespace vantor

@@ -45,8 +45,8 @@ public:
 
     // How far (in metres) a patch reaches beyond the sweep it was made for, all round, and how
     // many of the last sweep's moves ahead it reaches along the way the sweeps go.
-    static constexpr btScalar kSlack = btScalar(0.3);
-    static constexpr btScalar kMovesAhead = btScalar(8);
+    static constexpr btScalar kSlack = btScalar(0.15);
+    static constexpr btScalar kMovesAhead = btScalar(4);
     static constexpr btScalar kLongestMove = btScalar(4);
 
 private:

@@ -163,8 +163,29 @@ void WorldImpl::StepWheels(float dt) {
         if (it == groups.end()) groups.push_back({bi, {w}});
         else it->second.push_back(w);
     }
+    thread_local SweepNeighbourhood near;
     for (auto& [bi, ws] : groups) {
         if (bi) SplitMass(bi, ws);
+        near.valid = false;
+        if (bi && !bi->owner->IsKinematic() && ws.size() > 1) {
+            // What the body's wheels could meet this step, looked up once for all of them.
+            const btTransform& bodyT = bi->body->getWorldTransform();
+            const Vec3 up = FromBt(bodyT.getBasis() * btVector3(0, 1, 0));
+            btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
+            float reach = 0.0f;
+            for (WheelImpl* w : ws) {
+                const WheelCollider& wc = *w->owner;
+                const float r = std::max(0.01f, wc.radius), d = std::max(0.0f, wc.suspensionDistance);
+                const Vec3 mount = wc.GetTransform().TransformPoint(wc.center);
+                for (const Vec3& p : {mount + up * r, mount - up * d}) {
+                    lo.setMin(ToBt(p));
+                    hi.setMax(ToBt(p));
+                }
+                reach = std::max(reach, r);
+            }
+            const btVector3 pad(reach + 0.01f, reach + 0.01f, reach + 0.01f);
+            near.Gather(*world, lo - pad, hi + pad);
+        }
         for (WheelImpl* w : ws) {
             if (!bi) w->sprungMass = 0.0f;
             WheelCollider& wc = *w->owner;
@@ -180,12 +201,12 @@ void WorldImpl::StepWheels(float dt) {
                 w->spinAngle = std::fmod(w->spinAngle + w->omega * dt, 2.0f * Math::PI);
                 continue;
             }
-            StepWheel(*w, dt);
+            StepWheel(*w, dt, &near);
         }
     }
 }
 
-void WorldImpl::StepWheel(WheelImpl& w, float dt) {
+void WorldImpl::StepWheel(WheelImpl& w, float dt, const SweepNeighbourhood* near) {
     WheelCollider& wc = *w.owner;
     RigidBodyImpl* bi = wc.AttachedRigidbody()->Impl();
     btRigidBody* body = bi->body.get();
@@ -224,8 +245,7 @@ void WorldImpl::StepWheel(WheelImpl& w, float dt) {
     cb.world = this;
     cb.layer = wc.Owner().Layer();
     cb.up = ToBt(up);
-    SweepSphere(*world, sphere, btTransform(btQuaternion::getIdentity(), from), btTransform(btQuaternion::getIdentity(), to), cb,
-                &cb, &w.sweepMemory);
+    SweepSphereExact(*world, sphere, from, to, cb, cb, &w.sweepMemory, btScalar(0.001), near);
 
     auto airSpin = [&] {
         w.omega = (w.omega + dt / I * motor) / (1.0f + dt / I * damping);

@@ -44,9 +44,11 @@ public:
     virtual void OnCreate() {}
     virtual void OnEnable() {}
     virtual void OnStart() {}
-    virtual void OnPhysicsStep() {}
-    virtual void OnFrame() {}
-    virtual void OnAfterFrame() {}
+    // The three per-step hooks note here when a class leaves them as they are: the engine's
+    // passes over every component then skip those (most components have one or none).
+    virtual void OnPhysicsStep() { plainHooks |= kPlainPhysicsStep; }
+    virtual void OnFrame() { plainHooks |= kPlainFrame; }
+    virtual void OnAfterFrame() { plainHooks |= kPlainAfterFrame; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
 
@@ -78,6 +80,8 @@ private:
     bool enabledCalled = false;  // OnEnable delivered and not yet matched by OnDisable
     bool destroyRequested = false;
     bool ticking = false;  // cached: started, enabled, active in hierarchy, not destroyed
+    enum : unsigned char { kPlainPhysicsStep = 1, kPlainFrame = 2, kPlainAfterFrame = 4 };
+    unsigned char plainHooks = 0;  // the per-step hooks found to be this class's no-ops
     size_t slot = SIZE_MAX;  // index in the engine's component list
 };
 

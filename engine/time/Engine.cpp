@@ -289,14 +289,14 @@ void Engine::Frame(float realDt) {
     RunPendingStarts();
     for (size_t i = 0; i < components.size(); ++i) {
         Component* c = components[i];
-        if (c && c->ticking) c->OnFrame();
+        if (c && c->ticking && !(c->plainHooks & Component::kPlainFrame)) c->OnFrame();
     }
     ResumeSequences(false);
     for (size_t si = 0; si < systems.size(); ++si) systems[si]->OnTweens(scaled, realDt);
     for (size_t si = 0; si < systems.size(); ++si) systems[si]->OnAnimate(scaled);
     for (size_t i = 0; i < components.size(); ++i) {
         Component* c = components[i];
-        if (c && c->ticking) c->OnAfterFrame();
+        if (c && c->ticking && !(c->plainHooks & Component::kPlainAfterFrame)) c->OnAfterFrame();
     }
     for (size_t si = 0; si < systems.size(); ++si) systems[si]->OnRender();
     FlushDestroys();
@@ -309,7 +309,7 @@ void Engine::PhysicsStep() {
     for (size_t i = 0; i < systems.size(); ++i) systems[i]->OnBeforePhysicsStep();
     for (size_t i = 0; i < components.size(); ++i) {
         Component* c = components[i];
-        if (c && c->ticking) c->OnPhysicsStep();
+        if (c && c->ticking && !(c->plainHooks & Component::kPlainPhysicsStep)) c->OnPhysicsStep();
     }
     for (size_t si = 0; si < systems.size(); ++si) systems[si]->OnPhysicsStep(time.fixedDeltaTime);
     ++time.physicsStepCount;

@@ -23,6 +23,7 @@ TEST(SphereSweep, MeetsTheFaceEdgesAndCornersFirstAndOnlyWhenMovingIn) {
         float radius;
         bool hit;
         float t;
+        float before = 2;  // only touches sooner than this count
     };
     const Case cases[] = {
         {"straight down onto the face", {0.5f, 2, 0.5f}, {0, -4, 0}, 0.5f, true, 1.5f / 4},
@@ -36,10 +37,13 @@ TEST(SphereSweep, MeetsTheFaceEdgesAndCornersFirstAndOnlyWhenMovingIn) {
         {"touching and moving in", {0.5f, 0.3f, 0.5f}, {0, -1, 0}, 0.5f, true, 0},
         {"touching and moving away", {0.5f, 0.3f, 0.5f}, {0, 1, 0}, 0.5f, false, 0},
         {"parallel above, never closer", {0.5f, 1, 0.5f}, {1, 0, 0}, 0.5f, false, 0},
+        {"onto the face, sooner than asked", {0.5f, 2, 0.5f}, {0, -4, 0}, 0.5f, true, 1.5f / 4, 0.4f},
+        {"onto the face, later than asked", {0.5f, 2, 0.5f}, {0, -4, 0}, 0.5f, false, 0, 0.37f},
+        {"onto the long edge, later than asked", {1.2f, 2, 1.2f}, {0, -4, 0}, 0.5f, false, 0, 0.39f},
     };
     for (const Case& k : cases) {
         btScalar t = -1;
-        const bool hit = SweepSphereTriangle(k.from, k.dir, k.radius, a, b, c, t);
+        const bool hit = SweepSphereTriangle(k.from, k.dir, k.radius, a, b, c, t, false, k.before);
         EXPECT_EQ(hit, k.hit) << k.what;
         if (!hit || !k.hit) continue;
         if (k.t >= 0) EXPECT_NEAR(t, k.t, 1e-4f) << k.what;
@@ -69,7 +73,9 @@ struct SweepResult : btCollisionWorld::ClosestConvexResultCallback, SweepAccepto
 
 // Wheel-sized spheres swept onto a real track, straight down and leaning (onto kerbs, walls
 // and the edges between triangles): the same hit as Bullet's own sweep, bit for bit, so
-// that runs recorded with either replay the same.
+// that runs recorded with either replay the same. The exact sweep the wheels take finds the
+// same hit to within Bullet's stopping distance, with the same normal, and never a hit
+// Bullet's cast would not have: the sphere where it stops is clear of the road.
 TEST(SphereSweep, FindsWhatBulletsSweepFindsOnRealTracks) {
     TrackDataManager tracks = TrackDataManager::LoadFolder(TrackDataManager::DefaultFolder());
     for (int level : {1, 3, 5, 10, 14}) {
@@ -83,6 +89,10 @@ TEST(SphereSweep, FindsWhatBulletsSweepFindsOnRealTracks) {
         ASSERT_TRUE(run.Ok()) << error;
         physics->SyncTransforms();
         btCollisionWorld& world = *physics->Impl()->world;
+        // A few broadphase passes file the objects standing still with the fixed ones, which
+        // a neighbourhood gathers.
+        for (int k = 0; k < 4; ++k) world.performDiscreteCollisionDetection();
+        ASSERT_GT(static_cast<btDbvtBroadphase*>(world.getBroadphase())->m_sets[1].m_leaves, 0);
         const btCollisionObject* car = run.car->GetComponent<RigidBody>()->Impl()->body.get();
         const Vec3 start = run.car->GetTransform().Position();
         const Vec3 fwd = run.car->GetTransform().Forward(), side = run.car->GetTransform().Right();
@@ -103,6 +113,42 @@ TEST(SphereSweep, FindsWhatBulletsSweepFindsOnRealTracks) {
             SweepSphere(world, sphere, from, to, told, &told, &memory);
             SweepSphere(world, sphere, from, to, untold);
             world.convexSweepTest(&sphere, from, to, theirs, 0.0f);
+            SweepResult exact(from.getOrigin(), to.getOrigin());
+            exact.skip = car;
+            SweepSphereExact(world, sphere, from.getOrigin(), to.getOrigin(), exact, exact, &memory);
+            ASSERT_EQ(exact.hasHit(), theirs.hasHit()) << "level " << level << " sweep " << i;
+            // Looked up through a neighbourhood gathered round it: the very same hit.
+            SweepNeighbourhood near;
+            btVector3 lo = from.getOrigin(), hi = from.getOrigin();
+            lo.setMin(to.getOrigin());
+            hi.setMax(to.getOrigin());
+            const btVector3 pad(1, 1, 1);
+            near.Gather(world, lo - pad, hi + pad);
+            SweepResult nearby(from.getOrigin(), to.getOrigin());
+            nearby.skip = car;
+            SweepSphereExact(world, sphere, from.getOrigin(), to.getOrigin(), nearby, nearby, &memory, 0.001f, &near);
+            ASSERT_EQ(nearby.hasHit(), exact.hasHit()) << "level " << level << " sweep " << i;
+            EXPECT_EQ(nearby.m_hitCollisionObject, exact.m_hitCollisionObject) << "level " << level << " sweep " << i;
+            EXPECT_EQ(nearby.m_closestHitFraction, exact.m_closestHitFraction) << "level " << level << " sweep " << i;
+            if (theirs.hasHit()) {
+                // Bullet's cast stops somewhere within a millimetre of the road, this one a
+                // millimetre short of it: never later, and not much sooner.
+                const btScalar length = (to.getOrigin() - from.getOrigin()).length();
+                const btScalar early = (theirs.m_closestHitFraction - exact.m_closestHitFraction) * length;
+                EXPECT_GT(early, -0.0001f) << "level " << level << " sweep " << i;
+                EXPECT_LT(early, 0.0025f) << "level " << level << " sweep " << i;
+                // The point is where the stopped sphere is nearest the road (grown by its
+                // margin; on other shapes, which Bullet's cast still takes, its surface), the
+                // normal from there to the centre (a sphere that starts in the road is met
+                // at once, nearer); Bullet's normal is close.
+                const btVector3 centre = from.getOrigin().lerp(to.getOrigin(), exact.m_closestHitFraction);
+                const btVector3 reach = centre - exact.m_hitPointWorld;
+                if (exact.m_closestHitFraction > 0) {
+                    EXPECT_NEAR(reach.length(), sphere.getRadius() + 0.0005f, 0.0006f) << "level " << level << " sweep " << i;
+                }
+                EXPECT_GT(reach.normalized().dot(exact.m_hitNormalWorld), 0.9999f) << "level " << level << " sweep " << i;
+                EXPECT_GT(exact.m_hitNormalWorld.dot(theirs.m_hitNormalWorld), 0.95f) << "level " << level << " sweep " << i;
+            }
             for (const SweepResult* ours : {&told, &untold}) {
                 ASSERT_EQ(ours->hasHit(), theirs.hasHit()) << "level " << level << " sweep " << i;
                 if (!theirs.hasHit()) continue;

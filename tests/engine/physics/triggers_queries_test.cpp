@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "PhysicsTestScene.h"
 
 namespace vantor::test {
@@ -240,6 +243,43 @@ TEST_F(QueryTest, RaycastSeesMovedObjectsAndBodies) {
     SceneObject* body = Box("Body", {0, 0, 3}, {1, 1, 1}, true);
     ASSERT_TRUE(world->Raycast(Vec3(0), Vector3::forward, hit));
     EXPECT_EQ(hit.rigidBody, body->GetComponent<RigidBody>());
+}
+
+// Static colliders left alone keep their broadphase boxes from step to step; one the game
+// moves, resizes or switches off and on after standing a while must still be met where it is
+// now, by queries and by bodies.
+TEST_F(QueryTest, AStaticColliderThatStoodAWhileIsMetWhereItIsAfterAChange) {
+    struct Case {
+        const char* what;
+        std::function<void(SceneObject&)> change;
+        float wallFace;  // where a ball rolling along +z from the origin stops against the wall
+    };
+    const Case cases[] = {
+        {"moved further", [](SceneObject& w) { w.GetTransform().SetPosition({0, 0, 12}); }, 11.5f},
+        {"made thicker", [](SceneObject& w) { w.GetComponent<BoxCollider>()->size = {4, 4, 5}; }, 3.5f},
+        {"switched off and on", [](SceneObject& w) { w.SetActive(false); w.SetActive(true); }, 5.5f},
+    };
+    for (const Case& k : cases) {
+        SceneObject* wall = Box(std::string("Wall ") + k.what, {0, 0, 6}, {4, 4, 1});
+        Step(60);  // long enough for the broadphase to file it with the fixed objects
+        k.change(*wall);
+        Step();
+        RaycastHit hit;
+        ASSERT_TRUE(world->Raycast(Vec3(0), Vector3::forward, hit)) << k.what;
+        EXPECT_NEAR(hit.distance, k.wallFace, 1e-3f) << k.what;
+        SceneObject* ball = Sphere("Ball", {0, 0, 0}, 0.5f);
+        ball->GetComponent<RigidBody>()->useGravity = false;
+        ball->GetComponent<RigidBody>()->SetVelocity({0, 0, 10});
+        float furthest = 0.0f;
+        for (int i = 0; i < 150; ++i) {
+            Step();
+            furthest = std::max(furthest, ball->GetTransform().Position().z);
+        }
+        EXPECT_NEAR(furthest, k.wallFace - 0.5f, 0.25f) << k.what;  // a step of 0.2 m may sink in
+        engine.Destroy(ball);
+        engine.Destroy(wall);
+        Step();
+    }
 }
 
 TEST_F(QueryTest, MeshColliderIsHitOnItsTriangles) {

@@ -138,7 +138,7 @@ TEST(CarInteractorNoticing, KeepsTheVolumesInTheOrderEnteredAndTellsTheControls)
     volume("Prop", 1.0f, false);  // a volume without a car is ignored
     character->GetTransform().SetPosition(Vec3(-10, 0, 0));
     engine.RunFrames(2);
-    character->GetTransform().SetPosition(Vec3(0.5f, 0, 0));  // inside A only
+    character->GetTransform().SetPosition(Vec3(-0.5f, 0, 0));  // inside A only (the capsule is 0.5 m round)
     engine.RunFrames(2);
     character->GetTransform().SetPosition(Vec3(1.2f, 0, 0));  // inside A and B
     engine.RunFrames(2);
