@@ -509,6 +509,12 @@ void SoundBank::StartBackgroundSynthesis() {
             ApplyPriority();
         }
         auto work = [this] {
+            // Asked for while a scene is built (every screen's buttons, every car's doors):
+            // made first, or the main thread makes them itself in the middle of the level.
+            for (const char* name : {"button_click", "popup_whoosh", "door_open", "door_close"}) {
+                if (stopping) return;
+                if (Slot* slot = Find(name)) Make(*slot);
+            }
             for (const auto& r : Recipes()) {
                 if (stopping) return;
                 Make(*Find(r.name));
