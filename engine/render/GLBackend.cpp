@@ -141,7 +141,6 @@ public:
         glDeleteTextures(1, &shadowDepth);
         glDeleteFramebuffers(1, &shadowFbo);
         glDeleteVertexArrays(1, &emptyVao);
-        glDeleteSamplers(2, copySamplers);
     }
 
     bool Init(std::string& error) {
@@ -164,16 +163,6 @@ public:
         const std::string skinnedDepth = shaders::SkinnedVertex(shaders::DepthVertex);
         if (!Link(depthSkinned, skinnedDepth.c_str(), shaders::ShadowFragment, error)) return false;
         glGenVertexArrays(1, &emptyVao);
-        // The copy's own filtering, whatever its source's: texel for texel when the sizes
-        // match, bilinear when it scales.
-        glGenSamplers(2, copySamplers);
-        for (int i = 0; i < 2; ++i) {
-            const GLint filter = i == 0 ? GL_NEAREST : GL_LINEAR;
-            glSamplerParameteri(copySamplers[i], GL_TEXTURE_MIN_FILTER, filter);
-            glSamplerParameteri(copySamplers[i], GL_TEXTURE_MAG_FILTER, filter);
-            glSamplerParameteri(copySamplers[i], GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-            glSamplerParameteri(copySamplers[i], GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        }
         glGenTextures(1, &white);
         glBindTexture(GL_TEXTURE_2D, white);
         const uint8_t px[4] = {255, 255, 255, 255};
@@ -435,18 +424,15 @@ public:
         Color tint = material ? material->GetColor("_Color") : Color::White();
         // A plain copy (the upscale of a smaller picture) skips the tint's multiply.
         if (tint == Color::White()) {
-            const int dw = dst ? dst->Width() : screenW, dh = dst ? dst->Height() : screenH;
             glUseProgram(copy.id);
             glDisable(GL_DEPTH_TEST);
             glDisable(GL_BLEND);
             glDisable(GL_CULL_FACE);
             glActiveTexture(GL_TEXTURE0);
             glBindTexture(GL_TEXTURE_2D, s->color);
-            glBindSampler(0, copySamplers[dw == src.Width() && dh == src.Height() ? 0 : 1]);
             glUniform1i(copy.Loc("uSource"), 0);
             glBindVertexArray(emptyVao);
-            glDrawArrays(GL_TRIANGLES, 0, 6);
-            glBindSampler(0, 0);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
             glEnable(GL_DEPTH_TEST);
             currentProgram = nullptr;
             return;
@@ -924,7 +910,6 @@ private:
     uint64_t customVersion = 0;
     Program* currentProgram = nullptr;
     GLuint emptyVao = 0, white = 0, shadowFbo = 0, shadowDepth = 0;
-    GLuint copySamplers[2] = {0, 0};  // nearest, bilinear
     Mesh skyDome;
     std::vector<float> skyKey;
     int shadowRes = 0;

@@ -236,12 +236,8 @@ void Renderer::OnRender() {
         lineMesh.MarkChanged();
     }
 
-    framePicture = nullptr;
     for (Camera* c : cameras) RenderCamera(*c, light);
     stats.cameras = int(cameras.size());
-    // The cameras' picture reaches the window in one copy, scaled up when drawn smaller.
-    if (framePicture) Blit(*framePicture, nullptr);
-    framePicture = nullptr;
     std::erase_if(lines, [&](const Line_& l) { return l.until <= now; });
     if (uiSource) {
         const UIDrawList& ui = uiSource->BuildUI(screenWidth, screenHeight);
@@ -305,30 +301,18 @@ void Renderer::RenderCamera(Camera& camera, const DirectionalLight* light) {
 
 void Renderer::RenderCameraView(Camera& camera, const DirectionalLight* light) {
     RenderTarget* finalTarget = camera.targetTexture.get();
-    const bool toScreen = !finalTarget;
     int width = finalTarget ? finalTarget->Width() : screenWidth;
     int height = finalTarget ? finalTarget->Height() : screenHeight;
-    // Cameras drawing to the screen draw into the frame's picture, which has the depth
-    // buffer (the window has none), one over the other in their order; it reaches the window
-    // in one copy after the last of them. The picture may be smaller than the window and be
-    // scaled up by that copy, as phone games do when the pixels cost more than the device has.
-    if (toScreen) {
-        const float scale = std::clamp(QualitySettings::renderScale, 0.25f, 1.0f);
+    // A camera drawing to the screen may draw smaller and be scaled up at the end, as phone
+    // games do when the pixels cost more than the device has.
+    const float scale = std::clamp(QualitySettings::renderScale, 0.25f, 1.0f);
+    const bool scaled = !finalTarget && scale < 0.999f;
+    if (scaled) {
         width = std::max(1, int(std::lround(width * scale)));
         height = std::max(1, int(std::lround(height * scale)));
     }
     const bool passes = !camera.ImagePasses().empty();
-    RenderTarget* target = finalTarget;
-    if (toScreen) {
-        if (!framePicture || framePicture->Width() != width || framePicture->Height() != height) {
-            if (!screenPicture || screenPicture->Width() != width || screenPicture->Height() != height)
-                screenPicture = std::make_shared<RenderTarget>(width, height, true);
-            framePicture = screenPicture.get();
-        }
-        target = framePicture;
-    } else if (passes) {
-        target = &TemporaryTarget(0, width, height);
-    }
+    RenderTarget* target = (passes || scaled) ? &TemporaryTarget(0, width, height) : finalTarget;
 
     ViewState vs;
     vs.view = camera.ViewMatrix();
@@ -543,15 +527,14 @@ void Renderer::RenderCameraView(Camera& camera, const DirectionalLight* light) {
         RenderTarget* src = target;
         const auto& list = camera.ImagePasses();
         for (size_t i = 0; i < list.size(); ++i) {
-            // A camera drawing into a texture ends its chain there; one drawing to the screen
-            // leaves the result as the frame's picture for the cameras after it and the copy.
-            const bool last = i + 1 == list.size() && !toScreen;
+            bool last = i + 1 == list.size() && !scaled;
             RenderTarget* dst = last ? finalTarget : &TemporaryTarget(src == &TemporaryTarget(0, width, height) ? 1 : 0, width, height);
             list[i](*src, dst, *this);
             src = dst;
         }
-        if (toScreen) framePicture = src;
+        target = src;
     }
+    if (scaled) Blit(*target, nullptr);
 }
 
 }  // namespace vantor

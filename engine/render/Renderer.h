@@ -138,10 +138,6 @@ private:
     Material particleMaterial{ShaderKind::Particle, "Particles"};
     std::deque<MaterialPropertyBlock> frameBlocks;  // overrides of this frame's draws
     std::vector<RenderTargetPtr> temporaries;
-    // What the screen's cameras draw into (see RenderCameraView), and the target that holds
-    // this frame's picture so far (it moves to a scratch target after an image pass).
-    RenderTargetPtr screenPicture;
-    RenderTarget* framePicture = nullptr;
     std::vector<std::pair<int, std::function<void()>>> overlays;
     int nextOverlay = 1;
     std::shared_ptr<char> lifetime = std::make_shared<char>(0);

@@ -212,17 +212,12 @@ layout(location = 0) out vec4 fragColor;
 void main() { fragColor = texture(uSource, vNdc * 0.5 + 0.5) * _Color; }
 )";
 
-// A plain copy: the screen as two triangles (six vertices, no buffer) with the texture
-// coordinate from the vertex stage, so a pixel does one fetch and nothing else. Two
-// triangles, not one that overhangs the screen: the software renderer copies an upright
-// rectangle of a simple texture with a fast path of its own (when the target has no depth
-// buffer), a tenth of the cost of shading it.
+// A plain copy: the full-screen triangle with its texture coordinate from the vertex stage,
+// so a pixel does one fetch and nothing else.
 const char* CopyVertex = R"(
 out vec2 vUV;
-const vec2 corners[6] = vec2[6](vec2(0.0, 0.0), vec2(1.0, 0.0), vec2(0.0, 1.0), vec2(0.0, 1.0), vec2(1.0, 0.0),
-                                vec2(1.0, 1.0));
 void main() {
-    vec2 p = corners[gl_VertexID];
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
     vUV = p;
     gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
 }

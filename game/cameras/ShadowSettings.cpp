@@ -65,11 +65,12 @@ ShadowSettings ShadowSettings::ForQuality(RenderQuality q) {
 
 void ApplyRenderQuality(RenderQuality q) {
     ShadowSettings::Set(ShadowSettings::ForQuality(q));
-    // The world is drawn into a picture and copied into the window (the interface is drawn
-    // over it there, at the window's own size). The copy scales for nearly nothing, so the
-    // default draws four fifths across (two thirds of the pixels; the software renderer
-    // spends most of a frame shading pixels), low two thirds across, high the full size.
-    QualitySettings::renderScale = q == RenderQuality::Low ? 0.67f : (q == RenderQuality::Default ? 0.8f : 1.0f);
+    // The default draws straight into the window at its own size. A software renderer pays
+    // for the pass that scales a smaller picture up about as much as for drawing those
+    // pixels itself (measured: four fifths across plus the upscale was slower than full
+    // size), so only the low setting draws smaller: two thirds across, under half the
+    // pixels, scaled up with filtering.
+    QualitySettings::renderScale = q == RenderQuality::Low ? 0.67f : 1.0f;
     // The sea's shore foam: the whole capture (floating cars too) at a quarter of the screen
     // or half on strong machines; on low only the standing things, from a fixed list, at an
     // eighth.

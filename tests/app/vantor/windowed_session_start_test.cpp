@@ -90,7 +90,7 @@ TEST(WindowedSessionStart, TheQualityOptionReachesTheSession) {
     } cases[] = {
         {"low", "render quality low: drawn at 0.67 of the window across"},
         {"high", "render quality high: drawn at 1.00 of the window across"},
-        {"default", "render quality default: drawn at 0.80 of the window across"},
+        {"default", "render quality default: drawn at 1.00 of the window across"},
     };
     for (const auto& c : cases) {
         auto r = vantortest::RunIn(dir, {VANTOR_BINARY, "--level", "1", "--frames", "2", "--quality", c.quality,

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdio>
 
 #include "GLTestContext.h"
@@ -71,63 +70,6 @@ void RenderCubeScene(bool gles) {
 
 TEST(GLRender, DesktopCoreDrawsCubeSkyAndScreenshot) { RenderCubeScene(false); }
 TEST(GLRender, SameShadersCompileAsGlslEs3) { RenderCubeScene(true); }
-
-// The screen's cameras draw into one picture with its own depth buffer, smaller than the
-// window when the render scale says so, and the picture is copied into the window once: a
-// second camera clearing only the depth draws over the first one's picture, the depth test
-// hides what is behind, and the copy fills the whole window.
-TEST(GLRender, ScreenCamerasShareOnePictureScaledIntoTheWindow) {
-    rendertest::GLTarget gl;
-    if (!gl.Make(160, 90)) GTEST_SKIP() << gl.why;
-    struct ScaleBack {
-        ~ScaleBack() { QualitySettings::renderScale = 1.0f; }
-    } scaleBack;
-    Engine engine;
-    auto* renderer = engine.AddSystem<Renderer>(engine, std::move(gl.backend));
-    renderer->SetScreenSize(160, 90);
-    renderer->fog.enabled = false;
-    auto box = [&](const char* name, Vec3 at, Vec3 size, Color c, int layer) {
-        MeshBuilder b;
-        b.Box(Vec3(0.0f), size, Color::White());
-        SceneObject* o = engine.CreateObject(name);
-        o->SetLayer(layer);
-        auto* r = o->AddComponent<MeshRenderer>();
-        r->GetTransform().SetPosition(at);
-        r->mesh = std::make_shared<Mesh>(b.data);
-        auto mat = std::make_shared<Material>(ShaderKind::Unlit, name);
-        mat->SetColor("_Color", c);
-        r->materials = {mat};
-    };
-    // Seen by the first camera: a blue box in front of a larger red one on the left.
-    box("near", Vec3(-2, 0, 6), Vec3(1.5f), Color(0, 0, 1, 1), 0);
-    box("far", Vec3(-2, 0, 9), Vec3(3.0f), Color(1, 0, 0, 1), 0);
-    // Seen by the second camera only: a yellow box on the right.
-    box("over", Vec3(2, 0, 6), Vec3(1.5f), Color(1, 1, 0, 1), 1);
-    auto* first = engine.CreateObject("first")->AddComponent<Camera>();
-    first->clearFlags = CameraClear::SolidColor;
-    first->backgroundColor = Color(0, 1, 0, 1);
-    first->cullingMask = 1u << 0;
-    auto* second = engine.CreateObject("second")->AddComponent<Camera>();
-    second->clearFlags = CameraClear::DepthOnly;
-    second->cullingMask = 1u << 1;
-    second->depth = 1;
-    for (float scale : {1.0f, 0.5f}) {
-        SCOPED_TRACE(scale);
-        QualitySettings::renderScale = scale;
-        engine.RunFrames(1);
-        int w = 0, h = 0;
-        std::vector<uint8_t> px;
-        ASSERT_TRUE(renderer->ReadScreen(w, h, px));
-        ASSERT_EQ(w, 160);
-        ASSERT_EQ(h, 90);
-        auto near = [](Color a, Color b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) < 0.15f; };
-        const Vec3 left = first->WorldToScreenPoint(Vec3(-2, 0, 6), 160, 90), right = first->WorldToScreenPoint(Vec3(2, 0, 6), 160, 90);
-        EXPECT_TRUE(near(Pixel(px, w, int(left.x), h - 1 - int(left.y)), Color(0, 0, 1, 1))) << "the near box hides the far one";
-        EXPECT_TRUE(near(Pixel(px, w, int(right.x), h - 1 - int(right.y)), Color(1, 1, 0, 1))) << "the second camera draws over";
-        for (auto [x, y] : {std::pair{0, 0}, {w - 1, 0}, {0, h - 1}, {w - 1, h - 1}})
-            EXPECT_TRUE(near(Pixel(px, w, x, y), Color(0, 1, 0, 1))) << "the copy reaches the corner " << x << "," << y;
-    }
-}
 
 // A program's optional work is compiled in per combination of switches: a material keyword
 // tested with #ifdef, and RECEIVE_SHADOWS where the shadow map is drawn. The same program

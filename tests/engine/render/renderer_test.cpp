@@ -66,8 +66,8 @@ TEST_F(RendererTest, FrustumLayerMaskAndLayerDistanceCull) {
     engine.RunFrames(1);
     EXPECT_EQ(renderer->Stats().visibleRenderers, 1);
     EXPECT_EQ(renderer->Stats().culledRenderers, 4);
-    EXPECT_EQ(renderer->Stats().drawCalls, 2);  // the cube, the picture's copy to the screen
-    EXPECT_EQ(renderer->Stats().triangles, 12 + 1);
+    EXPECT_EQ(renderer->Stats().drawCalls, 1);
+    EXPECT_EQ(renderer->Stats().triangles, 12);
     camera->layerCullDistances[3] = 0.0f;  // 0: the far plane decides
     engine.RunFrames(1);
     EXPECT_EQ(renderer->Stats().visibleRenderers, 2);
@@ -84,8 +84,8 @@ TEST_F(RendererTest, StaticGeometryBatchesPerMaterialAndKeepsOverriddenRenderers
     tinted->SetPropertyBlock(b);
     engine.RunFrames(1);
     EXPECT_EQ(renderer->Stats().staticBatches, 2);
-    EXPECT_EQ(renderer->Stats().drawCalls, 4);  // two batches + the overridden cube + the copy
-    EXPECT_EQ(renderer->Stats().triangles, 12 * 12 + 1);
+    EXPECT_EQ(renderer->Stats().drawCalls, 3);  // two batches + the overridden cube
+    EXPECT_EQ(renderer->Stats().triangles, 12 * 12);
     // A renderer that goes away rebuilds the batches.
     engine.Destroy(&odd->Owner());
     engine.RunFrames(2);
@@ -101,7 +101,7 @@ TEST_F(RendererTest, ShadowCastersCountAsDrawCalls) {
     camera->clearFlags = CameraClear::Sky;
     engine.RunFrames(1);
     EXPECT_EQ(renderer->Stats().shadowDrawCalls, 1);
-    EXPECT_EQ(renderer->Stats().drawCalls, 4);  // shadow, cube, sky, the copy to the screen
+    EXPECT_EQ(renderer->Stats().drawCalls, 3);  // shadow, cube, sky
 }
 
 TEST_F(RendererTest, ImagePassesChainToTheFinalOutput) {
