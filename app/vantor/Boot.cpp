@@ -9,6 +9,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/StartupClock.h"
 #include "engine/input/Input.h"
+#include "engine/platform/DriverPreload.h"
 #include "engine/render/QualitySettings.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/ShaderLibrary.h"
@@ -93,7 +94,11 @@ bool Boot::Start(Engine& engine, const AppOptions& options, std::string* error) 
         // Opened by the first sound or the first frame: by then a windowed start has
         // finished loading the GL driver, which the sound libraries' loading would wait on.
         audio.openWhenFirstNeeded = true;
-        engine.AddSystem<AudioSystem>(audio);
+        // A level session loads the driver in the background while it builds the level: the
+        // device is opened on that thread next (some 10 ms of the sound libraries' loading
+        // and the sound server's reply), out of the way of the level and the first frame.
+        engine.AddSystem<AudioSystem>(audio)->OpenDeviceElsewhere(
+            [](std::function<void()> job) { return RunAfterDriverPreload(std::move(job)); });
     }
 
     engine.RegisterScene(SceneIndex::garageSceneIndex, BuildStartScene);

@@ -15,6 +15,7 @@
 #include "engine/time/Engine.h"
 #include "engine/ui/UISystem.h"
 #include "engine/ui/RectTransform.h"
+#include "game/audio/SoundBank.h"
 #include "game/core/UserData.h"
 #include "game/session/SessionBot.h"
 #include "game/session/TrackDataManager.h"
@@ -46,6 +47,10 @@ int RunSessionMode(const AppOptions& options) {
         return bad ? 1 : 2;
     }
     std::string error;
+    // Until the first frame is drawn the sounds are made only on a processor the start does
+    // not want: the level and the frame need both (a sound asked for meanwhile is made on the
+    // spot, as ever).
+    if (!o.headless) SoundBank::Instance().SetYieldFully(true);
     // Before the engine, so the engine (and the renderer's GL objects) goes first.
     Display display;
     EngineConfig ec;
@@ -127,6 +132,7 @@ int RunSessionMode(const AppOptions& options) {
     SessionState lastState = initialState;
     const bool traceStates = std::getenv("VANTOR_SESSION_TRACE") != nullptr;
     auto after = [&](long frame) {
+        if (frame == 0) SoundBank::Instance().SetYieldFully(false);
         if (o.startupTime && frame == 0) {
             MarkStartupStep("frame submitted");
             if (renderer) renderer->Finish();

@@ -15,6 +15,7 @@
 #include "app/vantor/UIGallery.h"
 #include "engine/core/StartupClock.h"
 #include "engine/platform/DriverPreload.h"
+#include "engine/platform/StartupHeap.h"
 #include "engine/platform/Window.h"
 #include "engine/time/Engine.h"
 #include "engine/store/DataDirectory.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
     // would only share the processor with the painting while they wait for it. Threads
     // first: a thread started while the loader maps the driver waits for it.
     if (!options.headless) {
+        PrepareStartupHeap();
         Window::PrepareDriverEnvironment();
         SoundBank::Instance().StartBackgroundSynthesis();
         // The painting is kept in the data directory: a later start reads it back.

@@ -649,19 +649,32 @@ float Hash2(int x, int y) {
     return float(h & 0xFFFF) / 65535.0f;
 }
 
+enum class Decal { None, Stripes, Flames, Number, Stars, Checker, Bolt, Waves, Tiger, Dots };
+
+// Looked up once per image, not once per texel.
+Decal DecalNamed(const std::string& p) {
+    static const std::pair<const char*, Decal> names[] = {
+        {"stripes", Decal::Stripes}, {"flames", Decal::Flames}, {"number", Decal::Number},
+        {"stars", Decal::Stars},     {"checker", Decal::Checker}, {"bolt", Decal::Bolt},
+        {"waves", Decal::Waves},     {"tiger", Decal::Tiger},   {"dots", Decal::Dots}};
+    for (const auto& [name, decal] : names)
+        if (p == name) return decal;
+    return Decal::None;
+}
+
 // One pattern: s runs nose (0) to tail (1), t bottom (0) to top (1) on the sides and left
 // (0) to right (1) on the top; side = 0 left, 1 right, 2 top. Returns colour with alpha.
-Color DecalAt(const std::string& p, int number, float s, float t, int side) {
+Color DecalAt(Decal p, int number, float s, float t, int side) {
     const Color white = Color::White();
     auto with = [](Color c, float a) { c.a = Math::Clamp01(a); return c; };
-    if (p == "stripes") {
+    if (p == Decal::Stripes) {
         if (side == 2) {
             float a = (std::fabs(t - 0.38f) < 0.07f || std::fabs(t - 0.62f) < 0.07f) ? 1.0f : 0.0f;
             return with(white, a);
         }
         return with(white, std::fabs(t - 0.3f) < 0.035f ? 1.0f : 0.0f);
     }
-    if (p == "flames") {
+    if (p == Decal::Flames) {
         if (side == 2) return with(white, 0.0f);
         // Tongues licking back from the nose along the lower half.
         float wave = 0.5f + 0.5f * std::sin(t * 38.0f + s * 6.0f);
@@ -671,7 +684,7 @@ Color DecalAt(const std::string& p, int number, float s, float t, int side) {
         Color c = Color::Lerp({1.0f, 0.95f, 0.3f, 1}, {0.95f, 0.25f, 0.05f, 1}, heat);
         return with(c, a);
     }
-    if (p == "number") {
+    if (p == Decal::Number) {
         // A roundel with the number on each door and on the roof.
         float cx = 0.45f, cy = side == 2 ? 0.5f : 0.42f, rx = side == 2 ? 0.09f : 0.1f, ry = side == 2 ? 0.3f : 0.33f;
         float dx = (s - cx) / rx, dy = (t - cy) / ry;
@@ -684,7 +697,7 @@ Color DecalAt(const std::string& p, int number, float s, float t, int side) {
         Color c = digit > 0.5f ? Color{0.08f, 0.08f, 0.1f, 1} : white;
         return with(c, 1.0f);
     }
-    if (p == "stars") {
+    if (p == Decal::Stars) {
         // Scattered five-point stars, laid out in metres-like units so they stay round.
         const float X = s * 9.0f, Y = side == 2 ? t * 4.0f : t * 2.4f;
         float a = 0.0f;
@@ -700,7 +713,7 @@ Color DecalAt(const std::string& p, int number, float s, float t, int side) {
             }
         return with(white, a);
     }
-    if (p == "checker") {
+    if (p == Decal::Checker) {
         if (side == 2) {
             bool band = s > 0.82f && s < 0.95f;
             return with(white, band && ((int(s * 60.0f) + int(t * 10.0f)) % 2 == 0) ? 1.0f : 0.0f);
@@ -708,7 +721,7 @@ Color DecalAt(const std::string& p, int number, float s, float t, int side) {
         bool band = t > 0.2f && t < 0.4f;
         return with(white, band && ((int(s * 40.0f) + int(t * 15.0f)) % 2 == 0) ? 1.0f : 0.0f);
     }
-    if (p == "bolt") {
+    if (p == Decal::Bolt) {
         if (side == 2) return with(white, 0.0f);
         // A zigzag bolt from nose to tail.
         float z = std::fmod(s * 5.0f, 1.0f);
@@ -716,20 +729,20 @@ Color DecalAt(const std::string& p, int number, float s, float t, int side) {
         float a = std::fabs(t - centre) < 0.045f + 0.05f * (1.0f - s) ? 1.0f : 0.0f;
         return with(white, s > 0.05f && s < 0.95f ? a : 0.0f);
     }
-    if (p == "waves") {
+    if (p == Decal::Waves) {
         if (side == 2) return with(white, 0.0f);
         float crest = 0.3f + 0.06f * std::sin(s * 40.0f);
         float a = t < crest ? 1.0f : 0.0f;
         float foam = Smooth(crest - 0.05f, crest, t);
         return with(Color::Lerp(white, {0.75f, 0.9f, 1.0f, 1}, 1.0f - foam), a);
     }
-    if (p == "tiger") {
+    if (p == Decal::Tiger) {
         float phase = s * 14.0f + std::sin(t * 7.0f + s * 3.0f) * 0.6f;
         float band = std::fabs(std::fmod(phase, 1.0f) - 0.5f);
         float taper = side == 2 ? std::fabs(t - 0.5f) * 2.0f : 1.0f - t;
         return with(white, band < 0.12f * taper + 0.02f && taper > 0.25f ? 1.0f : 0.0f);
     }
-    if (p == "dots") {
+    if (p == Decal::Dots) {
         float gx = s * 22.0f, gy = t * (side == 2 ? 8.0f : 6.0f);
         float dx = gx - std::floor(gx) - 0.5f, dy = gy - std::floor(gy) - 0.5f;
         float r = 0.18f + 0.14f * (side == 2 ? 0.5f : t);
@@ -759,12 +772,13 @@ TexturePtr MakeDecalTexture(const std::string& pattern, int number) {
     auto tex = std::make_shared<Texture>(W, H);
     tex->wrap = TextureWrap::Clamp;
     tex->filter = TextureFilter::Linear;
+    const Decal kind = DecalNamed(pattern);
     for (int y = 0; y < H; ++y) {
         int side = std::min(2, y / band);
         float t = (float(y - side * band) + 0.5f) / float(band);
         for (int x = 0; x < W; ++x) {
             float s = (float(x) + 0.5f) / float(W);
-            Color c = DecalAt(pattern, number, s, t, side);
+            Color c = DecalAt(kind, number, s, t, side);
             // The corner that front and back faces look up stays empty.
             if (x < 2 && y < 2) c.a = 0.0f;
             tex->SetPixel(x, y, c);
@@ -778,6 +792,9 @@ TexturePtr MakeTireTexture(const std::string& pattern, const Color& rubber, cons
     auto tex = std::make_shared<Texture>(W, H);
     tex->filter = TextureFilter::Linear;
     const Color shoulder = Darker(rubber, 0.8f);
+    // Looked up once per image, not once per texel.
+    const bool block = pattern == "block", whitewall = pattern == "whitewall", redline = pattern == "redline",
+               stripe = pattern == "stripe", letters = pattern == "letters";
     for (int y = 0; y < H; ++y) {
         float v = (float(y) + 0.5f) / float(H);
         for (int x = 0; x < W; ++x) {
@@ -786,16 +803,16 @@ TexturePtr MakeTireTexture(const std::string& pattern, const Color& rubber, cons
             if (v >= 0.78f) {
                 // Tread: grooves across, blocks for the chunky tires.
                 float g = std::fmod(u * 24.0f, 1.0f);
-                bool groove = pattern == "block" ? (g < 0.3f || std::fabs(v - 0.89f) < 0.015f) : g < 0.12f;
+                bool groove = block ? (g < 0.3f || std::fabs(v - 0.89f) < 0.015f) : g < 0.12f;
                 c = groove ? Darker(rubber, 0.55f) : Darker(rubber, 1.1f);
             } else if (v > 0.7f) {
                 c = shoulder;
             } else {
                 float r = v / 0.7f;  // 0 at the rim, 1 at the shoulder
-                if (pattern == "whitewall" && r > 0.25f && r < 0.7f) c = mark;
-                if (pattern == "redline" && std::fabs(r - 0.78f) < 0.06f) c = mark;
-                if (pattern == "stripe" && (std::fabs(r - 0.35f) < 0.05f || std::fabs(r - 0.55f) < 0.05f)) c = mark;
-                if (pattern == "letters") {
+                if (whitewall && r > 0.25f && r < 0.7f) c = mark;
+                if (redline && std::fabs(r - 0.78f) < 0.06f) c = mark;
+                if (stripe && (std::fabs(r - 0.35f) < 0.05f || std::fabs(r - 0.55f) < 0.05f)) c = mark;
+                if (letters) {
                     // Blocky raised letters around the wall, four words a turn.
                     float w = std::fmod(u * 4.0f, 1.0f);
                     if (w > 0.1f && w < 0.6f && r > 0.42f && r < 0.78f) {
@@ -805,7 +822,7 @@ TexturePtr MakeTireTexture(const std::string& pattern, const Color& rubber, cons
                         if (stroke && lx < 0.9f) c = mark;
                     }
                 }
-                if (pattern == "block" && r > 0.8f && std::fmod(u * 24.0f, 1.0f) < 0.5f) c = Darker(rubber, 1.25f);
+                if (block && r > 0.8f && std::fmod(u * 24.0f, 1.0f) < 0.5f) c = Darker(rubber, 1.25f);
             }
             tex->SetPixel(x, y, c);
         }

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <map>
+#include <mutex>
 
 #include "engine/core/Log.h"
 
@@ -18,6 +19,8 @@ namespace vantor {
 namespace {
 ALCdevice* Dev(void* p) { return static_cast<ALCdevice*>(p); }
 ALCcontext* Ctx(void* p) { return static_cast<ALCcontext*>(p); }
+// Devices may be opened on another thread than the one using them.
+std::mutex g_devicesMutex;
 uint64_t g_serial = 0;
 std::map<uint64_t, AudioDevice*>& OpenDevices() {
     static std::map<uint64_t, AudioDevice*> devices;
@@ -25,10 +28,10 @@ std::map<uint64_t, AudioDevice*>& OpenDevices() {
 }
 // While a sound card is looked for, the sound libraries under OpenAL write their own
 // complaints (a screen of them on a machine with none) straight to stderr; the game says
-// in one line what it means for the player instead.
+// in one line what it means for the player instead. The log's own lines wait meanwhile.
 class QuietStderr {
 public:
-    QuietStderr() {
+    QuietStderr() : logLock(Log::LockStderr()) {
         std::fflush(stderr);
         saved = ::dup(STDERR_FILENO);
         const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -46,11 +49,13 @@ public:
     QuietStderr& operator=(const QuietStderr&) = delete;
 
 private:
+    std::unique_lock<std::mutex> logLock;
     int saved = -1;
 };
 }  // namespace
 
 AudioDevice* AudioDevice::BySerial(uint64_t serial) {
+    std::lock_guard<std::mutex> lock(g_devicesMutex);
     auto it = OpenDevices().find(serial);
     return it == OpenDevices().end() ? nullptr : it->second;
 }
@@ -95,8 +100,11 @@ AudioDevice::AudioDevice(bool allowHardware, int loopbackRate) {
         return;
     }
     alcMakeContextCurrent(Ctx(context));
-    serial = ++g_serial;
-    OpenDevices()[serial] = this;
+    {
+        std::lock_guard<std::mutex> lock(g_devicesMutex);
+        serial = ++g_serial;
+        OpenDevices()[serial] = this;
+    }
     // Doppler is worked out per source (each has its own level); distance by the inverse law.
     alDopplerFactor(0.0f);
     alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
@@ -125,6 +133,7 @@ AudioDevice::~AudioDevice() {
     alcMakeContextCurrent(nullptr);
     alcDestroyContext(Ctx(context));
     alcCloseDevice(Dev(device));
+    std::lock_guard<std::mutex> lock(g_devicesMutex);
     OpenDevices().erase(serial);
 }
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 
 #include "engine/audio/AudioDevice.h"
 #include "engine/audio/AudioListener.h"
@@ -11,16 +13,74 @@
 
 namespace vantor {
 
+// An opening handed to another thread. Whichever side begins it does it: the thread that
+// was handed the job, or the first use of the device if that comes before the job starts.
+struct AudioSystem::PendingOpen {
+    enum class State { Waiting, Opening, Open, Abandoned };
+    std::mutex mutex;
+    std::condition_variable done;
+    State state = State::Waiting;
+    std::unique_ptr<AudioDevice> device;
+    bool allowHardware = true;
+    int loopbackRate = 48000;
+
+    // True when this call takes the opening on itself.
+    bool Begin() {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (state != State::Waiting) return false;
+        state = State::Opening;
+        return true;
+    }
+    void Open() {
+        auto opened = std::make_unique<AudioDevice>(allowHardware, loopbackRate);
+        std::lock_guard<std::mutex> lock(mutex);
+        device = std::move(opened);
+        state = State::Open;
+        done.notify_all();
+    }
+};
+
 AudioSystem::AudioSystem(AudioSystemConfig cfg) : config(cfg) {
     if (!config.openWhenFirstNeeded) Device();
 }
 
+void AudioSystem::OpenDeviceElsewhere(const std::function<bool(std::function<void()>)>& run) {
+    if (device || pending) return;
+    auto p = std::make_shared<PendingOpen>();
+    p->allowHardware = config.allowHardwareDevice;
+    p->loopbackRate = config.loopbackSampleRate;
+    if (run([p] {
+            if (p->Begin()) p->Open();
+        }))
+        pending = std::move(p);
+}
+
 AudioDevice* AudioSystem::Device() const {
+    if (!device && pending) {
+        if (pending->Begin()) {
+            pending->Open();
+        } else {
+            std::unique_lock<std::mutex> lock(pending->mutex);
+            pending->done.wait(lock, [&] { return pending->state == PendingOpen::State::Open; });
+        }
+        device = std::move(pending->device);
+        pending.reset();
+    }
     if (!device) device = std::make_unique<AudioDevice>(config.allowHardwareDevice, config.loopbackSampleRate);
     return device.get();
 }
 
 AudioSystem::~AudioSystem() {
+    if (pending) {
+        // Never used: a job not yet begun is dropped; one under way is waited for, so that
+        // its device closes here rather than on the other thread after the system is gone.
+        std::unique_lock<std::mutex> lock(pending->mutex);
+        if (pending->state == PendingOpen::State::Waiting) pending->state = PendingOpen::State::Abandoned;
+        else pending->done.wait(lock, [&] { return pending->state == PendingOpen::State::Open; });
+        device = std::move(pending->device);
+        lock.unlock();
+        pending.reset();
+    }
     // Sources still alive (objects of an engine torn down later) lose their voices first.
     for (AudioSource* s : sources) {
         s->ReleaseVoices();

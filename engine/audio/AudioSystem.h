@@ -3,6 +3,7 @@
 // after the frame (so cameras have settled), starts delayed sounds, removes finished ones,
 // and on the silent loopback device keeps time by rendering (and dropping) the frame's
 // samples so that sounds end as they would on a sound card.
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -50,8 +51,13 @@ public:
 
     void OnRender() override;
 
-    // The device (opened now if it waits to be first needed).
+    // The device (opened now if it waits to be first needed, or once an opening begun on
+    // another thread is done).
     AudioDevice* Device() const;
+    // Opens the device on another thread meanwhile: run is handed the job and runs it there
+    // (false when it cannot; the device is then opened when first needed). The first use of
+    // the device waits for a job that has begun, or does it itself if it has not.
+    void OpenDeviceElsewhere(const std::function<bool(std::function<void()>)>& run);
 
 private:
     friend class AudioSource;
@@ -63,6 +69,8 @@ private:
 
     AudioSystemConfig config;
     mutable std::unique_ptr<AudioDevice> device;
+    struct PendingOpen;
+    mutable std::shared_ptr<PendingOpen> pending;
     std::vector<AudioSource*> sources;
     std::vector<Ref<AudioListener>> listeners;
     bool hasListenerPosition = false;

@@ -29,6 +29,7 @@ void Write(std::string_view prefix, std::string_view line, bool debug = false) {
         return;
     }
     if (Quiet() || (debug && !DebugToStderr())) return;
+    auto lock = Log::LockStderr();
     std::fprintf(stderr, "%s\n", text.c_str());
 }
 }  // namespace
@@ -43,6 +44,10 @@ Log::Sink Log::SetSink(Sink sink) {
     return previous;
 }
 void Log::SetQuiet(bool quiet) { Quiet() = quiet; }
+std::unique_lock<std::mutex> Log::LockStderr() {
+    static std::mutex mutex;
+    return std::unique_lock<std::mutex>(mutex);
+}
 
 LogCapture::LogCapture() {
     previous = Log::SetSink([this](std::string_view line) { lines.emplace_back(line); });

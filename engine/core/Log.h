@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,9 @@ public:
     // Replaces the sink; returns the previous one. An empty sink restores stderr.
     static Sink SetSink(Sink sink);
     static void SetQuiet(bool quiet);
+    // Held while a line is written to stderr; whoever points stderr elsewhere for a moment
+    // (from any thread) holds it too, so no log line is lost meanwhile.
+    static std::unique_lock<std::mutex> LockStderr();
 };
 
 // Captures log lines for the lifetime of the object (tests).

@@ -1,5 +1,8 @@
 #include "engine/platform/DriverPreload.h"
 
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -59,12 +62,36 @@ void LoadDriverFiles() {
 #endif
 
 std::mutex g_mutex;
+std::condition_variable g_loadedChanged;
 std::thread g_thread;
 bool g_started = false;
+bool g_loaded = false;  // the driver's files: nothing more to wait for before a window
+bool g_idle = false;    // the thread has run out of work and takes no more
+std::deque<std::function<void()>> g_after;
+
+void Run() {
+#if defined(__linux__) && !defined(__ANDROID__)
+    LoadDriverFiles();
+#endif
+    std::unique_lock<std::mutex> lock(g_mutex);
+    g_loaded = true;
+    g_loadedChanged.notify_all();
+    while (!g_after.empty()) {
+        std::function<void()> job = std::move(g_after.front());
+        g_after.pop_front();
+        lock.unlock();
+        job();
+        lock.lock();
+    }
+    g_idle = true;
+}
 
 // Joins a thread still loading when the process ends early (an error before any window).
 struct JoinAtExit {
-    ~JoinAtExit() { FinishDriverPreload(); }
+    ~JoinAtExit() {
+        FinishDriverPreload();
+        if (g_thread.joinable()) g_thread.join();
+    }
 } g_joinAtExit;
 
 }  // namespace
@@ -75,13 +102,20 @@ void StartDriverPreload() {
     if (g_started) return;
     g_started = true;
     // A window on a display without a driver of Mesa's finds nothing here and loses nothing.
-    g_thread = std::thread(LoadDriverFiles);
+    g_thread = std::thread(Run);
 #endif
 }
 
 void FinishDriverPreload() {
+    std::unique_lock<std::mutex> lock(g_mutex);
+    g_loadedChanged.wait(lock, [] { return !g_started || g_loaded; });
+}
+
+bool RunAfterDriverPreload(std::function<void()> job) {
     std::lock_guard<std::mutex> lock(g_mutex);
-    if (g_thread.joinable()) g_thread.join();
+    if (!g_started || g_idle) return false;
+    g_after.push_back(std::move(job));
+    return true;
 }
 
 }  // namespace vantor

@@ -9,11 +9,20 @@
 // Purely a head start: if a file is not where it is looked for, the window loads what it
 // needs as it always did.
 
+#include <functional>
+
 namespace vantor {
 
 // Starts the loading thread (once; a no-op where there is nothing to preload).
 void StartDriverPreload();
-// Waits for the loading thread; called by Window::Create, safe to call any number of times.
+// Waits for the driver's files to be loaded; called by Window::Create, safe to call any
+// number of times.
 void FinishDriverPreload();
+// Gives the loading thread a job to run once the driver's files are loaded (jobs run in the
+// order given, after it and before the process ends). A thread started while the loader maps
+// the driver would wait for it, so work that needs a thread of its own early in the start
+// goes here. False, and the job is not taken, when no loading thread was started or it has
+// run out of work.
+bool RunAfterDriverPreload(std::function<void()> job);
 
 }  // namespace vantor

@@ -89,6 +89,9 @@ struct GpuMesh {
 struct GpuTexture {
     GLuint id = 0;
     uint64_t version = 0;
+    // Rows given storage on the GPU (the image's height, or fewer for one filled from the
+    // bottom: see TextureId).
+    int rows = 0;
 };
 
 struct GpuTarget {
@@ -517,6 +520,7 @@ public:
             glBindTexture(GL_TEXTURE_2D, c.effectTexture ? TextureId(*c.effectTexture) : white);
             glActiveTexture(GL_TEXTURE0);
             glBindTexture(GL_TEXTURE_2D, c.texture ? TextureId(*c.texture) : white);
+            glUniform1f(ui.Loc("uRowScale"), c.texture ? RowScale(*c.texture) : 1.0f);
             glUniform1i(ui.Loc("uEffect"), int(c.effect));
             glUniform4fv(ui.Loc("uParam0"), 1, &c.params[0].x);
             glUniform4fv(ui.Loc("uParam1"), 1, &c.params[1].x);
@@ -723,7 +727,7 @@ private:
         if (g.id && g.version == t.Version()) return g.id;
         const bool mipmapped = t.filter == TextureFilter::Mipmapped;
         int first = 0, count = 0;
-        if (g.id && !mipmapped && t.ChangedRowsSince(g.version, first, count)) {
+        if (g.id && !mipmapped && t.RowsInUse() <= g.rows && t.ChangedRowsSince(g.version, first, count)) {
             // Only the rows written since the last upload.
             if (count > 0) {
                 glBindTexture(GL_TEXTURE_2D, g.id);
@@ -738,11 +742,18 @@ private:
         glBindTexture(GL_TEXTURE_2D, g.id);
         const int rows = mipmapped ? t.Height() : t.RowsInUse();
         if (rows >= t.Height()) {
+            g.rows = t.Height();
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.Width(), t.Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, t.Pixels().data());
         } else {
-            // The rows never sampled stay undefined: a 2048-square atlas a quarter full sends
-            // 4 MB, not 16.
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.Width(), t.Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            // An image filled from the bottom gets storage for the rows in use, rounded up to
+            // a power of two (more when it grows past them), and its v coordinates are scaled
+            // to match where it is drawn (the interface's atlas: RowScale). The software
+            // renderer clears every texel it allocates: a 2048-square atlas a quarter full
+            // takes 4 MB of it, not 16.
+            g.rows = 1;
+            while (g.rows < rows) g.rows *= 2;
+            g.rows = std::min(g.rows, t.Height());
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.Width(), g.rows, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
             if (rows > 0)
                 glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, t.Width(), rows, GL_RGBA, GL_UNSIGNED_BYTE, t.Pixels().data());
         }
@@ -760,6 +771,13 @@ private:
         g.version = t.Version();
         t.NoteUploaded();
         return g.id;
+    }
+
+    // How much taller the image is than its storage on the GPU (1 for a whole one): the
+    // factor its v coordinates are multiplied by. After TextureId.
+    float RowScale(const Texture& t) const {
+        auto it = textures.find(t.Id());
+        return it == textures.end() || it->second.rows <= 0 ? 1.0f : float(t.Height()) / float(it->second.rows);
     }
 
     GpuMesh* Upload(const Mesh& mesh) {

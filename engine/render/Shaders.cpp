@@ -259,11 +259,12 @@ layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec2 aUV;
 layout(location = 2) in vec4 aColor;
 uniform vec2 uScreen;
+uniform float uRowScale;  // the atlas may have storage for only its lower rows
 out vec2 vUV;
 out vec4 vColor;
 out vec2 vLocal;
 void main() {
-    vUV = aUV;
+    vUV = vec2(aUV.x, aUV.y * uRowScale);
     vColor = aColor;
     vLocal = aPosition / uScreen;
     gl_Position = vec4(aPosition / uScreen * 2.0 - 1.0, 0.0, 1.0);

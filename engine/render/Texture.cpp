@@ -20,7 +20,12 @@ std::vector<uint64_t>& ReleasedTargets() {
     static auto* r = new std::vector<uint64_t>();
     return *r;
 }
-uint8_t ToByte(float v) { return static_cast<uint8_t>(std::lround(Math::Clamp01(v) * 255.0f)); }
+// Rounds half away from zero, as lround does (a product under 256 plus a half is exact in
+// double), without the library call: procedural images set every texel through here.
+uint8_t ToByte(float v) {
+    const float x = Math::Clamp01(v) * 255.0f;
+    return x == x ? static_cast<uint8_t>(static_cast<int>(static_cast<double>(x) + 0.5)) : 0;
+}
 
 float Hash(int x, int y, uint32_t seed) {
     uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u + seed * 2246822519u;

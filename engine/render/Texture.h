@@ -35,7 +35,8 @@ public:
     // Rows from this one up are never sampled (an atlas filled from the bottom): a first
     // upload sends only the rows below it and leaves the rest undefined on the GPU. Grows
     // as the image fills; every row under it that is written must be marked changed.
-    // Mipmapped textures are always sent whole.
+    // Mipmapped textures are always sent whole. The GPU may then hold fewer rows than the
+    // image, which the interface's draws allow for: such an image is for those only.
     void SetRowsInUse(int rows);
     int RowsInUse() const { return rowsInUse; }
     // For the backend: the rows changed since the version it uploaded last (false when it

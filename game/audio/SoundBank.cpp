@@ -9,16 +9,33 @@
 #if defined(__linux__)
 #include <sys/resource.h>
 #include <sys/syscall.h>
+#include <sched.h>
 #include <unistd.h>
 #endif
 
 namespace vantor {
 namespace {
 
-void LowerThisThreadsPriority() {
+long ThisThreadsId() {
 #if defined(__linux__)
-    // Each thread has a nice value of its own here (Android included).
-    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
+    return static_cast<long>(syscall(SYS_gettid));
+#else
+    return 0;
+#endif
+}
+
+// Each thread has a scheduling class and a nice value of its own here (Android included).
+void SetThreadPriority(long thread, bool idleOnly) {
+#if defined(__linux__)
+    if (thread <= 0) return;
+    sched_param param{};
+    param.sched_priority = 0;
+    if (idleOnly && sched_setscheduler(static_cast<pid_t>(thread), SCHED_IDLE, &param) == 0) return;
+    sched_setscheduler(static_cast<pid_t>(thread), SCHED_OTHER, &param);
+    setpriority(PRIO_PROCESS, static_cast<id_t>(thread), 10);
+#else
+    (void)thread;
+    (void)idleOnly;
 #endif
 }
 
@@ -486,19 +503,44 @@ void SoundBank::StartBackgroundSynthesis() {
     worker = std::thread([this] {
         // Below the frames in the processor's favour: sounds asked for early are made on
         // the spot, the rest can wait for a free moment while a level loads.
-        LowerThisThreadsPriority();
-        for (const auto& r : Recipes()) {
-            if (stopping) return;
-            Make(*Find(r.name));
-        }
-        int track = -1;
         {
-            std::unique_lock<std::mutex> lock(musicMutex);
-            musicChosen.wait(lock, [&] { return stopping || musicTrack >= 0; });
-            track = musicTrack;
+            std::lock_guard<std::mutex> lock(musicMutex);
+            workerId = ThisThreadsId();
+            ApplyPriority();
         }
-        if (!stopping) Make(*Find(MusicName(track)));
+        auto work = [this] {
+            // Asked for while a scene is built (every screen's buttons, every car's doors):
+            // made first, or the main thread makes them itself in the middle of the level.
+            for (const char* name : {"button_click", "popup_whoosh", "door_open", "door_close"}) {
+                if (stopping) return;
+                if (Slot* slot = Find(name)) Make(*slot);
+            }
+            for (const auto& r : Recipes()) {
+                if (stopping) return;
+                Make(*Find(r.name));
+            }
+            int track = -1;
+            {
+                std::unique_lock<std::mutex> lock(musicMutex);
+                musicChosen.wait(lock, [&] { return stopping || musicTrack >= 0; });
+                track = musicTrack;
+            }
+            if (!stopping) Make(*Find(MusicName(track)));
+        };
+        work();
+        // The id may name another thread once this one is gone.
+        std::lock_guard<std::mutex> lock(musicMutex);
+        workerId = 0;
     });
+}
+
+void SoundBank::ApplyPriority() { SetThreadPriority(workerId, yieldFully); }
+
+void SoundBank::SetYieldFully(bool on) {
+    std::lock_guard<std::mutex> lock(musicMutex);
+    if (yieldFully == on) return;
+    yieldFully = on;
+    ApplyPriority();
 }
 
 bool SoundBank::IsLoop(std::string_view name) {

@@ -56,6 +56,11 @@ public:
     // first named track is the one made).
     void StartBackgroundSynthesis();
     static std::shared_ptr<AudioClip> BuildMusic(int index);
+    // On: the background synthesis runs only on a processor nothing else wants (a level
+    // session's start, whose first frame needs both cores); off: back to its usual place,
+    // below the frames but sharing with them, so it is sure to finish. Either before or
+    // after the thread starts.
+    void SetYieldFully(bool on);
 
 private:
     struct Slot;
@@ -68,6 +73,9 @@ private:
     std::mutex musicMutex;
     std::condition_variable musicChosen;
     int musicTrack = -1;  // the track the background makes after the effects, once named
+    bool yieldFully = false;  // under musicMutex, as is workerId
+    long workerId = 0;        // the thread's id for the scheduler, once it runs
+    void ApplyPriority();     // with musicMutex held
 };
 
 }  // namespace vantor

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <vector>
+
 #include "engine/render/Texture.h"
 
 using namespace vantor;
@@ -53,4 +57,21 @@ TEST(TextureRowsTest, ChangedRowsAreCountedFromTheLastUpload) {
     ASSERT_TRUE(t.ChangedRowsSince(resent, first, count));
     EXPECT_EQ(first, 0);
     EXPECT_EQ(count, 16);
+}
+
+// A texel's bytes round half away from zero, clamped to the byte, whatever the value: the
+// reference is the library's lround, over a sweep and the values that sit on a half.
+TEST(TextureRowsTest, TexelsRoundLikeLround) {
+    std::vector<float> values = {-1.0f, -0.0f, 0.0f, 0.5f / 255.0f, 1.5f / 255.0f, 127.5f / 255.0f, 254.5f / 255.0f,
+                                 1.0f, 1.0f + 1e-6f, 7.0f, std::nanf(""), std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity()};
+    for (int i = 0; i <= 20000; ++i) values.push_back(float(i) / 20000.0f);
+    for (int i = 0; i < 255; ++i) values.push_back(std::nextafter((float(i) + 0.5f) / 255.0f, 0.0f));
+    Texture t(1, 1, 0);
+    for (float v : values) {
+        t.SetPixel(0, 0, Color(v, v, v, v));
+        const float c = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+        const uint8_t want = v == v ? uint8_t(std::lround(c * 255.0f)) : uint8_t(0);
+        EXPECT_EQ(t.Pixels()[0], want) << v;
+    }
 }

@@ -2,11 +2,19 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <cmath>
 #include <thread>
 #include <vector>
 
 #include "game/audio/SoundBank.h"
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 namespace vantor {
 namespace {
@@ -119,3 +127,48 @@ TEST(SoundBankTest, BackgroundSynthesisMakesTheMusicTrackNamedLater) {
     EXPECT_FALSE(bank.TryMusicTrack(0));
     EXPECT_FALSE(bank.TryMusicTrack(2));
 }
+
+#if defined(__linux__)
+namespace {
+// The scheduling classes of the process's threads (field 41 of each task's stat).
+std::vector<int> ThreadPolicies() {
+    std::vector<int> out;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream f(task.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        const size_t close = text.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(text.substr(close + 2));
+        std::string field;
+        for (int i = 3; i <= 41 && rest >> field; ++i)
+            if (i == 41) out.push_back(std::stoi(field));
+    }
+    return out;
+}
+int ThreadsIn(int policy) {
+    int n = 0;
+    for (int p : ThreadPolicies()) n += p == policy;
+    return n;
+}
+}  // namespace
+
+// A level session's start has the synthesis yield the processor entirely, asked before or
+// after its thread runs, and gives it back its share after (it must finish on a busy machine).
+TEST(SoundBankTest, TheSynthesisYieldsFullyOnlyWhileAsked) {
+    using vantor::SoundBank;
+    for (bool askedBeforeStart : {true, false}) {
+        SCOPED_TRACE(askedBeforeStart ? "asked before the thread starts" : "asked while it runs");
+        const int idleBefore = ThreadsIn(SCHED_IDLE);
+        SoundBank bank;  // waits for a music track that is never named: its thread stays
+        if (askedBeforeStart) bank.SetYieldFully(true);
+        bank.StartBackgroundSynthesis();
+        if (!askedBeforeStart) bank.SetYieldFully(true);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (ThreadsIn(SCHED_IDLE) == idleBefore && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(ThreadsIn(SCHED_IDLE), idleBefore + 1);
+        bank.SetYieldFully(false);
+        EXPECT_EQ(ThreadsIn(SCHED_IDLE), idleBefore);
+    }
+}
+#endif
