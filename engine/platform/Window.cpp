@@ -114,7 +114,7 @@ constexpr size_t kFramesInFlight = 3;
 void Window::LimitFramesInFlight() {
     const FenceCalls& gl = FenceCalls::Get();
     if (!gl.make) return;
-    frameFences.push_back(gl.make(kSyncGpuCommandsComplete, 0));
+    if (void* fence = gl.make(kSyncGpuCommandsComplete, 0)) frameFences.push_back(fence);
     while (frameFences.size() > kFramesInFlight) {
         gl.wait(frameFences.front(), kSyncFlushCommands, 1000000000ull);
         gl.remove(frameFences.front());
