@@ -220,4 +220,26 @@ SamplePtr Far(const SamplePtr& sample) {
     return nullptr;
 }
 
+SamplePtr Near(const SamplePtr& sample) {
+    if (StraightAcross(sample)) return Far(sample);
+    // A sliver of a row across the screen costs a software renderer nearly what a whole
+    // one does, and rows near the camera are drawn large: the round pieces keep every step
+    // round (a tube's mouth shows its outline) but take every other row.
+    constexpr int r = kRows / 2;
+    static const std::vector<std::pair<SamplePtr, SamplePtr>> near = {
+        {TubeShellLower(), Make(Extrude(Arc(0, 1, 1, 180, 360, 16), false, true, r))},
+        {TubeShellUpper(), Make(Extrude(Arc(0, 1, 1, 0, 180, 16), false, true, r))},
+        {TubeRing(), Make(Extrude(Arc(0, 1, 1.04f, 375, 165, 14), false, true, r))},
+        {Gutter(), [] {
+             MeshData inner = Extrude(Arc(0, 1, 1, 180, 360, 16), false, true, r);
+             MeshData outer = Extrude(Arc(0, 1, 1.12f, 360, 180, 16), false, true, r);
+             MeshOps::Append(inner, outer, Mat4(1.0f), true);
+             return Make(std::move(inner));
+         }()},
+    };
+    for (const auto& [full, thin] : near)
+        if (full == sample) return thin;
+    return nullptr;
+}
+
 }  // namespace vantor::TrackSampleMeshes
