@@ -140,12 +140,12 @@ SplineMesh* AddSweep(Ctx& c, SceneObject& piece, const char* name, SplineCompute
     SplineMeshChannel ch;
     ch.count = count;
     ch.coarseMesh = TrackSampleMeshes::Far(sample);
-    // Near the camera a piece is drawn from a thinner profile whose every vertex is one of
-    // the full sweep's (the road with a quarter of its triangles, a tube with half or a
-    // quarter). A software renderer shades a block of pixels once for every triangle that
-    // touches it, so slivers cost pixels, not just vertices; the collider keeps the full
-    // mesh.
-    const SamplePtr nearSample = TrackSampleMeshes::Near(sample);
+    // Near the camera a piece is drawn from every fourth or second row of its sweep, the
+    // fewest that keep the picture within 4 cm of the collider (which keeps every row): a
+    // straight run or a flat curve takes the fewest, a tight loop or a twist more or all.
+    // A software renderer shades a block of pixels once for every triangle that touches
+    // it, so slivers cost pixels, not just vertices.
+    const SamplePtr fullSample = sample;
     ch.meshes = {std::move(sample)};
     ch.scale = scale;
     ch.offset = offset;
@@ -154,9 +154,19 @@ SplineMesh* AddSweep(Ctx& c, SceneObject& piece, const char* name, SplineCompute
     if (uvMode == SplineUVMode::Uniform) ch.uvScale = Vec2(1.0f, 0.25f);
     m->channels.push_back(std::move(ch));
     Ref<MeshRenderer> rr(r);
-    m->onBuilt = [rr, nearSample](SplineMesh& g) {
+    m->onBuilt = [rr, fullSample](SplineMesh& g) {
+        constexpr float kDrawnGap = 0.04f;
         MeshData thin;
-        ShowMesh(rr.Get(), nearSample && g.BuildCoarse(1, thin, nearSample) ? thin : g.mesh);
+        bool thinned = false;
+        for (int rows : {2, 4}) {
+            const SamplePtr near = TrackSampleMeshes::Near(fullSample, rows);
+            if (near && TrackSampleMeshes::RowGap(g.mesh, *fullSample, rows) <= kDrawnGap &&
+                g.BuildCoarse(1, thin, near)) {
+                thinned = true;
+                break;
+            }
+        }
+        ShowMesh(rr.Get(), thinned ? thin : g.mesh);
         // Past the fog's start a quarter of the segments shows the same shape: long
         // pieces (a tube is tens of thousands of triangles) cost their full detail only
         // close to the camera.

@@ -1,6 +1,9 @@
 #include "content/builders/TrackSampleMeshes.h"
 
+#include <array>
 #include <cmath>
+#include <limits>
+#include <map>
 #include <vector>
 
 #include "engine/spline/MeshOps.h"
@@ -220,33 +223,75 @@ SamplePtr Far(const SamplePtr& sample) {
     return nullptr;
 }
 
-SamplePtr Near(const SamplePtr& sample) {
+SamplePtr Near(const SamplePtr& sample, int rows) {
     // A sliver of a row across the screen costs a software renderer nearly what a whole
-    // one does, and rows near the camera are drawn large: near pieces take every fourth row
-    // (two a segment; on a curve the drawn floor lies within a few centimetres of the
-    // collider's). Round pieces keep every step round, so a tube's mouth keeps its outline;
-    // the metal deck needs no strips in the picture: two across, on the strips' own corners.
-    constexpr int r = kRows / 4;
-    static const std::vector<std::pair<SamplePtr, SamplePtr>> near = {
-        {Surface(), Make(Extrude({{{-1, 0}, 0}, {{0, 0}, 0.5f}, {{1, 0}, 1}}, false, true, r))},
-        {Kerb(), Make(Extrude({{{-1, 0}, 0}, {{-1, 0.25f}, 0.1f}, {{1, 0.25f}, 0.9f}, {{1, 0}, 1}}, false, false, r))},
-        {Barrier(), Make(Extrude({{{-1, -0.05f}, 0}, {{-1, 1.2f}, 0.3f}, {{1, 1.2f}, 0.7f}, {{1, -0.05f}, 1}}, false, false, r))},
-        {Underside(), Make(Extrude({{{1, -0.02f}, 0}, {{1, -0.8f}, 0.2f}, {{-1, -0.8f}, 0.8f}, {{-1, -0.02f}, 1}}, false, false, r))},
-        {TubeShellLower(), Make(Extrude(Arc(0, 1, 1, 180, 360, 16), false, true, r))},
-        {TubeShellUpper(), Make(Extrude(Arc(0, 1, 1, 0, 180, 16), false, true, r))},
-        {TubeRing(), Make(Extrude(Arc(0, 1, 1.04f, 375, 165, 14), false, true, r))},
-        {Gutter(), [] {
-             MeshData inner = Extrude(Arc(0, 1, 1, 180, 360, 16), false, true, r);
-             MeshData outer = Extrude(Arc(0, 1, 1.12f, 360, 180, 16), false, true, r);
-             MeshOps::Append(inner, outer, Mat4(1.0f), true);
-             return Make(std::move(inner));
-         }()},
-        {Rail(), Make(Extrude(Arc(0, 0, 1, 360, 0, 10), false, true, r))},
-        {MetalPlate(), Make(Extrude(MetalPlateProfile(2), true, false, r))},
+    // one does, and rows near the camera are drawn large, so a piece is drawn from every
+    // second or fourth row. Round pieces keep every step round, so a tube's mouth keeps its
+    // outline; the metal deck needs no strips in the picture: two across, on the strips' own
+    // corners.
+    auto table = [](int r) {
+        return std::vector<std::pair<SamplePtr, SamplePtr>>{
+            {Surface(), Make(Extrude({{{-1, 0}, 0}, {{0, 0}, 0.5f}, {{1, 0}, 1}}, false, true, r))},
+            {Kerb(), Make(Extrude({{{-1, 0}, 0}, {{-1, 0.25f}, 0.1f}, {{1, 0.25f}, 0.9f}, {{1, 0}, 1}}, false, false, r))},
+            {Barrier(), Make(Extrude({{{-1, -0.05f}, 0}, {{-1, 1.2f}, 0.3f}, {{1, 1.2f}, 0.7f}, {{1, -0.05f}, 1}}, false, false, r))},
+            {Underside(), Make(Extrude({{{1, -0.02f}, 0}, {{1, -0.8f}, 0.2f}, {{-1, -0.8f}, 0.8f}, {{-1, -0.02f}, 1}}, false, false, r))},
+            {TubeShellLower(), Make(Extrude(Arc(0, 1, 1, 180, 360, 16), false, true, r))},
+            {TubeShellUpper(), Make(Extrude(Arc(0, 1, 1, 0, 180, 16), false, true, r))},
+            {TubeRing(), Make(Extrude(Arc(0, 1, 1.04f, 375, 165, 14), false, true, r))},
+            {Gutter(), [r] {
+                 MeshData inner = Extrude(Arc(0, 1, 1, 180, 360, 16), false, true, r);
+                 MeshData outer = Extrude(Arc(0, 1, 1.12f, 360, 180, 16), false, true, r);
+                 MeshOps::Append(inner, outer, Mat4(1.0f), true);
+                 return Make(std::move(inner));
+             }()},
+            {Rail(), Make(Extrude(Arc(0, 0, 1, 360, 0, 10), false, true, r))},
+            {MetalPlate(), Make(Extrude(MetalPlateProfile(2), true, false, r))},
+        };
     };
-    for (const auto& [full, thin] : near)
+    static const auto half = table(kRows / 2), quarter = table(kRows / 4);
+    const auto* list = rows == kRows / 2 ? &half : rows == kRows / 4 ? &quarter : nullptr;
+    if (!list) return nullptr;
+    for (const auto& [full, thin] : *list)
         if (full == sample) return thin;
     return nullptr;
+}
+
+float RowGap(const MeshData& built, const MeshData& sample, int rows) {
+    constexpr float kNone = std::numeric_limits<float>::infinity();
+    const size_t v = sample.positions.size();
+    if (rows < 1 || kRows % rows != 0 || v == 0 || built.positions.size() % v != 0) return kNone;
+    const int stride = kRows / rows;
+    // The sample's columns: the vertex at each row of each point across.
+    std::map<std::pair<float, float>, std::array<int, kRows + 1>> columns;
+    for (size_t i = 0; i < v; ++i) {
+        const Vec3& p = sample.positions[i];
+        auto [it, added] = columns.try_emplace({p.x, p.y});
+        if (added) it->second.fill(-1);
+        const int row = static_cast<int>(std::lround(p.z * kRows));
+        if (row < 0 || row > kRows) return kNone;
+        it->second[static_cast<size_t>(row)] = static_cast<int>(i);
+    }
+    for (const auto& [key, col] : columns)
+        for (int idx : col)
+            if (idx < 0) return kNone;
+    const bool normals = built.normals.size() == built.positions.size();
+    float gap = 0.0f;
+    for (size_t base = 0; base < built.positions.size(); base += v)
+        for (const auto& [key, col] : columns)
+            for (int j = 0; j < kRows; ++j) {
+                if (j % stride == 0) continue;
+                const int a = j / stride * stride;
+                const Vec3 from = built.positions[base + static_cast<size_t>(col[static_cast<size_t>(a)])];
+                const Vec3 to = built.positions[base + static_cast<size_t>(col[static_cast<size_t>(a + stride)])];
+                const Vec3 at = built.positions[base + static_cast<size_t>(col[static_cast<size_t>(j)])];
+                const float t = static_cast<float>(j - a) / static_cast<float>(stride);
+                // Only the stray off the surface shows: across a flat curve the dropped rows
+                // lie in the road's own plane.
+                const Vec3 off = at - (from + (to - from) * t);
+                const size_t n = base + static_cast<size_t>(col[static_cast<size_t>(j)]);
+                gap = std::max(gap, normals ? std::abs(glm::dot(off, built.normals[n])) : glm::length(off));
+            }
+    return gap;
 }
 
 }  // namespace vantor::TrackSampleMeshes

@@ -39,9 +39,15 @@ SamplePtr Bar();
 // The thinner cross-section a far copy of a piece uses in place of `sample` (fewer rows,
 // fewer steps round), or null when the piece keeps its own.
 SamplePtr Far(const SamplePtr& sample);
-// The thinner cross-section a piece is drawn from near the camera in place of `sample`
-// (fewer rows along; a plain metal deck), or null when it is drawn from its own. Every vertex
-// is one of the sample's, so a floor the wheels roll on is drawn on its collider's vertices.
-SamplePtr Near(const SamplePtr& sample);
+// The thinner cross-section a piece is drawn from near the camera in place of `sample`,
+// with `rows` rows along (4 or 2 of the sample's 8; a plain metal deck), or null when there is
+// none. Every vertex is one of the sample's, so a floor the wheels roll on is drawn on its
+// collider's vertices.
+SamplePtr Near(const SamplePtr& sample, int rows);
+// How far (m) a mesh swept segment by segment from `sample` strays off its surface (along
+// its normals), at the rows a copy with `rows` rows drops, from the straight lines between
+// the rows it keeps: what a piece drawn from that copy would lie off its collider. Infinite
+// when the mesh is not laid out so.
+float RowGap(const MeshData& built, const MeshData& sample, int rows);
 
 }  // namespace vantor::TrackSampleMeshes
