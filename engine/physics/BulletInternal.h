@@ -121,6 +121,8 @@ struct RigidBodyImpl : PhysObj {
     Quat fromRot{1, 0, 0, 0}, toRot{1, 0, 0, 0};
     bool havePoses = false;
     bool showing = false;
+    // The track under a fast body, for the sweep that keeps it from passing through.
+    SweepMemory ccdMemory;
     // Velocities set before the body joined a world, handed over when it does.
     Vec3 pendingVelocity{0.0f}, pendingAngular{0.0f};
 
