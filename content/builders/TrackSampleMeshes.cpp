@@ -120,7 +120,15 @@ SamplePtr Underside() {
 }
 
 SamplePtr TubeShellLower() {
-    static const SamplePtr mesh = Make(Extrude(Arc(0, 1, 1, 180, 360, 16), false, true));
+    static const SamplePtr mesh = [] {
+        // The floor is flat across the middle, level with the road it joins: a round
+        // floor's first facets rose some 8 cm under the wheels at a tube's mouth, a step the
+        // tyres struck at full speed (and that could trip the car onto its roof).
+        std::vector<ProfilePoint> floor = Arc(0, 1, 1, 180, 360, 16);
+        for (ProfilePoint& p : floor)
+            if (std::fabs(p.p.x) < 0.2f) p.p.y = 0.0f;
+        return Make(Extrude(floor, false, true));
+    }();
     return mesh;
 }
 
