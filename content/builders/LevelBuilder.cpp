@@ -57,11 +57,8 @@ constexpr float kSegmentLength = 8.0f;
 int LayerOf(const char* name) { return std::max(0, Layers::FromName(name)); }
 
 // One shared material per program: pieces differ only through their override blocks.
-MaterialPtr ProgramMaterial(const std::string& program) {
-    static std::map<std::string, MaterialPtr> cache;
-    auto& m = cache[program];
-    if (m) return m;
-    m = std::make_shared<Material>(ShaderKind::Lit, program);
+MaterialPtr NewProgramMaterial(const std::string& program) {
+    auto m = std::make_shared<Material>(ShaderKind::Lit, program);
     m->program = program;
     // Every uniform the track programs read gets a value here, so no draw inherits the
     // previous piece's values.
@@ -81,6 +78,14 @@ MaterialPtr ProgramMaterial(const std::string& program) {
         m->blend = BlendMode::Alpha;
     }
     if (program == "track_tube_ring" || program == "track_wall_cap") m->doubleSided = true;
+    return m;
+}
+
+// One material per program, shared by every piece drawn with it.
+MaterialPtr ProgramMaterial(const std::string& program) {
+    static std::map<std::string, MaterialPtr> cache;
+    auto& m = cache[program];
+    if (!m) m = NewProgramMaterial(program);
     return m;
 }
 
@@ -129,16 +134,18 @@ SplineMesh* AddSweep(Ctx& c, SceneObject& piece, const char* name, SplineCompute
     SceneObject* o = c.engine.CreateObject(name, &piece.GetTransform());
     o->SetLayer(LayerOf("Track"));
     MeshRenderer* r = AddRenderer(*o, ProgramMaterial(program));
+    r->drawInCells = true;
     auto* m = o->AddComponent<SplineMesh>();
     m->spline = spline;
     SplineMeshChannel ch;
     ch.count = count;
     ch.coarseMesh = TrackSampleMeshes::Far(sample);
-    // Flat faces across: the thinner profile draws the same surface near the camera with a
-    // quarter of the road's triangles. A software renderer shades a block of pixels once for
-    // every triangle that touches it, so slivers cost pixels, not just vertices; the
-    // collider keeps the full mesh.
-    const bool thinNear = TrackSampleMeshes::StraightAcross(sample);
+    // Near the camera a piece is drawn from a thinner profile whose every vertex is one of
+    // the full sweep's (the road with a quarter of its triangles, a tube with half or a
+    // quarter). A software renderer shades a block of pixels once for every triangle that
+    // touches it, so slivers cost pixels, not just vertices; the collider keeps the full
+    // mesh.
+    const SamplePtr nearSample = TrackSampleMeshes::Near(sample);
     ch.meshes = {std::move(sample)};
     ch.scale = scale;
     ch.offset = offset;
@@ -147,9 +154,9 @@ SplineMesh* AddSweep(Ctx& c, SceneObject& piece, const char* name, SplineCompute
     if (uvMode == SplineUVMode::Uniform) ch.uvScale = Vec2(1.0f, 0.25f);
     m->channels.push_back(std::move(ch));
     Ref<MeshRenderer> rr(r);
-    m->onBuilt = [rr, thinNear](SplineMesh& g) {
+    m->onBuilt = [rr, nearSample](SplineMesh& g) {
         MeshData thin;
-        ShowMesh(rr.Get(), thinNear && g.BuildCoarse(1, thin) ? thin : g.mesh);
+        ShowMesh(rr.Get(), nearSample && g.BuildCoarse(1, thin, nearSample) ? thin : g.mesh);
         // Past the fog's start a quarter of the segments shows the same shape: long
         // pieces (a tube is tens of thousands of triangles) cost their full detail only
         // close to the camera.
@@ -323,8 +330,14 @@ void BuildTube(Ctx& c, SceneObject& node, SplineComputer* spline, const PieceDat
     auto* mod = node.AddComponent<TrackTubeRingMeshModifier>();
     auto* floor = AddSweep(c, node, "shell", spline, TubeShellLower(), segs, Vec3(r, r, 1), Vec3(0), "track_tube_shell", true);
     // The floor half hides what is behind it: drawn opaque, so inside a tube only the top
-    // half is blended over the picture, not two full-screen layers.
-    floor->Owner().GetComponent<MeshRenderer>()->materials[0]->blend = BlendMode::Opaque;
+    // half is blended over the picture, not two full-screen layers. It gets a material of
+    // its own: the shared one is the glass of every tube's top.
+    static const MaterialPtr floorMaterial = [] {
+        MaterialPtr m = NewProgramMaterial("track_tube_shell");
+        m->blend = BlendMode::Opaque;
+        return m;
+    }();
+    floor->Owner().GetComponent<MeshRenderer>()->materials[0] = floorMaterial;
     auto* rings = AddSweep(c, node, "rings", spline, TubeRing(), segs, Vec3(r, r, 1), Vec3(0), "track_tube_ring", false,
                            SplineUVMode::Segment);
     AddSweep(c, node, "top", spline, TubeShellUpper(), segs, Vec3(r, r, 1), Vec3(0), "track_tube_shell", true);

@@ -145,22 +145,26 @@ SamplePtr TubeRing() {
     return mesh;
 }
 
+namespace {
+// The metal plate's profile with its deck cut into `strips` across.
+std::vector<ProfilePoint> MetalPlateProfile(int strips) {
+    std::vector<ProfilePoint> profile = {{{-1, 0.35f}, 0}, {{-0.92f, 0.35f}, 0.04f}};
+    for (int i = 0; i <= strips; ++i) {
+        const float t = static_cast<float>(i) / strips;
+        profile.push_back({{-0.92f + 1.84f * t, 0}, 0.1f + 0.8f * t});
+    }
+    for (const ProfilePoint& p : std::initializer_list<ProfilePoint>{
+             {{0.92f, 0.35f}, 0.96f}, {{1, 0.35f}, 1}, {{1, -0.3f}, 1}, {{-1, -0.3f}, 0}})
+        profile.push_back(p);
+    return profile;
+}
+}  // namespace
+
 SamplePtr MetalPlate() {
-    static const SamplePtr mesh = [] {
-        // The deck is cut into strips across: on a twisting piece (spirals, loops with a
-        // sideways shift) each strip's quads fold far less than one quad spanning the whole
-        // width, so the tyres roll on a smooth surface instead of a ridge every row.
-        constexpr int kDeckStrips = 8;
-        std::vector<ProfilePoint> profile = {{{-1, 0.35f}, 0}, {{-0.92f, 0.35f}, 0.04f}};
-        for (int i = 0; i <= kDeckStrips; ++i) {
-            const float t = static_cast<float>(i) / kDeckStrips;
-            profile.push_back({{-0.92f + 1.84f * t, 0}, 0.1f + 0.8f * t});
-        }
-        for (const ProfilePoint& p : std::initializer_list<ProfilePoint>{
-                 {{0.92f, 0.35f}, 0.96f}, {{1, 0.35f}, 1}, {{1, -0.3f}, 1}, {{-1, -0.3f}, 0}})
-            profile.push_back(p);
-        return Make(Extrude(profile, true, false));
-    }();
+    // The deck is cut into strips across: on a twisting piece (spirals, loops with a
+    // sideways shift) each strip's quads fold far less than one quad spanning the whole
+    // width, so the tyres roll on a smooth surface instead of a ridge every row.
+    static const SamplePtr mesh = Make(Extrude(MetalPlateProfile(8), true, false));
     return mesh;
 }
 
@@ -225,6 +229,31 @@ SamplePtr Far(const SamplePtr& sample) {
     };
     for (const auto& [near, thin] : far)
         if (near == sample) return thin;
+    return nullptr;
+}
+
+SamplePtr Near(const SamplePtr& sample) {
+    if (StraightAcross(sample)) return Far(sample);
+    // A sliver of a row across the screen costs a software renderer nearly what a whole
+    // one does, and rows near the camera are drawn large: the round pieces keep every step
+    // round (a tube's mouth shows its outline) but take every other row.
+    constexpr int r = kRows / 2;
+    static const std::vector<std::pair<SamplePtr, SamplePtr>> near = {
+        {TubeShellLower(), Make(Extrude(Arc(0, 1, 1, 180, 360, 16), false, true, r))},
+        {TubeShellUpper(), Make(Extrude(Arc(0, 1, 1, 0, 180, 16), false, true, r))},
+        {TubeRing(), Make(Extrude(Arc(0, 1, 1.04f, 375, 165, 14), false, true, r))},
+        {Gutter(), [] {
+             MeshData inner = Extrude(Arc(0, 1, 1, 180, 360, 16), false, true, r);
+             MeshData outer = Extrude(Arc(0, 1, 1.12f, 360, 180, 16), false, true, r);
+             MeshOps::Append(inner, outer, Mat4(1.0f), true);
+             return Make(std::move(inner));
+         }()},
+        {Rail(), Make(Extrude(Arc(0, 0, 1, 360, 0, 10), false, true, r))},
+        // The picture of the deck needs no strips: two across, on the strips' own corners.
+        {MetalPlate(), Make(Extrude(MetalPlateProfile(2), true, false, r))},
+    };
+    for (const auto& [full, thin] : near)
+        if (full == sample) return thin;
     return nullptr;
 }
 

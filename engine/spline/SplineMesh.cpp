@@ -118,7 +118,7 @@ std::vector<size_t> MatchVertices(const MeshData& part, const MeshData& whole) {
 }
 }  // namespace
 
-bool SplineMesh::BuildCoarse(int factor, MeshData& out) const {
+bool SplineMesh::BuildCoarse(int factor, MeshData& out, const std::shared_ptr<const MeshData>& thinSample) const {
     if (factor < 1) return false;
     size_t expected = 0;
     for (const auto& ch : channels) {
@@ -149,8 +149,9 @@ bool SplineMesh::BuildCoarse(int factor, MeshData& out) const {
         // The thinner profile: each of its vertices found in the sample.
         const MeshData* thin = nullptr;
         std::vector<size_t> thinMap;
-        if (ch.coarseMesh && ch.meshes.size() == 1 && ch.meshes[0]) {
-            thin = ch.coarseMesh.get();
+        const auto& profile = thinSample ? thinSample : ch.coarseMesh;
+        if (profile && ch.meshes.size() == 1 && ch.meshes[0]) {
+            thin = profile.get();
             thinMap = MatchVertices(*thin, *ch.meshes[0]);
             if (thinMap.size() != thin->positions.size()) thin = nullptr;
             else dropped = true;

@@ -94,7 +94,8 @@ public:
     // with out untouched, when the mesh no longer has the sweep's layout (a modifier added
     // or removed vertices) or there is nothing to drop. Channels with a coarseMesh take its
     // thinner profile too; a factor of 1 keeps every segment and only thins the profile.
-    bool BuildCoarse(int factor, MeshData& out) const;
+    // thin, when given, is the thinner profile every channel takes instead of its coarseMesh.
+    bool BuildCoarse(int factor, MeshData& out, const std::shared_ptr<const MeshData>& thin = nullptr) const;
 
 private:
     void Sweep();

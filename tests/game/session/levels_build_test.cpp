@@ -77,8 +77,8 @@ TEST_P(LevelBuild, BuildsTrackWithCollidersPlatformsAndVolumes) {
         EXPECT_EQ(s->Owner().Layer(), track);
         auto* r = s->GetComponent<MeshRenderer>();
         ASSERT_NE(r, nullptr);
-        // Drawn: the sweep itself or, for flat cross-sections, its thinner copy; every drawn
-        // vertex one of the sweep's, so the picture lies exactly on the collider.
+        // Drawn: the sweep itself or its thinner copy; every drawn vertex one of the sweep's,
+        // so the picture lies exactly on the collider.
         const std::vector<Vec3>& drawn = r->mesh->Data().positions;
         EXPECT_GT(drawn.size(), 0u) << s->Owner().name;
         EXPECT_LE(drawn.size(), s->VertexCount()) << s->Owner().name;

@@ -299,7 +299,8 @@ TEST(TrackWiring, RestartEndsPathFollowing) {
 }
 
 // The see-through top of a tube keeps its glass alpha once the tube's controllers have
-// started (they write the stripe colours into both shells).
+// started (they write the stripe colours into both shells), and is drawn blended while the
+// floor is opaque.
 TEST(TrackWiring, TubeTopStaysSeeThrough) {
     Drive d(Track(5));
     ASSERT_TRUE(d.run->Ok()) << d.error;
@@ -315,8 +316,10 @@ TEST(TrackWiring, TubeTopStaysSeeThrough) {
         if (r->Owner().name == "top") {
             ++tops;
             EXPECT_NEAR(glass.a, 0.4f, 0.01f);
+            EXPECT_EQ(r->materials[0]->blend, BlendMode::Alpha) << "the glass is blended over what lies behind";
         } else {
             EXPECT_FLOAT_EQ(glass.a, 1.0f);
+            EXPECT_EQ(r->materials[0]->blend, BlendMode::Opaque);
         }
     }
     EXPECT_EQ(tops, 1);
