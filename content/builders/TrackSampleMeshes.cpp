@@ -210,10 +210,6 @@ SamplePtr Bar() {
     return mesh;
 }
 
-bool StraightAcross(const SamplePtr& sample) {
-    return sample && (sample == Surface() || sample == Kerb() || sample == Barrier() || sample == Underside());
-}
-
 SamplePtr Far(const SamplePtr& sample) {
     // Half the rows (a far copy stretches them over four segments) and, on round
     // profiles, half the steps round: every vertex is one of the near sample's.
@@ -240,12 +236,17 @@ SamplePtr Far(const SamplePtr& sample) {
 }
 
 SamplePtr Near(const SamplePtr& sample) {
-    if (StraightAcross(sample)) return Far(sample);
     // A sliver of a row across the screen costs a software renderer nearly what a whole
-    // one does, and rows near the camera are drawn large: the round pieces keep every step
-    // round (a tube's mouth shows its outline) but take every other row.
-    constexpr int r = kRows / 2;
+    // one does, and rows near the camera are drawn large: near pieces take every fourth row
+    // (two a segment; on a curve the drawn floor lies within a few centimetres of the
+    // collider's). Round pieces keep every step round, so a tube's mouth keeps its outline;
+    // the metal deck needs no strips in the picture: two across, on the strips' own corners.
+    constexpr int r = kRows / 4;
     static const std::vector<std::pair<SamplePtr, SamplePtr>> near = {
+        {Surface(), Make(Extrude({{{-1, 0}, 0}, {{0, 0}, 0.5f}, {{1, 0}, 1}}, false, true, r))},
+        {Kerb(), Make(Extrude({{{-1, 0}, 0}, {{-1, 0.25f}, 0.1f}, {{1, 0.25f}, 0.9f}, {{1, 0}, 1}}, false, false, r))},
+        {Barrier(), Make(Extrude({{{-1, -0.05f}, 0}, {{-1, 1.2f}, 0.3f}, {{1, 1.2f}, 0.7f}, {{1, -0.05f}, 1}}, false, false, r))},
+        {Underside(), Make(Extrude({{{1, -0.02f}, 0}, {{1, -0.8f}, 0.2f}, {{-1, -0.8f}, 0.8f}, {{-1, -0.02f}, 1}}, false, false, r))},
         {TubeShellLower(), Make(Extrude(TubeFloor(false), false, true, r))},
         {TubeShellUpper(), Make(Extrude(Arc(0, 1, 1, 0, 180, 16), false, true, r))},
         {TubeRing(), Make(Extrude(Arc(0, 1, 1.04f, 375, 165, 14), false, true, r))},
@@ -256,7 +257,6 @@ SamplePtr Near(const SamplePtr& sample) {
              return Make(std::move(inner));
          }()},
         {Rail(), Make(Extrude(Arc(0, 0, 1, 360, 0, 10), false, true, r))},
-        // The picture of the deck needs no strips: two across, on the strips' own corners.
         {MetalPlate(), Make(Extrude(MetalPlateProfile(2), true, false, r))},
     };
     for (const auto& [full, thin] : near)

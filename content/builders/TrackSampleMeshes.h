@@ -39,13 +39,9 @@ SamplePtr Bar();
 // The thinner cross-section a far copy of a piece uses in place of `sample` (fewer rows,
 // fewer steps round), or null when the piece keeps its own.
 SamplePtr Far(const SamplePtr& sample);
-// The thinner cross-section a piece is drawn from near the camera in place of `sample`, or
-// null when it is drawn from its own: straight profiles take their far one, round ones half
-// the rows. Every vertex is one of the sample's, so a floor the wheels roll on is drawn on
-// its collider's vertices.
+// The thinner cross-section a piece is drawn from near the camera in place of `sample`
+// (fewer rows along; a plain metal deck), or null when it is drawn from its own. Every vertex
+// is one of the sample's, so a floor the wheels roll on is drawn on its collider's vertices.
 SamplePtr Near(const SamplePtr& sample);
-// True for the samples whose cross-section is straight lines (the road, kerbs, barriers,
-// the underside): their Far copy has the same shape across, so it can be drawn near too.
-bool StraightAcross(const SamplePtr& sample);
 
 }  // namespace vantor::TrackSampleMeshes
