@@ -238,10 +238,11 @@ const Renderer::Chunks* Renderer::ChunksOf(const MeshRenderer& r) {
     const Vec3 size = r.mesh->GetBounds().extents * 2.0f;
     if (std::max({size.x, size.y, size.z}) < rendererChunkSize * 1.5f) return nullptr;
     Chunks& c = chunkCache[r.mesh->Id()];
-    if (c.mesh.lock() == r.mesh && c.version == r.mesh->Version()) return &c;
+    if (c.mesh.lock() == r.mesh && c.version == r.mesh->Version() && c.size == rendererChunkSize) return &c;
     c = Chunks{};
     c.mesh = r.mesh;
     c.version = r.mesh->Version();
+    c.size = rendererChunkSize;
     c.submeshes.resize(size_t(r.mesh->SubmeshCount()));
     for (size_t s = 0; s < c.submeshes.size(); ++s)
         for (MeshData& data : SplitIntoRuns(r.mesh->Data(), s, rendererChunkSize)) {

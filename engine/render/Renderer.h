@@ -59,7 +59,7 @@ public:
     float staticBatchCellSize = 50.0f;
     // Near the camera, renderers drawn in cells and longer than one and a half of this are
     // culled in lengths that fit in a cube of this side (0: whole).
-    float rendererChunkSize = 48.0f;
+    float rendererChunkSize = 64.0f;
 
     // Copies source into destination (null = screen) with an optional tinting material.
     // A material with a library program draws the copy (see RenderBackend::Blit).
@@ -116,6 +116,7 @@ private:
     struct Chunks {
         std::weak_ptr<Mesh> mesh;
         uint64_t version = 0;
+        float size = 0.0f;  // the chunk size they were cut for
         std::vector<std::vector<Chunk>> submeshes;
     };
     // The lengths of a long renderer's mesh (null: drawn whole).

@@ -283,7 +283,9 @@ TEST(RenderQualityWater, EachPresetPicksItsCaptureOnARealTrack) {
             EXPECT_EQ(buffer->resolutionDownsample, c.downSample);
             EXPECT_FALSE(buffer->staticRenderDatas.empty());
         }
-        if (c.capture) EXPECT_EQ(WaterDepthSettings::captureDownSample, c.downSample);
+        if (c.capture) {
+            EXPECT_EQ(WaterDepthSettings::captureDownSample, c.downSample);
+        }
     }
     ApplyRenderQuality(RenderQuality::Default);
     QualitySettings::Reset();
