@@ -279,6 +279,7 @@ void BuildSign(Engine& e, SceneObject& parent, const DecorationData& d, bool fan
         auto* spin = head->AddComponent<TransformRotate>();
         spin->speed = Vec3(0, 0, d.speed);
         spin->space = Space::Self;
+        spin->onlyWhenDrawn = true;
     } else {
         // A striped board with a diamond on each face, turning to greet every side.
         const int stripes = 5;
@@ -287,7 +288,7 @@ void BuildSign(Engine& e, SceneObject& parent, const DecorationData& d, bool fan
                    i % 2 ? d.colorA : d.colorB);
         const Quat diamond = Math::AngleAxis(45.0f, Vector3::forward);
         hb.Box(Vec3(0, 0, 0), Vec3(2.6f * s, 2.6f * s, 0.9f * s), Color(1.0f, 0.9f, 0.25f), diamond);
-        head->AddComponent<Rotate>();
+        head->AddComponent<Rotate>()->onlyWhenDrawn = true;
     }
     Show(*head, hb.data, 0.5f);
 }

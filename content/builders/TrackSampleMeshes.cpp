@@ -122,8 +122,23 @@ SamplePtr Underside() {
     return mesh;
 }
 
+// The lower shell's profile: flat across the middle, level with the road it joins (a round
+// floor's first facets rose some 8 cm under the wheels at a tube's mouth, a step the tyres
+// struck at full speed and that could trip the car onto its roof). With everyOther, every
+// other step round but the flat strip's ends: each vertex is one of the full profile's.
+static std::vector<ProfilePoint> TubeFloor(bool everyOther) {
+    std::vector<ProfilePoint> floor = Arc(0, 1, 1, 180, 360, 16);
+    for (ProfilePoint& p : floor)
+        if (std::fabs(p.p.x) < 0.2f) p.p.y = 0.0f;
+    if (!everyOther) return floor;
+    std::vector<ProfilePoint> thin;
+    for (size_t i = 0; i < floor.size(); ++i)
+        if (i % 2 == 0 || std::fabs(floor[i].p.x) < 0.2f) thin.push_back(floor[i]);
+    return thin;
+}
+
 SamplePtr TubeShellLower() {
-    static const SamplePtr mesh = Make(Extrude(Arc(0, 1, 1, 180, 360, 16), false, true));
+    static const SamplePtr mesh = Make(Extrude(TubeFloor(false), false, true));
     return mesh;
 }
 
@@ -207,7 +222,7 @@ SamplePtr Far(const SamplePtr& sample) {
         {Kerb(), Make(Extrude({{{-1, 0}, 0}, {{-1, 0.25f}, 0.1f}, {{1, 0.25f}, 0.9f}, {{1, 0}, 1}}, false, false, r))},
         {Barrier(), Make(Extrude({{{-1, -0.05f}, 0}, {{-1, 1.2f}, 0.3f}, {{1, 1.2f}, 0.7f}, {{1, -0.05f}, 1}}, false, false, r))},
         {Underside(), Make(Extrude({{{1, -0.02f}, 0}, {{1, -0.8f}, 0.2f}, {{-1, -0.8f}, 0.8f}, {{-1, -0.02f}, 1}}, false, false, r))},
-        {TubeShellLower(), Make(Extrude(Arc(0, 1, 1, 180, 360, 8), false, true, r))},
+        {TubeShellLower(), Make(Extrude(TubeFloor(true), false, true, r))},
         {TubeShellUpper(), Make(Extrude(Arc(0, 1, 1, 0, 180, 8), false, true, r))},
         {TubeRing(), Make(Extrude(Arc(0, 1, 1.04f, 375, 165, 7), false, true, r))},
         {Gutter(), [] {
@@ -235,7 +250,7 @@ SamplePtr Near(const SamplePtr& sample, int rows) {
             {Kerb(), Make(Extrude({{{-1, 0}, 0}, {{-1, 0.25f}, 0.1f}, {{1, 0.25f}, 0.9f}, {{1, 0}, 1}}, false, false, r))},
             {Barrier(), Make(Extrude({{{-1, -0.05f}, 0}, {{-1, 1.2f}, 0.3f}, {{1, 1.2f}, 0.7f}, {{1, -0.05f}, 1}}, false, false, r))},
             {Underside(), Make(Extrude({{{1, -0.02f}, 0}, {{1, -0.8f}, 0.2f}, {{-1, -0.8f}, 0.8f}, {{-1, -0.02f}, 1}}, false, false, r))},
-            {TubeShellLower(), Make(Extrude(Arc(0, 1, 1, 180, 360, 16), false, true, r))},
+            {TubeShellLower(), Make(Extrude(TubeFloor(false), false, true, r))},
             {TubeShellUpper(), Make(Extrude(Arc(0, 1, 1, 0, 180, 16), false, true, r))},
             {TubeRing(), Make(Extrude(Arc(0, 1, 1.04f, 375, 165, 14), false, true, r))},
             {Gutter(), [r] {

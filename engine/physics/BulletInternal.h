@@ -121,6 +121,8 @@ struct RigidBodyImpl : PhysObj {
     Quat fromRot{1, 0, 0, 0}, toRot{1, 0, 0, 0};
     bool havePoses = false;
     bool showing = false;
+    // The track under a fast body, for the sweep that keeps it from passing through.
+    SweepMemory ccdMemory;
     // Velocities set before the body joined a world, handed over when it does.
     Vec3 pendingVelocity{0.0f}, pendingAngular{0.0f};
 
@@ -256,6 +258,13 @@ struct WorldImpl {
     // After the game moved one body: that body only, when nothing else needs the full pass
     // at once (the step's own sync takes the rest).
     void SyncBody(RigidBodyImpl* b);
+    // A kinematic body with no colliders and no joints meets nothing and holds nothing: its
+    // pose in the simulation is left as it was (the object's own transform answers for it)
+    // until that changes. A game turning one every step (a wind turbine's rotor) cost a
+    // full pose update and broadphase move each step for no effect.
+    bool PoseUnused(const RigidBodyImpl* b) const;
+    // The body's simulated pose brought up to its object's now, unused or not.
+    void RefreshPose(RigidBodyImpl* b);
     void ResolveStructure();
     void DetachCollider(ColliderImpl* c);
     void AttachCollider(ColliderImpl* c);

@@ -96,6 +96,9 @@ void WorldImpl::BuildJoint(JointImpl* j) {
     j->connected.Reset(other);
     RigidBodyImpl* bi = self->Impl();
     RigidBodyImpl* ai = other ? other->Impl() : nullptr;
+    // A body nothing held until now may not have followed its object.
+    RefreshPose(bi);
+    if (ai) RefreshPose(ai);
     btRigidBody* rbB = bi->body.get();
     const Transform& t = self->GetTransform();
     btTransform anchorWorld(ToBt(t.Rotation()) * btQuaternion::getIdentity(), ToBt(t.TransformPoint(api.anchor)));

@@ -64,6 +64,7 @@ struct FilteredCb : Callback {
 
 struct RayCb : FilteredCb<btCollisionWorld::RayResultCallback> {
     bool all = false;
+    bool anyHit = false;  // the first accepted hit ends the cast (whether there is one is all that counts)
     std::vector<RaycastHit> hits;
     btVector3 from, to;
     float length = 0.0f;
@@ -80,9 +81,9 @@ struct RayCb : FilteredCb<btCollisionWorld::RayResultCallback> {
             return m_closestHitFraction;
         }
         m_collisionObject = r.m_collisionObject;
-        m_closestHitFraction = r.m_hitFraction;
+        m_closestHitFraction = anyHit ? btScalar(0) : r.m_hitFraction;  // at 0 Bullet looks no further
         hits.assign(1, h);
-        return r.m_hitFraction;
+        return m_closestHitFraction;
     }
 };
 
@@ -183,8 +184,10 @@ bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, RaycastHit
 
 bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, uint32_t layerMask,
                            TriggerInteraction triggers) {
-    RaycastHit h;
-    return Raycast(Ray(origin, direction), h, maxDistance, layerMask, triggers);
+    RayCb cb;
+    cb.anyHit = true;
+    return CastRay(*impl, MakeFilter(*this, layerMask, triggers), Ray(origin, direction), maxDistance, cb) &&
+           !cb.hits.empty();
 }
 
 std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Ray& ray, float maxDistance, uint32_t layerMask,

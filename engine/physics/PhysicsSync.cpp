@@ -162,7 +162,7 @@ void WorldImpl::Sync(bool full) {
             b->movePosPending = b->moveRotPending = false;
             t.SetPositionAndRotation(p, q);
         }
-        FollowObject(b, rb, t, *world);
+        if (!PoseUnused(b)) FollowObject(b, rb, t, *world);
     }
     syncedStamp = Transform::GlobalChangeStamp();
     syncing = false;
@@ -180,7 +180,18 @@ void WorldImpl::SyncBody(RigidBodyImpl* b) {
         return;
     }
     ApplyBodySettings(b);
-    FollowObject(b, b->body.get(), t, *world);
+    if (!PoseUnused(b)) FollowObject(b, b->body.get(), t, *world);
+}
+
+bool WorldImpl::PoseUnused(const RigidBodyImpl* b) const {
+    if (!b->empty || !b->body || !b->owner->IsKinematic()) return false;
+    for (const JointImpl* j : joints)
+        if (j->a == b || j->b == b) return false;
+    return true;
+}
+
+void WorldImpl::RefreshPose(RigidBodyImpl* b) {
+    if (b->body) FollowObject(b, b->body.get(), b->owner->GetTransform(), *world);
 }
 
 void WorldImpl::ShowPose(RigidBodyImpl* b, const Vec3& pos, const Quat& rot) {

@@ -166,7 +166,10 @@ void VantorDynamicsWorld::integrateTransforms(btScalar dt) {
             body->getCcdSquareMotionThreshold() < sq) {
             btSphereShape probe(body->getCcdSweptSphereRadius());
             CcdSweepCb cb(body, now.getOrigin(), predicted.getOrigin(), getBroadphase()->getOverlappingPairCache());
-            SweepSphereExact(*this, probe, now.getOrigin(), predicted.getOrigin(), cb, cb);
+            PhysObj* info = ObjInfo(body);
+            SweepMemory* memory =
+                info && info->kind == PhysObj::BodyObject ? &static_cast<RigidBodyImpl*>(info)->ccdMemory : nullptr;
+            SweepSphereExact(*this, probe, now.getOrigin(), predicted.getOrigin(), cb, cb, memory);
             if (cb.hasHit() && cb.m_closestHitFraction < 1.0f) {
                 float f = cb.m_closestHitFraction;
                 body->setHitFraction(f);

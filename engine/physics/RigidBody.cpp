@@ -63,7 +63,7 @@ void RigidBody::SetAngularVelocity(const Vec3& w) {
 
 Vec3 RigidBody::Position() const {
     btRigidBody* rb = Live(*this);
-    if (!rb || !impl->world) return GetTransform().Position();
+    if (!rb || !impl->world || impl->world->PoseUnused(impl.get())) return GetTransform().Position();
     Vec3 p;
     Quat q;
     impl->ObjectPoseFromCom(rb->getWorldTransform(), p, q);
@@ -71,7 +71,7 @@ Vec3 RigidBody::Position() const {
 }
 Quat RigidBody::Rotation() const {
     btRigidBody* rb = Live(*this);
-    if (!rb || !impl->world) return GetTransform().Rotation();
+    if (!rb || !impl->world || impl->world->PoseUnused(impl.get())) return GetTransform().Rotation();
     return Math::Normalize(FromBt(rb->getWorldTransform().getRotation()));
 }
 void RigidBody::SetPosition(const Vec3& p) {

@@ -22,10 +22,11 @@ SweepMemory::Patch& SweepMemory::Build(const btBvhTriangleMeshShape& mesh, const
     Patch* p = nullptr;
     for (Patch& q : patches)
         if (q.mesh == &mesh) p = &q;
-    // Reach ahead the way the sweeps have been going (a wheel rolling on), when they have.
+    // Reach ahead the way the sweeps have been going (a wheel rolling on), when they have:
+    // past a mesh with nothing near (a wall beside the road) as well as along the road.
     const btVector3 centre = (lo + hi) * btScalar(0.5);
     btVector3 ahead(0, 0, 0);
-    if (p && p->tree == &tree && !p->leaves.empty()) {
+    if (p && p->tree == &tree) {
         const btVector3 move = centre - p->lastCentre;
         if (move.length2() < kLongestMove * kLongestMove) ahead = move * kMovesAhead;
     }

@@ -40,6 +40,7 @@ Engine::~Engine() {
     graveyard.clear();
     componentGraveyard.clear();
     components.clear();
+    ++componentGeneration;
     systemsByType.clear();
     while (!systems.empty()) systems.pop_back();
     auto& live = LiveEngines();
@@ -261,6 +262,32 @@ void Engine::RunFrames(int n) {
     for (int i = 0; i < n && !quitRequested; ++i) Frame(config.fixedFrameTime);
 }
 
+template <typename Call>
+void Engine::RunHook(HookList& list, unsigned char plainBit, Call&& call) {
+    // The same calls in the same order as a pass over every component: a slot left out was
+    // empty or plain when the list was made, and stays so (slots are only emptied until the
+    // components are compacted, which moves the generation; a plain hook stays plain).
+    if (list.stale || list.generation != componentGeneration) {
+        list.slots.clear();
+        for (size_t i = 0; i < components.size(); ++i)
+            if (components[i] && !(components[i]->plainHooks & plainBit)) list.slots.push_back(i);
+        list.built = components.size();
+        list.generation = componentGeneration;
+        list.stale = false;
+    }
+    auto visit = [&](size_t i) {
+        Component* c = components[i];
+        if (!c || !c->ticking || (c->plainHooks & plainBit)) return;
+        call(c);
+        if (components[i] == c && (c->plainHooks & plainBit)) list.stale = true;
+    };
+    for (size_t k = 0; k < list.slots.size(); ++k) visit(list.slots[k]);
+    // Components made since the list (also those made by these very calls, as a pass by
+    // index meets them at its end).
+    for (size_t i = list.built; i < components.size(); ++i) visit(i);
+    if (components.size() != list.built) list.stale = true;
+}
+
 void Engine::Frame(float realDt) {
     if (realDt < 0.0f) realDt = 0.0f;
     ++time.frameCount;
@@ -287,17 +314,11 @@ void Engine::Frame(float realDt) {
     for (size_t i = 0; i < systems.size(); ++i) systems[i]->OnBeforeFrame(stepFraction);
 
     RunPendingStarts();
-    for (size_t i = 0; i < components.size(); ++i) {
-        Component* c = components[i];
-        if (c && c->ticking && !(c->plainHooks & Component::kPlainFrame)) c->OnFrame();
-    }
+    RunHook(frameHooks, Component::kPlainFrame, [](Component* c) { c->OnFrame(); });
     ResumeSequences(false);
     for (size_t si = 0; si < systems.size(); ++si) systems[si]->OnTweens(scaled, realDt);
     for (size_t si = 0; si < systems.size(); ++si) systems[si]->OnAnimate(scaled);
-    for (size_t i = 0; i < components.size(); ++i) {
-        Component* c = components[i];
-        if (c && c->ticking && !(c->plainHooks & Component::kPlainAfterFrame)) c->OnAfterFrame();
-    }
+    RunHook(afterFrameHooks, Component::kPlainAfterFrame, [](Component* c) { c->OnAfterFrame(); });
     for (size_t si = 0; si < systems.size(); ++si) systems[si]->OnRender();
     FlushDestroys();
     for (size_t si = 0; si < systems.size(); ++si) systems[si]->OnFrameEnd();
@@ -307,10 +328,7 @@ void Engine::PhysicsStep() {
     time.inPhysicsStep = true;
     time.fixedTime += time.fixedDeltaTime;
     for (size_t i = 0; i < systems.size(); ++i) systems[i]->OnBeforePhysicsStep();
-    for (size_t i = 0; i < components.size(); ++i) {
-        Component* c = components[i];
-        if (c && c->ticking && !(c->plainHooks & Component::kPlainPhysicsStep)) c->OnPhysicsStep();
-    }
+    RunHook(physicsStepHooks, Component::kPlainPhysicsStep, [](Component* c) { c->OnPhysicsStep(); });
     for (size_t si = 0; si < systems.size(); ++si) systems[si]->OnPhysicsStep(time.fixedDeltaTime);
     ++time.physicsStepCount;
     ResumeSequences(true);
@@ -347,6 +365,7 @@ void Engine::Compact() {
     for (size_t i = 0; i < objects.size(); ++i) objects[i]->slot = i;
     components.erase(std::remove(components.begin(), components.end(), nullptr), components.end());
     for (size_t i = 0; i < components.size(); ++i) components[i]->slot = i;
+    ++componentGeneration;
 }
 
 // ---- scenes ----

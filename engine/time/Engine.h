@@ -7,6 +7,7 @@
 //   callbacks, system physics step = simulate + reports, then "after physics step" waits)
 //   -> system before-frame -> per-frame callbacks
 //   -> timed sequences -> tweens -> animation -> after-frame callbacks -> render -> deferred destroys.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -205,12 +206,25 @@ private:
     SceneObject* BuildFromTemplate(std::string_view templateName, Transform* parent, const Vec3* position,
                                    const Quat* rotation);
     void CompactSequences();
+    // The components whose class has a per-step hook of its own, for one hook (the base hook
+    // notes on its first call that it is a no-op): the passes over every component each step
+    // walk this short list instead of all of them.
+    struct HookList {
+        std::vector<size_t> slots;  // in the components' order
+        size_t built = 0;           // components.size() when it was made; later ones come after
+        std::uint64_t generation = 0;
+        bool stale = true;
+    };
+    template <typename Call>
+    void RunHook(HookList& list, unsigned char plainBit, Call&& call);
 
     EngineConfig config;
     TimeState time;
     double accumulator = 0.0;
     std::vector<std::unique_ptr<SceneObject>> objects;
     std::vector<Component*> components;
+    std::uint64_t componentGeneration = 1;  // moves when the components' slots do
+    HookList frameHooks, afterFrameHooks, physicsStepHooks;
     std::vector<Ref<Component>> pendingStart;
     std::vector<Ref<SceneObject>> pendingDestroy;
     std::vector<Ref<Component>> pendingComponentDestroy;

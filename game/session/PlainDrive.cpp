@@ -266,7 +266,7 @@ int PlainDrive::Finish(long frames, double headlessWall, bool saved, int status)
             if (deciding) rc = 1;
         }
         if (o.headless && headlessWall > 0.0)
-            std::printf("Simulated %.2f s in %.3f s: %.0fx real time\n", engine->GetTime().time, headlessWall,
+            std::printf("Simulated %.2f s in %.4f s: %.0fx real time\n", engine->GetTime().time, headlessWall,
                         engine->GetTime().time / headlessWall);
     }
     // Headless runs are scripts and tests: one whose progress was not stored fails.

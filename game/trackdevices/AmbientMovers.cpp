@@ -4,6 +4,7 @@
 
 #include "engine/math/Random.h"
 #include "engine/physics/RigidBody.h"
+#include "engine/render/Renderer.h"
 #include "engine/time/Time.h"
 
 namespace vantor {
@@ -45,12 +46,20 @@ void Oscilation::Step(float dt) {
 
 void Rotate::OnStart() { angle = Math::EulerAngles(GetTransform().Rotation()); }
 
+namespace {
+bool Drawn(const Component& c) { return c.GetEngine().GetSystem<Renderer>() != nullptr; }
+}  // namespace
+
 void Rotate::OnFrame() {
+    if (onlyWhenDrawn && !Drawn(*this)) return;
     angle.y += Time::DeltaTime() * 100.0f;
     GetTransform().SetRotation(Math::Euler(angle));
 }
 
-void TransformRotate::OnFrame() { GetTransform().Rotate(speed * Time::DeltaTime(), space); }
+void TransformRotate::OnFrame() {
+    if (onlyWhenDrawn && !Drawn(*this)) return;
+    GetTransform().Rotate(speed * Time::DeltaTime(), space);
+}
 
 void WindTurbine::OnCreate() {
     startAngle = Random::Range(0.0f, 360.0f);

@@ -32,6 +32,9 @@ public:
 class Rotate : public Component {
 public:
     Vec3 angle{0.0f};
+    // Only something to look at (nothing collides with it or follows it): stays put while
+    // nothing is drawn (a headless run).
+    bool onlyWhenDrawn = false;
 
     void OnStart() override;
     void OnFrame() override;
@@ -42,6 +45,7 @@ class TransformRotate : public Component {
 public:
     Vec3 speed{0.0f};  // Euler degrees per second
     Space space = Space::Self;
+    bool onlyWhenDrawn = false;  // as Rotate's
 
     void OnFrame() override;
 };

@@ -459,9 +459,9 @@ void Velk_CarController::ApplyDownForce() {
     Vec3 d = -directionUp;
     if (raycastFrameIndex == 0) {
         PhysicsWorld* world = PhysicsWorld::Get();
-        RaycastHit hit;
-        bool onTrack = world && world->Raycast(GetTransform().Position(), d, hit, 4.0f, downForceLayerCheck,
-                                               TriggerInteraction::Ignore);
+        // Any track below will do: the first hit found ends the cast.
+        bool onTrack =
+            world && world->Raycast(GetTransform().Position(), d, 4.0f, downForceLayerCheck, TriggerInteraction::Ignore);
         downForceMagnitude = onTrack ? downForce * gasInput : 0.0f;
     }
     raycastFrameIndex = (raycastFrameIndex + 1) % std::max(raycastFrameInterval, 1);

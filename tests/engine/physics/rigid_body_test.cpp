@@ -213,6 +213,29 @@ TEST_F(RigidBodyTest, KinematicBodyFollowsMovePositionAndPushes) {
     EXPECT_GT(crate->GetTransform().Position().x, 2.0f);
 }
 
+// A kinematic body with nothing to collide with (a turbine's rotor) turned every step: it
+// reports where it was turned to, and a collider added later sits where the object is.
+TEST_F(RigidBodyTest, AKinematicBodyWithNoCollidersTurnedEveryStepIsWhereItsObjectIs) {
+    SceneObject* rotor = engine.CreateObject("Rotor");
+    auto* rb = rotor->AddComponent<RigidBody>();
+    rb->SetKinematic(true);
+    rb->useGravity = false;
+    Step();
+    const Quat turn = Math::AngleAxis(1.0f, Vector3::forward);
+    for (int i = 0; i < 90; ++i) {
+        rb->SetRotation(turn * rb->Rotation());
+        Step();
+    }
+    EXPECT_NEAR(Math::Angle(rb->Rotation(), Math::AngleAxis(90.0f, Vector3::forward)), 0.0f, 0.05f);
+    EXPECT_NEAR(Math::Angle(rb->Rotation(), rotor->GetTransform().Rotation()), 0.0f, 1e-3f);
+    // A bar along the rotor's x: after the quarter turn it stands upright.
+    rotor->AddComponent<BoxCollider>()->size = Vec3(4.0f, 0.2f, 0.2f);
+    Step();
+    RaycastHit hit;
+    EXPECT_TRUE(world->Raycast(Vec3(-3.0f, 1.5f, 0.0f), Vector3::right, hit, 6.0f));
+    EXPECT_FALSE(world->Raycast(Vec3(1.5f, 3.0f, 0.0f), Vector3::down, hit, 2.0f));
+}
+
 TEST_F(RigidBodyTest, KinematicSwitchHoldsAndReleases) {
     SceneObject* o = Box("Box", {0, 10, 0}, {1, 1, 1}, true, 1.0f);
     auto* rb = o->GetComponent<RigidBody>();

@@ -205,6 +205,39 @@ TEST_F(LifecycleTest, DestroyImmediateFromInsideTheFrame) {
     EXPECT_EQ(engine.ObjectCount(), 1u);
 }
 
+// Components with no per-step hooks of their own (skipped once found plain) among ticking
+// ones, some destroyed (the list compacted), some added: every pass still calls the ticking
+// ones in the order they were added.
+TEST_F(LifecycleTest, PassesKeepTheOrderAmongPlainComponentsThroughDestroysAndAdds) {
+    struct Plain : Component {};
+    std::vector<SceneObject*> objs;
+    auto add = [&](const std::string& name) {
+        SceneObject* o = engine.CreateObject(name);
+        o->AddComponent<Plain>();
+        o->AddComponent<Recorder>(&journal, true);
+        o->AddComponent<Plain>();
+        objs.push_back(o);
+        return o;
+    };
+    for (const char* n : {"a", "b", "c", "d"}) add(n);
+    engine.RunFrames(2);
+    journal.clear();
+    engine.Destroy(objs[1]);  // b: gone at the end of this frame, the slots compacted
+    engine.RunFrames(1);
+    EXPECT_EQ(journal, (Journal{"a.physics", "b.physics", "c.physics", "d.physics", "a.frame", "b.frame", "c.frame",
+                                "d.frame", "a.after", "b.after", "c.after", "d.after", "b.disable", "b.destroy"}));
+    add("e");
+    journal.clear();
+    engine.RunFrames(1);
+    EXPECT_EQ(journal, (Journal{"e.start", "a.physics", "c.physics", "d.physics", "e.physics", "a.frame", "c.frame",
+                                "d.frame", "e.frame", "a.after", "c.after", "d.after", "e.after"}));
+    objs[2]->GetComponent<Recorder>()->SetEnabled(false);
+    journal.clear();
+    engine.RunFrames(1);
+    EXPECT_EQ(journal, (Journal{"a.physics", "d.physics", "e.physics", "a.frame", "d.frame", "e.frame", "a.after",
+                                "d.after", "e.after"}));
+}
+
 TEST_F(LifecycleTest, ChildLookupsAndFindByType) {
     SceneObject* root = engine.CreateObject("root");
     SceneObject* mid = engine.CreateObject("mid", &root->GetTransform());

@@ -88,6 +88,23 @@ TEST(Spinners, RotateTurns100DegreesASecondAndTransformRotateItsSpeed) {
     EXPECT_NEAR(Math::Angle(fb, b->GetTransform().Up()), 45.0f, 1.0f);
 }
 
+// The level's signs and fans are only looked at: with nothing drawn (a headless run) they stay put.
+TEST(Spinners, DecorationsStayPutWithNothingDrawn) {
+    Engine engine;
+    SceneObject* a = engine.CreateObject("sign");
+    a->GetTransform().SetRotation(Math::Euler(0, 30, 0));
+    a->AddComponent<Rotate>()->onlyWhenDrawn = true;
+    SceneObject* b = engine.CreateObject("fan");
+    auto* fan = b->AddComponent<TransformRotate>();
+    fan->speed = Vec3(0, 0, 90);
+    fan->onlyWhenDrawn = true;
+    engine.RunFrames(1);
+    const Quat ra = a->GetTransform().Rotation(), rb = b->GetTransform().Rotation();
+    engine.RunFrames(30);
+    EXPECT_EQ(a->GetTransform().Rotation(), ra);
+    EXPECT_EQ(b->GetTransform().Rotation(), rb);
+}
+
 // Each turbine starts at its own blade angle and then turns its blades by its speed.
 TEST(WindTurbine, StartsAtItsOwnAngleAndTurnsAtItsSpeed) {
     Random::Seed(7);
