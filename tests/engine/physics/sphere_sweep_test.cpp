@@ -46,10 +46,14 @@ TEST(SphereSweep, MeetsTheFaceEdgesAndCornersFirstAndOnlyWhenMovingIn) {
         const bool hit = SweepSphereTriangle(k.from, k.dir, k.radius, a, b, c, t, false, k.before);
         EXPECT_EQ(hit, k.hit) << k.what;
         if (!hit || !k.hit) continue;
-        if (k.t >= 0) EXPECT_NEAR(t, k.t, 1e-4f) << k.what;
+        if (k.t >= 0) {
+            EXPECT_NEAR(t, k.t, 1e-4f) << k.what;
+        }
         // Met on the way: at the reported time the sphere just touches the triangle.
         const btVector3 at = k.from + k.dir * t;
-        if (t > 0) EXPECT_NEAR((at - ClosestOnTriangle(at, a, b, c)).length(), k.radius, 1e-4f) << k.what;
+        if (t > 0) {
+            EXPECT_NEAR((at - ClosestOnTriangle(at, a, b, c)).length(), k.radius, 1e-4f) << k.what;
+        }
     }
 }
 
