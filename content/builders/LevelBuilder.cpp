@@ -134,7 +134,6 @@ SplineMesh* AddSweep(Ctx& c, SceneObject& piece, const char* name, SplineCompute
     SceneObject* o = c.engine.CreateObject(name, &piece.GetTransform());
     o->SetLayer(LayerOf("Track"));
     MeshRenderer* r = AddRenderer(*o, ProgramMaterial(program));
-    r->drawInCells = true;
     auto* m = o->AddComponent<SplineMesh>();
     m->spline = spline;
     SplineMeshChannel ch;

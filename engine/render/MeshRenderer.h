@@ -23,9 +23,6 @@ public:
     // mesh. The shadow pass uses mesh.
     MeshPtr lodMesh;
     float lodDistance = 0.0f;
-    // A long mesh listed length by length (a swept track piece): near the camera it is culled
-    // in lengths of about the renderer's chunk size, cut again whenever the mesh changes.
-    bool drawInCells = false;
 
     MaterialPtr GetMaterial(int slot = 0) const;
     void SetMaterial(MaterialPtr m, int slot = 0);

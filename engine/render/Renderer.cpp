@@ -1,8 +1,6 @@
 #include "engine/render/Renderer.h"
 
 #include <algorithm>
-#include <array>
-#include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/Log.h"
@@ -60,54 +58,6 @@ MeshData ExtractSubmesh(const MeshData& src, size_t s) {
             out.uv[0].push_back(hasUv ? src.uv[0][idx] : Vec2(0.0f));
         }
         out.submeshes[0].push_back(uint32_t(remap[idx]));
-    }
-    return out;
-}
-
-// The triangles of one submesh cut, in the order they are listed, into runs that each fit in
-// a cube of side `size`, each run as mesh data of its own with only the vertices it uses. A
-// swept piece lists its triangles segment by segment, so the runs are lengths of it.
-std::vector<MeshData> SplitIntoRuns(const MeshData& src, size_t s, float size) {
-    std::vector<MeshData> out;
-    if (s >= src.submeshes.size()) return out;
-    const auto& idx = src.submeshes[s];
-    const size_t n = src.positions.size();
-    const bool hasN = src.normals.size() == n, hasC = src.colors.size() == n;
-    std::array<bool, 4> hasUv{};
-    for (size_t c = 0; c < 4; ++c) hasUv[c] = n > 0 && src.uv[c].size() == n;
-    std::unordered_map<uint32_t, uint32_t> remap;
-    Vec3 lo(0.0f), hi(0.0f);
-    for (size_t t = 0; t + 2 < idx.size(); t += 3) {
-        if (idx[t] >= n || idx[t + 1] >= n || idx[t + 2] >= n) continue;
-        Vec3 tlo = glm::min(glm::min(src.positions[idx[t]], src.positions[idx[t + 1]]), src.positions[idx[t + 2]]);
-        Vec3 thi = glm::max(glm::max(src.positions[idx[t]], src.positions[idx[t + 1]]), src.positions[idx[t + 2]]);
-        bool start = out.empty();
-        if (!start) {
-            const Vec3 e = glm::max(hi, thi) - glm::min(lo, tlo);
-            start = std::max({e.x, e.y, e.z}) > size;
-        }
-        if (start) {
-            out.emplace_back().submeshes.resize(1);
-            remap.clear();
-            lo = tlo;
-            hi = thi;
-        } else {
-            lo = glm::min(lo, tlo);
-            hi = glm::max(hi, thi);
-        }
-        MeshData& d = out.back();
-        for (size_t k = 0; k < 3; ++k) {
-            const uint32_t v = idx[t + k];
-            auto [it, added] = remap.emplace(v, uint32_t(d.positions.size()));
-            if (added) {
-                d.positions.push_back(src.positions[v]);
-                if (hasN) d.normals.push_back(src.normals[v]);
-                if (hasC) d.colors.push_back(src.colors[v]);
-                for (size_t ch = 0; ch < 4; ++ch)
-                    if (hasUv[ch]) d.uv[ch].push_back(src.uv[ch][v]);
-            }
-            d.submeshes[0].push_back(it->second);
-        }
     }
     return out;
 }
@@ -233,27 +183,6 @@ void Renderer::UpdateStaticBatches(const std::vector<MeshRenderer*>& renderers) 
     }
 }
 
-const Renderer::Chunks* Renderer::ChunksOf(const MeshRenderer& r) {
-    if (rendererChunkSize <= 0.0f || !r.drawInCells || !r.mesh) return nullptr;
-    const Vec3 size = r.mesh->GetBounds().extents * 2.0f;
-    if (std::max({size.x, size.y, size.z}) < rendererChunkSize * 1.5f) return nullptr;
-    Chunks& c = chunkCache[r.mesh->Id()];
-    if (c.mesh.lock() == r.mesh && c.version == r.mesh->Version() && c.size == rendererChunkSize) return &c;
-    c = Chunks{};
-    c.mesh = r.mesh;
-    c.version = r.mesh->Version();
-    c.size = rendererChunkSize;
-    c.submeshes.resize(size_t(r.mesh->SubmeshCount()));
-    for (size_t s = 0; s < c.submeshes.size(); ++s)
-        for (MeshData& data : SplitIntoRuns(r.mesh->Data(), s, rendererChunkSize)) {
-            Chunk ch;
-            ch.bounds = data.RecalculateBounds();
-            ch.mesh = std::make_shared<Mesh>(std::move(data));
-            c.submeshes[s].push_back(std::move(ch));
-        }
-    return &c;
-}
-
 void Renderer::OnRender() {
     stats = {};
     frameBlocks.clear();
@@ -282,7 +211,6 @@ void Renderer::OnRender() {
     UpdateStaticBatches(engine.FindObjectsOfType<MeshRenderer>());
     stats.staticBatches = int(staticBatches.size());
 
-    std::erase_if(chunkCache, [](const auto& e) { return e.second.mesh.expired(); });
     // Particle meshes of systems that are gone are dropped.
     std::vector<ParticleSystem*> systems = engine.FindObjectsOfType<ParticleSystem>();
     for (auto it = particleMeshes.begin(); it != particleMeshes.end();)
@@ -477,34 +405,9 @@ void Renderer::RenderCameraView(Camera& camera, const DirectionalLight* light) {
         const Mat4& model = r->GetTransform().LocalToWorld();
         float depth = DistanceToBounds(camPos, wb);
         const bool far = !batched && r->lodMesh && r->lodDistance > 0.0f && depth >= r->lodDistance;
-        // A long piece near the camera is drawn length by length: what lies behind the camera
-        // or off to the side is not drawn at all, so a tube the car is in does not cost its
-        // full detail from end to end.
-        const Chunks* chunks = skinned || far ? nullptr : ChunksOf(*r);
         for (int s = 0; s < r->mesh->SubmeshCount(); ++s) {
             MaterialPtr mat = r->GetMaterial(s);
             if (!mat || (batched && mat->blend == BlendMode::Opaque)) continue;
-            if (chunks && size_t(s) < chunks->submeshes.size()) {
-                const PropertySet* overrides = nullptr;
-                if (r->HasAnyOverrides()) {
-                    frameBlocks.push_back(r->EffectiveOverrides(s));
-                    overrides = &frameBlocks.back();
-                }
-                const bool cast = layerOk && r->castShadows && mat->castShadows && (staticCast || !r->isStatic);
-                for (const Chunk& ch : chunks->submeshes[size_t(s)]) {
-                    const Bounds cb = ch.bounds.Transformed(model);
-                    const float dist = DistanceToBounds(camPos, cb);
-                    DrawItem d;
-                    d.mesh = ch.mesh.get();
-                    d.material = mat.get();
-                    d.model = model;
-                    d.receiveShadows = r->receiveShadows && mat->receiveShadows;
-                    d.sortDepth = dist;
-                    d.overrides = overrides;
-                    add(d, visible && !culled(cb, layer), cast);
-                }
-                continue;
-            }
             DrawItem d;
             d.mesh = far ? r->lodMesh.get() : r->mesh.get();
             d.submesh = s;

@@ -57,9 +57,6 @@ public:
     // Static geometry is merged per material within cells of this size, so culling still
     // drops far parts of a large level.
     float staticBatchCellSize = 50.0f;
-    // Near the camera, renderers drawn in cells and longer than one and a half of this are
-    // culled in lengths that fit in a cube of this side (0: whole).
-    float rendererChunkSize = 64.0f;
 
     // Copies source into destination (null = screen) with an optional tinting material.
     // A material with a library program draws the copy (see RenderBackend::Blit).
@@ -109,18 +106,6 @@ private:
         // ...and from this distance on (a far copy of near geometry).
         float minDistance = 0.0f;
     };
-    struct Chunk {
-        MeshPtr mesh;
-        Bounds bounds;  // in the renderer's own space
-    };
-    struct Chunks {
-        std::weak_ptr<Mesh> mesh;
-        uint64_t version = 0;
-        float size = 0.0f;  // the chunk size they were cut for
-        std::vector<std::vector<Chunk>> submeshes;
-    };
-    // The lengths of a long renderer's mesh (null: drawn whole).
-    const Chunks* ChunksOf(const MeshRenderer& r);
     struct Line_ {
         Vec3 a, b;
         Color color;
@@ -140,7 +125,6 @@ private:
     bool screenshotWritten = false;
 
     std::vector<StaticBatch> staticBatches;
-    std::unordered_map<uint64_t, Chunks> chunkCache;  // by mesh id
     std::vector<std::pair<const MeshRenderer*, uint64_t>> staticSignature;
     // The layer each batched renderer was merged under: one moved to another layer for the
     // length of a camera's render (a capture) is drawn on its own by that camera.

@@ -92,52 +92,6 @@ TEST_F(RendererTest, StaticGeometryBatchesPerMaterialAndKeepsOverriddenRenderers
     EXPECT_EQ(renderer->Stats().staticBatches, 1);
 }
 
-// A long strip drawn in lengths: seen from its far end, looking on, the lengths behind the
-// camera are not drawn; drawn whole it costs every triangle wherever the camera is; a changed
-// mesh is cut again.
-TEST_F(RendererTest, LongPiecesAreDrawnInLengthsAndCulledLengthByLength) {
-    MeshBuilder b;
-    for (int i = 0; i < 40; ++i) b.Quad(Vec3(-2, 0, float(i) * 5.0f), Vec3(2, 0, float(i) * 5.0f), Vec3(2, 0, float(i + 1) * 5.0f), Vec3(-2, 0, float(i + 1) * 5.0f), Color::White());
-    const int total = int(b.data.TriangleCount());
-    SceneObject* o = engine.CreateObject("strip");
-    auto* r = o->AddComponent<MeshRenderer>();
-    r->mesh = std::make_shared<Mesh>(b.data);
-    r->materials = {material};
-    r->castShadows = false;
-    camera->GetTransform().SetPosition(Vec3(0, 3, 170));
-    struct Case {
-        bool inCells;
-        float chunk;
-        bool fewer;
-    };
-    for (const Case& c : {Case{false, 48.0f, false}, Case{true, 0.0f, false}, Case{true, 48.0f, true}}) {
-        r->drawInCells = c.inCells;
-        renderer->rendererChunkSize = c.chunk;
-        engine.RunFrames(1);
-        if (c.fewer) {
-            EXPECT_GT(renderer->Stats().triangles, 0);
-            EXPECT_LT(renderer->Stats().triangles, total / 2) << "the 160 m behind the camera are not drawn";
-            EXPECT_GT(renderer->Stats().drawCalls, 0);
-        } else {
-            EXPECT_EQ(renderer->Stats().triangles, total);
-            EXPECT_EQ(renderer->Stats().drawCalls, 1);
-        }
-    }
-    // Looking back along it from past its end, all of it is in view again, in more than
-    // one draw.
-    camera->GetTransform().SetPosition(Vec3(0, 3, 210));
-    camera->GetTransform().SetRotation(Math::Euler(0, 180, 0));
-    engine.RunFrames(1);
-    EXPECT_EQ(renderer->Stats().triangles, total);
-    EXPECT_GT(renderer->Stats().drawCalls, 1);
-    // The mesh shrinks to its first 10 m: the lengths follow.
-    MeshBuilder shorter;
-    for (int i = 0; i < 2; ++i) shorter.Quad(Vec3(-2, 0, float(i) * 5.0f), Vec3(2, 0, float(i) * 5.0f), Vec3(2, 0, float(i + 1) * 5.0f), Vec3(-2, 0, float(i + 1) * 5.0f), Color::White());
-    r->mesh->SetData(shorter.data);
-    engine.RunFrames(1);
-    EXPECT_EQ(renderer->Stats().triangles, 4);
-}
-
 TEST_F(RendererTest, ShadowCastersCountAsDrawCalls) {
     MeshRenderer* r = AddCube(Vec3(0, 0, 10));
     r->castShadows = true;
