@@ -102,23 +102,39 @@ SamplePtr Wall() {
     return mesh;
 }
 
+namespace {
+// The straight profiles, shared by the samples and their thinner copies.
+const std::vector<ProfilePoint> kSurfaceThin = {{{-1, 0}, 0}, {{0, 0}, 0.5f}, {{1, 0}, 1}};
+const std::vector<ProfilePoint> kKerb = {{{-1, 0}, 0}, {{-1, 0.25f}, 0.1f}, {{1, 0.25f}, 0.9f}, {{1, 0}, 1}};
+const std::vector<ProfilePoint> kBarrier = {{{-1, -0.05f}, 0}, {{-1, 1.2f}, 0.3f}, {{1, 1.2f}, 0.7f}, {{1, -0.05f}, 1}};
+const std::vector<ProfilePoint> kUnderside = {{{1, -0.02f}, 0}, {{1, -0.8f}, 0.2f}, {{-1, -0.8f}, 0.8f}, {{-1, -0.02f}, 1}};
+
+// The half-pipe: the lower shell with an outer skin, `steps` steps round.
+MeshData GutterMesh(int steps, int rows) {
+    MeshData inner = Extrude(Arc(0, 1, 1, 180, 360, steps), false, true, rows);
+    MeshData outer = Extrude(Arc(0, 1, 1.12f, 360, 180, steps), false, true, rows);
+    MeshOps::Append(inner, outer, Mat4(1.0f), true);
+    return inner;
+}
+}  // namespace
+
 SamplePtr Surface() {
     static const SamplePtr mesh = Make(Extrude({{{-1, 0}, 0}, {{-0.5f, 0}, 0.25f}, {{0, 0}, 0.5f}, {{0.5f, 0}, 0.75f}, {{1, 0}, 1}}, false, true));
     return mesh;
 }
 
 SamplePtr Kerb() {
-    static const SamplePtr mesh = Make(Extrude({{{-1, 0}, 0}, {{-1, 0.25f}, 0.1f}, {{1, 0.25f}, 0.9f}, {{1, 0}, 1}}, false, false));
+    static const SamplePtr mesh = Make(Extrude(kKerb, false, false));
     return mesh;
 }
 
 SamplePtr Barrier() {
-    static const SamplePtr mesh = Make(Extrude({{{-1, -0.05f}, 0}, {{-1, 1.2f}, 0.3f}, {{1, 1.2f}, 0.7f}, {{1, -0.05f}, 1}}, false, false));
+    static const SamplePtr mesh = Make(Extrude(kBarrier, false, false));
     return mesh;
 }
 
 SamplePtr Underside() {
-    static const SamplePtr mesh = Make(Extrude({{{1, -0.02f}, 0}, {{1, -0.8f}, 0.2f}, {{-1, -0.8f}, 0.8f}, {{-1, -0.02f}, 1}}, false, false));
+    static const SamplePtr mesh = Make(Extrude(kUnderside, false, false));
     return mesh;
 }
 
@@ -179,12 +195,7 @@ SamplePtr MetalPlate() {
 }
 
 SamplePtr Gutter() {
-    static const SamplePtr mesh = [] {
-        MeshData inner = Extrude(Arc(0, 1, 1, 180, 360, 16), false, true);
-        MeshData outer = Extrude(Arc(0, 1, 1.12f, 360, 180, 16), false, true);
-        MeshOps::Append(inner, outer, Mat4(1.0f), true);
-        return Make(std::move(inner));
-    }();
+    static const SamplePtr mesh = Make(GutterMesh(16, kRows));
     return mesh;
 }
 
@@ -213,61 +224,49 @@ SamplePtr Bar() {
     return mesh;
 }
 
+namespace {
+// The samples' thinner copies, each paired with its sample: `rows` rows along and, with
+// halfSteps, every other step round; every vertex is one of the sample's. Kept round, the
+// metal deck also gets a copy two strips across, on the strips' own corners.
+std::vector<std::pair<SamplePtr, SamplePtr>> ThinnerCopies(int rows, bool halfSteps) {
+    const int d = halfSteps ? 2 : 1;
+    std::vector<std::pair<SamplePtr, SamplePtr>> out = {
+        {Surface(), Make(Extrude(kSurfaceThin, false, true, rows))},
+        {Kerb(), Make(Extrude(kKerb, false, false, rows))},
+        {Barrier(), Make(Extrude(kBarrier, false, false, rows))},
+        {Underside(), Make(Extrude(kUnderside, false, false, rows))},
+        {TubeShellLower(), Make(Extrude(TubeFloor(halfSteps), false, true, rows))},
+        {TubeShellUpper(), Make(Extrude(Arc(0, 1, 1, 0, 180, 16 / d), false, true, rows))},
+        {TubeRing(), Make(Extrude(Arc(0, 1, 1.04f, 375, 165, 14 / d), false, true, rows))},
+        {Gutter(), Make(GutterMesh(16 / d, rows))},
+        {Rail(), Make(Extrude(Arc(0, 0, 1, 360, 0, 10 / d), false, true, rows))},
+    };
+    if (!halfSteps) out.emplace_back(MetalPlate(), Make(Extrude(MetalPlateProfile(2), true, false, rows)));
+    return out;
+}
+
+SamplePtr Find(const std::vector<std::pair<SamplePtr, SamplePtr>>& copies, const SamplePtr& sample) {
+    for (const auto& [full, thin] : copies)
+        if (full == sample) return thin;
+    return nullptr;
+}
+}  // namespace
+
 SamplePtr Far(const SamplePtr& sample) {
     // Half the rows (a far copy stretches them over four segments) and, on round
-    // profiles, half the steps round: every vertex is one of the near sample's.
-    constexpr int r = kRows / 2;
-    static const std::vector<std::pair<SamplePtr, SamplePtr>> far = {
-        {Surface(), Make(Extrude({{{-1, 0}, 0}, {{0, 0}, 0.5f}, {{1, 0}, 1}}, false, true, r))},
-        {Kerb(), Make(Extrude({{{-1, 0}, 0}, {{-1, 0.25f}, 0.1f}, {{1, 0.25f}, 0.9f}, {{1, 0}, 1}}, false, false, r))},
-        {Barrier(), Make(Extrude({{{-1, -0.05f}, 0}, {{-1, 1.2f}, 0.3f}, {{1, 1.2f}, 0.7f}, {{1, -0.05f}, 1}}, false, false, r))},
-        {Underside(), Make(Extrude({{{1, -0.02f}, 0}, {{1, -0.8f}, 0.2f}, {{-1, -0.8f}, 0.8f}, {{-1, -0.02f}, 1}}, false, false, r))},
-        {TubeShellLower(), Make(Extrude(TubeFloor(true), false, true, r))},
-        {TubeShellUpper(), Make(Extrude(Arc(0, 1, 1, 0, 180, 8), false, true, r))},
-        {TubeRing(), Make(Extrude(Arc(0, 1, 1.04f, 375, 165, 7), false, true, r))},
-        {Gutter(), [] {
-             MeshData inner = Extrude(Arc(0, 1, 1, 180, 360, 8), false, true, r);
-             MeshData outer = Extrude(Arc(0, 1, 1.12f, 360, 180, 8), false, true, r);
-             MeshOps::Append(inner, outer, Mat4(1.0f), true);
-             return Make(std::move(inner));
-         }()},
-        {Rail(), Make(Extrude(Arc(0, 0, 1, 360, 0, 5), false, true, r))},
-    };
-    for (const auto& [near, thin] : far)
-        if (near == sample) return thin;
-    return nullptr;
+    // profiles, half the steps round.
+    static const auto far = ThinnerCopies(kRows / 2, true);
+    return Find(far, sample);
 }
 
 SamplePtr Near(const SamplePtr& sample, int rows) {
     // A sliver of a row across the screen costs a software renderer nearly what a whole
     // one does, and rows near the camera are drawn large, so a piece is drawn from every
     // second or fourth row. Round pieces keep every step round, so a tube's mouth keeps its
-    // outline; the metal deck needs no strips in the picture: two across, on the strips' own
-    // corners.
-    auto table = [](int r) {
-        return std::vector<std::pair<SamplePtr, SamplePtr>>{
-            {Surface(), Make(Extrude({{{-1, 0}, 0}, {{0, 0}, 0.5f}, {{1, 0}, 1}}, false, true, r))},
-            {Kerb(), Make(Extrude({{{-1, 0}, 0}, {{-1, 0.25f}, 0.1f}, {{1, 0.25f}, 0.9f}, {{1, 0}, 1}}, false, false, r))},
-            {Barrier(), Make(Extrude({{{-1, -0.05f}, 0}, {{-1, 1.2f}, 0.3f}, {{1, 1.2f}, 0.7f}, {{1, -0.05f}, 1}}, false, false, r))},
-            {Underside(), Make(Extrude({{{1, -0.02f}, 0}, {{1, -0.8f}, 0.2f}, {{-1, -0.8f}, 0.8f}, {{-1, -0.02f}, 1}}, false, false, r))},
-            {TubeShellLower(), Make(Extrude(TubeFloor(false), false, true, r))},
-            {TubeShellUpper(), Make(Extrude(Arc(0, 1, 1, 0, 180, 16), false, true, r))},
-            {TubeRing(), Make(Extrude(Arc(0, 1, 1.04f, 375, 165, 14), false, true, r))},
-            {Gutter(), [r] {
-                 MeshData inner = Extrude(Arc(0, 1, 1, 180, 360, 16), false, true, r);
-                 MeshData outer = Extrude(Arc(0, 1, 1.12f, 360, 180, 16), false, true, r);
-                 MeshOps::Append(inner, outer, Mat4(1.0f), true);
-                 return Make(std::move(inner));
-             }()},
-            {Rail(), Make(Extrude(Arc(0, 0, 1, 360, 0, 10), false, true, r))},
-            {MetalPlate(), Make(Extrude(MetalPlateProfile(2), true, false, r))},
-        };
-    };
-    static const auto half = table(kRows / 2), quarter = table(kRows / 4);
-    const auto* list = rows == kRows / 2 ? &half : rows == kRows / 4 ? &quarter : nullptr;
-    if (!list) return nullptr;
-    for (const auto& [full, thin] : *list)
-        if (full == sample) return thin;
+    // outline; the metal deck needs no strips in the picture.
+    static const auto half = ThinnerCopies(kRows / 2, false), quarter = ThinnerCopies(kRows / 4, false);
+    if (rows == kRows / 2) return Find(half, sample);
+    if (rows == kRows / 4) return Find(quarter, sample);
     return nullptr;
 }
 
