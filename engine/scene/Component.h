@@ -45,7 +45,8 @@ public:
     virtual void OnEnable() {}
     virtual void OnStart() {}
     // The three per-step hooks note here when a class leaves them as they are: the engine's
-    // passes over every component then skip those (most components have one or none).
+    // passes over every component then skip those (most components have one or none). An
+    // override must not call these base versions, or its class would be skipped as plain.
     virtual void OnPhysicsStep() { plainHooks |= kPlainPhysicsStep; }
     virtual void OnFrame() { plainHooks |= kPlainFrame; }
     virtual void OnAfterFrame() { plainHooks |= kPlainAfterFrame; }
