@@ -400,7 +400,7 @@ void WorldImpl::StepWheel(WheelImpl& w, float dt, const SweepNeighbourhood* near
     w.hit.force = load;
     w.hit.forwardSlip = sFinal;
     w.hit.sidewaysSlip = sLat;
-    w.hit.collider = groundCol;
+    if (w.hit.collider.Get() != groundCol) w.hit.collider = groundCol;
 }
 
 }  // namespace vantor

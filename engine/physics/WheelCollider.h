@@ -58,7 +58,10 @@ struct WheelHit {
     float force = 0.0f;  // suspension (normal) force in newtons
     float forwardSlip = 0.0f;
     float sidewaysSlip = 0.0f;
-    Collider* collider = nullptr;
+    // The ground under the tyre. A handle, not a pointer: a car resting asleep keeps its last
+    // hit from step to step, and the ground may be destroyed under it (a level rebuilt round
+    // the parked cars).
+    Ref<Collider> collider;
 };
 
 class WheelCollider : public Component {

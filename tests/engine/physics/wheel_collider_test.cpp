@@ -261,6 +261,26 @@ TEST_F(WheelRig, WorldPoseFollowsSuspensionSteerAndSpin) {
     EXPECT_NEAR(wheels[1]->Compression(), 0.0f, 1e-5f);
 }
 
+// A car asleep keeps its last hit from step to step; the ground destroyed under it must not
+// leave the hit naming it.
+TEST_F(WheelRig, AnAsleepCarsHitForgetsTheGroundDestroyedUnderIt) {
+    SceneObject* ground = Ground();
+    Build({0, 0.8f, 0});
+    Step(400);
+    ASSERT_TRUE(rb->IsSleeping());
+    WheelHit hit;
+    ASSERT_TRUE(wheels[0]->GetGroundHit(hit));
+    ASSERT_EQ(hit.collider, ground->GetComponent<Collider>());
+    engine.Destroy(ground);
+    Step(2);
+    for (auto* w : wheels) {
+        WheelHit after;
+        w->GetGroundHit(after);
+        EXPECT_EQ(after.collider, nullptr);
+    }
+    EXPECT_EQ(hit.collider, nullptr) << "a copy taken before reads empty too";
+}
+
 // The wheel remembers its body between changes to the scene: each change below must be seen.
 TEST_F(WheelRig, AttachedBodyFollowsChangesToTheHierarchy) {
     Build({0, 2, 0});
