@@ -103,6 +103,32 @@ SamplePtr Wall() {
 }
 
 namespace {
+// A wall with `rows` rows along, on the full wall's vertices (those at every 8/rows-th row),
+// in a plain layout: a thinner copy is matched to the wall vertex by vertex, so only the
+// full wall needs the modifier's order.
+MeshData ThinWall(int rows) {
+    MeshData m;
+    m.submeshes.resize(1);
+    const float top = -0.05f, bottom = -1.0f;
+    for (float x : {-1.0f, 1.0f}) {
+        const uint32_t base = static_cast<uint32_t>(m.positions.size());
+        for (int k = 0; k <= rows; ++k) {
+            const float z = static_cast<float>(k) / static_cast<float>(rows);
+            m.positions.push_back(Vec3(x, top, z));
+            m.positions.push_back(Vec3(x, bottom, z));
+            m.uv[0].push_back(Vec2(1, z));
+            m.uv[0].push_back(Vec2(0, z));
+        }
+        for (int k = 0; k < rows; ++k) {
+            const uint32_t t0 = base + 2 * k, b0 = t0 + 1, t1 = t0 + 2, b1 = t0 + 3;
+            if (x < 0) m.submeshes[0].insert(m.submeshes[0].end(), {t0, b0, t1, t1, b0, b1});
+            else m.submeshes[0].insert(m.submeshes[0].end(), {t0, t1, b0, t1, b1, b0});
+        }
+    }
+    MeshOps::RecalculateNormals(m);
+    return m;
+}
+
 // The straight profiles, shared by the samples and their thinner copies.
 const std::vector<ProfilePoint> kSurfaceThin = {{{-1, 0}, 0}, {{0, 0}, 0.5f}, {{1, 0}, 1}};
 const std::vector<ProfilePoint> kKerb = {{{-1, 0}, 0}, {{-1, 0.25f}, 0.1f}, {{1, 0.25f}, 0.9f}, {{1, 0}, 1}};
@@ -241,7 +267,11 @@ std::vector<std::pair<SamplePtr, SamplePtr>> ThinnerCopies(int rows, bool halfSt
         {Gutter(), Make(GutterMesh(16 / d, rows))},
         {Rail(), Make(Extrude(Arc(0, 0, 1, 360, 0, 10 / d), false, true, rows))},
     };
-    if (!halfSteps) out.emplace_back(MetalPlate(), Make(Extrude(MetalPlateProfile(2), true, false, rows)));
+    if (!halfSteps) {
+        out.emplace_back(MetalPlate(), Make(Extrude(MetalPlateProfile(2), true, false, rows)));
+        // The skirts a walled road drops to the sea: flat faces, long rows seen side on.
+        out.emplace_back(Wall(), Make(ThinWall(rows)));
+    }
     return out;
 }
 
@@ -263,7 +293,8 @@ SamplePtr Near(const SamplePtr& sample, int rows) {
     // A sliver of a row across the screen costs a software renderer nearly what a whole
     // one does, and rows near the camera are drawn large, so a piece is drawn from every
     // second or fourth row. Round pieces keep every step round, so a tube's mouth keeps its
-    // outline; the metal deck needs no strips in the picture.
+    // outline; the metal deck needs no strips in the picture, and a walled road's skirts,
+    // flat faces dropped to the sea, need only the rows their bends do.
     static const auto half = ThinnerCopies(kRows / 2, false), quarter = ThinnerCopies(kRows / 4, false);
     if (rows == kRows / 2) return Find(half, sample);
     if (rows == kRows / 4) return Find(quarter, sample);

@@ -40,7 +40,8 @@ SamplePtr Bar();
 // fewer steps round), or null when the piece keeps its own.
 SamplePtr Far(const SamplePtr& sample);
 // The thinner cross-section a piece is drawn from near the camera in place of `sample`,
-// with `rows` rows along (4 or 2 of the sample's 8; a plain metal deck), or null when there is
+// with `rows` rows along (4 or 2 of the sample's 8; a plain metal deck; a walled road's
+// skirts on the full wall's vertices), or null when there is
 // none. Every vertex is one of the sample's, so a floor the wheels roll on is drawn on its
 // collider's vertices.
 SamplePtr Near(const SamplePtr& sample, int rows);

@@ -69,15 +69,19 @@ TEST(TrackSamples, RowGapIsTheStrayOffTheSurface) {
     EXPECT_TRUE(std::isinf(TS::RowGap(odd, *TS::Surface(), 2)));
     EXPECT_TRUE(std::isinf(TS::RowGap(straight, *TS::Surface(), 3)));
 
-    // The copies drawn near keep only the sample's own vertices.
-    for (int rows : {2, 4}) {
-        const TS::SamplePtr near = TS::Near(TS::Surface(), rows);
-        ASSERT_NE(near, nullptr);
-        for (const Vec3& p : near->positions) {
-            bool found = false;
-            for (const Vec3& q : TS::Surface()->positions) found |= glm::length(p - q) < 1e-6f;
-            EXPECT_TRUE(found);
+    // The copies drawn near keep only the sample's own vertices, on the same faces.
+    for (const TS::SamplePtr& sample : {TS::Surface(), TS::Wall()})
+        for (int rows : {2, 4}) {
+            const TS::SamplePtr near = TS::Near(sample, rows);
+            ASSERT_NE(near, nullptr);
+            EXPECT_LE(near->submeshes[0].size(), sample->submeshes[0].size() * static_cast<size_t>(rows) / 8);
+            for (size_t i = 0; i < near->positions.size(); ++i) {
+                bool found = false;
+                for (size_t j = 0; j < sample->positions.size(); ++j)
+                    found |= glm::length(near->positions[i] - sample->positions[j]) < 1e-6f &&
+                             glm::dot(near->normals[i], sample->normals[j]) > 0.99f;
+                EXPECT_TRUE(found) << i;
+            }
         }
-    }
-    EXPECT_EQ(TS::Near(TS::Wall(), 2), nullptr);
+    EXPECT_EQ(TS::Near(TS::Bar(), 2), nullptr);
 }
