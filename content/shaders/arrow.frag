@@ -8,5 +8,5 @@ void main() {
     float chevron = step(0.5, fract(uv.y - x * 1.2));
     float edge = smoothstep(0.45, 0.5, fract(uv.y - x * 1.2)) * 0.3;
     vec3 albedo = mix(_ColorB.rgb, _ColorA.rgb, clamp(chevron - edge, 0.0, 1.0));
-    fragColor = Fog(Shade(albedo, SurfaceNormal(), 0.2), 1.0);
+    fragColor = Lit(albedo, 0.2, 1.0);
 }

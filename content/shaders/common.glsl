@@ -59,6 +59,39 @@ vec3 Shade(vec3 albedo, vec3 n, float shininess) {
 
 vec4 Fog(vec3 color, float alpha) { return vec4(mix(color, uFogColor, vLight.w), alpha); }
 
+// Fog(Shade(albedo, n, shininess), alpha) for the programs on common.vert, at a third of the
+// cost a pixel: the ambient, the sun and the fog come from the vertex stage, only the
+// highlight is worked out here. With the shadow map the sun term needs the pixel's shadow,
+// so that variant lights the long way. Only for the programs on the shared vertex stage.
+#ifdef SHARED_VERTEX_STAGE
+in vec3 vLitFront;
+in vec3 vFogAdd;
+in vec3 vSun;
+#ifdef TWO_SIDED
+in vec3 vLitBack;
+#endif
+vec4 Lit(vec3 albedo, float shininess, float alpha) {
+#ifdef RECEIVE_SHADOWS
+    return Fog(Shade(albedo, SurfaceNormal(), shininess), alpha);
+#else
+#ifdef TWO_SIDED
+    vec3 light = gl_FrontFacing ? vLitFront : vLitBack;
+    float nh = gl_FrontFacing ? vSun.x : -vSun.x;
+    float ndl = gl_FrontFacing ? vSun.y : vSun.z;
+#else
+    vec3 light = vLitFront;
+    float nh = vSun.x;
+    float ndl = vSun.y;
+#endif
+    float s = clamp(shininess, 0.0, 1.0);
+    float e = mix(6.0, 80.0, s);
+    float k = max(1.0 - e * 0.25 * (1.0 - max(nh, 0.0)), 0.0);
+    k *= k;
+    return vec4(albedo * light + uLightColor * (k * k * s * 0.7 * ndl) + vFogAdd, alpha);
+#endif
+}
+#endif
+
 // Cheap bumps from a tiling value noise (the detail a normal map would give).
 // Multiply-and-fract only: a sine per lookup is a long polynomial on software renderers.
 float Hash(vec2 p) {

@@ -6,5 +6,5 @@ void main() {
     vec2 uv = vUV * _MainTex_ST.xy + _MainTex_ST.zw;
     float r = length(uv);
     vec3 albedo = _ColorB.rgb * (0.9 + 0.1 * sin(r * 3.14159));
-    fragColor = Fog(Shade(albedo, SurfaceNormal(), 0.2), 1.0);
+    fragColor = Lit(albedo, 0.2, 1.0);
 }

@@ -12,6 +12,5 @@ void main() {
     float edge = step(u, 0.035) * step(0.015, u) + step(0.965, u) * step(u, 0.985);
     float dash = step(abs(u - 0.5), 0.008) * step(fract(vUV.y * 0.25), 0.5);
     albedo = mix(albedo, vec3(0.96), clamp(edge + dash, 0.0, 1.0));
-    vec3 n = Bumped(SurfaceNormal(), uv * 8.0, 0.04);
-    fragColor = Fog(Shade(albedo, n, 0.1), 1.0);
+    fragColor = Lit(albedo, 0.1, 1.0);
 }

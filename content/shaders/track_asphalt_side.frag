@@ -5,5 +5,5 @@ uniform vec4 _MainTex_ST;
 void main() {
     float band = step(0.5, fract(vUV.y * _MainTex_ST.y * 0.5 + _MainTex_ST.w));
     vec3 albedo = mix(_ColorA.rgb, _ColorB.rgb, band);
-    fragColor = Fog(Shade(albedo, SurfaceNormal(), 0.25), 1.0);
+    fragColor = Lit(albedo, 0.25, 1.0);
 }

@@ -7,5 +7,5 @@ void main() {
     vec2 c = fract(uv) - 0.5;
     float dot_ = 1.0 - smoothstep(0.26, 0.3, length(c));
     vec3 albedo = mix(_ColorB.rgb, _ColorA.rgb, dot_);
-    fragColor = Fog(Shade(albedo, SurfaceNormal(), 0.3), 1.0);
+    fragColor = Lit(albedo, 0.3, 1.0);
 }

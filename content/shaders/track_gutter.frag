@@ -11,6 +11,5 @@ void main() {
     vec2 mask = mainUv * _MaskTex_ST.xy + _MaskTex_ST.zw;
     float chevron = step(0.5, fract(mask.y + abs(vUV.x - 0.5) * 1.5));
     vec3 albedo = mix(_ColorA.rgb, _ColorB.rgb, chevron) * (1.0 + _AlbedoStrength);
-    vec3 n = Bumped(SurfaceNormal(), mainUv * vec2(10.0, 10.0), 0.03 * abs(_NormalStrenth));
-    fragColor = Fog(Shade(albedo, n, max(_Shininess * 3.0, 0.2)), 1.0);
+    fragColor = Lit(albedo, max(_Shininess * 3.0, 0.2), 1.0);
 }

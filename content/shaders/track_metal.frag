@@ -11,7 +11,5 @@ void main() {
     float lip = smoothstep(0.06, 0.1, vUV.x) * (1.0 - smoothstep(0.9, 0.94, vUV.x));
     vec3 albedo = mix(_ColorB.rgb, _ColorA.rgb, stripe * lip + (1.0 - lip) * 0.0);
     albedo = mix(albedo, albedo * (1.0 + _AlbedoStrength), lip);
-    vec2 uv = vUV * _MainTex_ST.xy * vec2(6.0, 30.0);
-    vec3 n = Bumped(SurfaceNormal(), uv, 0.03 * abs(_NormalStrenth));
-    fragColor = Fog(Shade(albedo, n, max(_Shininess * 4.0, 0.2)), 1.0);
+    fragColor = Lit(albedo, max(_Shininess * 4.0, 0.2), 1.0);
 }

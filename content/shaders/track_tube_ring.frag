@@ -7,5 +7,5 @@ void main() {
     vec3 albedo = mix(_ColorA.rgb, _ColorB.rgb, b);
     float seam = smoothstep(0.0, 0.02, abs(vUV.y - 0.5));
     albedo *= 0.8 + 0.2 * seam;
-    fragColor = Fog(Shade(albedo, SurfaceNormal(), 0.35), 1.0);
+    fragColor = Lit(albedo, 0.35, 1.0);
 }

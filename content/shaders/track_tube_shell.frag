@@ -18,5 +18,5 @@ void main() {
     line = mix(line, average, smoothstep(0.05, 0.2, max(fw.x, fw.y)));
     vec3 lineColor = mix(vec3(1.0), _ColorA.rgb, 0.35);
     vec3 albedo = mix(_GlassColor.rgb, lineColor, line);
-    fragColor = Fog(Shade(albedo, SurfaceNormal(), 0.3), mix(_GlassColor.a, 1.0, line * 0.8));
+    fragColor = Lit(albedo, 0.3, mix(_GlassColor.a, 1.0, line * 0.8));
 }

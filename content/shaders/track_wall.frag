@@ -6,5 +6,5 @@ void main() {
     float h = clamp(vUV.x, 0.0, 1.0);
     vec3 albedo = mix(_ColorA.rgb, _ColorB.rgb, smoothstep(0.0, 1.0, h));
     albedo *= 0.92 + 0.08 * step(0.5, fract(vUV.x * 60.0));
-    fragColor = Fog(Shade(albedo, SurfaceNormal(), 0.05), 1.0);
+    fragColor = Lit(albedo, 0.05, 1.0);
 }

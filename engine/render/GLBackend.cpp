@@ -45,14 +45,18 @@ struct Program {
 // its own program.
 constexpr uint32_t kReceiveShadows = 1u;  // RECEIVE_SHADOWS: the sun's shadow map is read
 constexpr uint32_t kTextured = 2u;        // TEXTURED: the built-in programs' main texture
-constexpr int kFirstKeywordBit = 2;       // then one bit per material keyword the source tests
+constexpr uint32_t kTwoSided = 4u;        // TWO_SIDED: a program's material is drawn from both sides
+constexpr int kFirstKeywordBit = 3;       // then one bit per material keyword the source tests
 
 // The material keywords a source tests (#ifdef NAME, #ifndef NAME, defined(NAME)), in order
 // of appearance; the engine's own switches and GL's names are not keywords.
 std::vector<std::string> SourceKeywords(const std::string& source) {
     std::vector<std::string> out;
     auto add = [&](const std::string& name) {
-        if (name.empty() || name == "RECEIVE_SHADOWS" || name == "TEXTURED" || name.rfind("GL_", 0) == 0) return;
+        if (name.empty() || name == "RECEIVE_SHADOWS" || name == "TEXTURED" || name == "TWO_SIDED" ||
+            name == "SHARED_VERTEX_STAGE" ||
+            name.rfind("GL_", 0) == 0)
+            return;
         if (std::find(out.begin(), out.end(), name) == out.end() && out.size() < 30) out.push_back(name);
     };
     auto ident = [&](size_t at) {
@@ -297,7 +301,9 @@ public:
         if (mat.shader == ShaderKind::Lines) {
             p = &lines;
         } else if (ProgramFamily* f = mat.program.empty() ? nullptr : CustomFamily(mat.program)) {
-            custom = p = Variant(*f, shadowFlag | KeywordFlags(*f, mat, d.overrides));
+            // A face seen from behind is lit as its back only where both sides are drawn: the
+            // programs then pass the back's light too and choose per pixel.
+            custom = p = Variant(*f, shadowFlag | (mat.doubleSided ? kTwoSided : 0u) | KeywordFlags(*f, mat, d.overrides));
         }
         if (!p && mat.shader == ShaderKind::Particle) p = &particle;
         if (!p) {
@@ -658,6 +664,7 @@ private:
         std::string defines;
         if (flags & kReceiveShadows) defines += "#define RECEIVE_SHADOWS 1\n";
         if (flags & kTextured) defines += "#define TEXTURED 1\n";
+        if (flags & kTwoSided) defines += "#define TWO_SIDED 1\n";
         for (size_t i = 0; i < f.keywords.size(); ++i)
             if (flags & (1u << (kFirstKeywordBit + int(i)))) defines += "#define " + f.keywords[i] + " 1\n";
         auto prog = std::make_unique<Program>();

@@ -53,12 +53,16 @@ int ShaderLibrary::LoadFolder(const std::string& folder, std::vector<std::string
         }
         fs::path vp = e.path();
         vp.replace_extension(".vert");
-        if (!ReadText(vp, vert)) vert = commonVert;
+        const bool shared = !ReadText(vp, vert);
+        if (shared) vert = commonVert;
         if (vert.empty()) {
             if (errors) errors->push_back(e.path().string() + ": no vertex stage");
             continue;
         }
-        Register(e.path().stem().string(), vert, commonFrag + "\n" + frag);
+        // The shared pixel code reads what only the shared vertex stage writes where this
+        // is defined.
+        Register(e.path().stem().string(), vert,
+                 (shared ? "#define SHARED_VERTEX_STAGE 1\n" : "") + commonFrag + "\n" + frag);
         ++count;
     }
     return count;
