@@ -59,7 +59,7 @@ vec3 Shade(vec3 albedo, vec3 n, float shininess) {
 
 vec4 Fog(vec3 color, float alpha) { return vec4(mix(color, uFogColor, vLight.w), alpha); }
 
-// Fog(Shade(albedo, n, shininess), alpha) for the programs on common.vert, at a third of the
+// Fog(Shade(albedo, n, shininess), alpha) for the programs on common.vert, at under half the
 // cost a pixel: the ambient, the sun and the fog come from the vertex stage, only the
 // highlight is worked out here. With the shadow map the sun term needs the pixel's shadow,
 // so that variant lights the long way. Only for the programs on the shared vertex stage.

@@ -54,10 +54,10 @@ std::vector<std::string> SourceKeywords(const std::string& source) {
     std::vector<std::string> out;
     auto add = [&](const std::string& name) {
         if (name.empty() || name == "RECEIVE_SHADOWS" || name == "TEXTURED" || name == "TWO_SIDED" ||
-            name == "SHARED_VERTEX_STAGE" ||
-            name.rfind("GL_", 0) == 0)
+            name == "SHARED_VERTEX_STAGE" || name.rfind("GL_", 0) == 0)
             return;
-        if (std::find(out.begin(), out.end(), name) == out.end() && out.size() < 30) out.push_back(name);
+        if (std::find(out.begin(), out.end(), name) == out.end() && out.size() < size_t(32 - kFirstKeywordBit))
+            out.push_back(name);
     };
     auto ident = [&](size_t at) {
         while (at < source.size() && (source[at] == ' ' || source[at] == '\t' || source[at] == '(')) ++at;
