@@ -157,9 +157,11 @@ SplineMesh* AddSweep(Ctx& c, SceneObject& piece, const char* name, SplineCompute
         constexpr float kDrawnGap = 0.04f;
         MeshData thin;
         bool thinned = false;
+        // A walled road's skirt meets its barrier along its top edge: it may not sag there.
+        const bool edgeMeets = fullSample == TrackSampleMeshes::Wall();
         for (int rows : {2, 4}) {
             const SamplePtr near = TrackSampleMeshes::Near(fullSample, rows);
-            if (near && TrackSampleMeshes::RowGap(g.mesh, *fullSample, rows) <= kDrawnGap &&
+            if (near && TrackSampleMeshes::RowGap(g.mesh, *fullSample, rows, edgeMeets) <= kDrawnGap &&
                 g.BuildCoarse(1, thin, near)) {
                 thinned = true;
                 break;

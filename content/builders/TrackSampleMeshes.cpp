@@ -301,7 +301,7 @@ SamplePtr Near(const SamplePtr& sample, int rows) {
     return nullptr;
 }
 
-float RowGap(const MeshData& built, const MeshData& sample, int rows) {
+float RowGap(const MeshData& built, const MeshData& sample, int rows, bool anyDirection) {
     constexpr float kNone = std::numeric_limits<float>::infinity();
     const size_t v = sample.positions.size();
     if (rows < 1 || kRows % rows != 0 || v == 0 || built.positions.size() % v != 0) return kNone;
@@ -319,7 +319,7 @@ float RowGap(const MeshData& built, const MeshData& sample, int rows) {
     for (const auto& [key, col] : columns)
         for (int idx : col)
             if (idx < 0) return kNone;
-    const bool normals = built.normals.size() == built.positions.size();
+    const bool normals = !anyDirection && built.normals.size() == built.positions.size();
     float gap = 0.0f;
     for (size_t base = 0; base < built.positions.size(); base += v)
         for (const auto& [key, col] : columns)

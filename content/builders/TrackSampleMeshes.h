@@ -47,8 +47,10 @@ SamplePtr Far(const SamplePtr& sample);
 SamplePtr Near(const SamplePtr& sample, int rows);
 // How far (m) a mesh swept segment by segment from `sample` strays off its surface (along
 // its normals), at the rows a copy with `rows` rows drops, from the straight lines between
-// the rows it keeps: what a piece drawn from that copy would lie off its collider. Infinite
-// when the mesh is not laid out so.
-float RowGap(const MeshData& built, const MeshData& sample, int rows);
+// the rows it keeps: what a piece drawn from that copy would lie off its collider. With
+// anyDirection, the stray along the surface counts too: an edge that must meet another
+// piece's (a walled road's skirt under its barrier) may not sag along its own face either.
+// Infinite when the mesh is not laid out so.
+float RowGap(const MeshData& built, const MeshData& sample, int rows, bool anyDirection = false);
 
 }  // namespace vantor::TrackSampleMeshes

@@ -51,6 +51,7 @@ TEST(TrackSamples, RowGapIsTheStrayOffTheSurface) {
         const MeshData* mesh;
         int rows;
         float gap;
+        bool anyDirection = false;
     };
     // Two rows a segment: chords of 4 m; four: 2 m. A chord spanning angle t on radius r
     // strays r (1 - cos(t / 2)) at its middle.
@@ -59,8 +60,12 @@ TEST(TrackSamples, RowGapIsTheStrayOffTheSurface) {
         {"flat bend", &bend, 2, 0.0f},
         {"loop, two rows", &loop, 2, r * (1.0f - std::cos(2.0f / r))},
         {"loop, four rows", &loop, 4, r * (1.0f - std::cos(1.0f / r))},
+        // Counted along the road as well, a flat bend strays by the sagitta of its outer edge
+        // (radius r + 11 m, the chord spanning 4 m of the centre line's r + 6).
+        {"flat bend, any direction", &bend, 2, (r + 11.0f) * (1.0f - std::cos(2.0f / (r + 6.0f))), true},
     };
-    for (const Case& c : cases) EXPECT_NEAR(TS::RowGap(*c.mesh, *TS::Surface(), c.rows), c.gap, 2e-3f) << c.name;
+    for (const Case& c : cases)
+        EXPECT_NEAR(TS::RowGap(*c.mesh, *TS::Surface(), c.rows, c.anyDirection), c.gap, 2e-3f) << c.name;
 
     // A mesh not laid out segment by segment from the sample, or a row count the sample's
     // rows do not divide into, has no answer.
