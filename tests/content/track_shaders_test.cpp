@@ -18,6 +18,21 @@ const char* kPrograms[] = {"track_asphalt",     "track_asphalt_side",   "track_w
                            "track_dot",         "track_gutter",         "platform_metal",       "platform_target_ring",
                            "platform_target_band", "arrow",            "car_paint"};
 
+// A box drawn with a library program, one- or two-sided, in the two colours most programs read.
+MeshRenderer* ProgramBox(Engine& engine, const std::shared_ptr<Mesh>& mesh, const char* program, bool twoSided,
+                         const Color& a, const Color& b) {
+    auto* r = engine.CreateObject(program)->AddComponent<MeshRenderer>();
+    r->mesh = mesh;
+    auto mat = std::make_shared<Material>(ShaderKind::Lit, program);
+    mat->program = program;
+    mat->doubleSided = twoSided;
+    mat->SetColor("_ColorA", a);
+    mat->SetColor("_ColorB", b);
+    mat->SetVector("_MainTex_ST", Vec4(1, 1, 0, 0));
+    r->materials = {mat};
+    return r;
+}
+
 void CompileAll(bool gles) {
     std::vector<std::string> errors;
     ASSERT_GE(ShaderLibrary::LoadFolder(ContentDir::Path("shaders"), &errors), 14);
@@ -35,18 +50,8 @@ void CompileAll(bool gles) {
     // Each program drawn one-sided and two-sided: a two-sided material's program lights back
     // faces with light of their own, compiled in only for it.
     for (const char* name : kPrograms)
-        for (bool twoSided : {false, true}) {
-            auto* r = engine.CreateObject(name)->AddComponent<MeshRenderer>();
-            r->GetTransform().SetPosition(Vec3(0, 0, 6));
-            r->mesh = mesh;
-            auto mat = std::make_shared<Material>(ShaderKind::Lit, name);
-            mat->program = name;
-            mat->doubleSided = twoSided;
-            mat->SetColor("_ColorA", Color(1, 0, 0));
-            mat->SetColor("_ColorB", Color(0, 0, 1));
-            mat->SetVector("_MainTex_ST", Vec4(1, 1, 0, 0));
-            r->materials = {mat};
-        }
+        for (bool twoSided : {false, true})
+            ProgramBox(engine, mesh, name, twoSided, Color(1, 0, 0), Color(0, 0, 1))->GetTransform().SetPosition(Vec3(0, 0, 6));
     LogCapture log;
     // Without and with the shadow map: the lookup is compiled in only for the second.
     QualitySettings::Reset();
@@ -112,18 +117,9 @@ TEST(TrackShaders, TheVertexLitPathDrawsWhatTheFullLightingDraws) {
         // A box ahead, one far in the fog, and one round the camera (seen from inside where
         // both sides are drawn: it then fills the picture).
         for (const Vec3& p : {Vec3(-2, -1, 14), Vec3(9, 1, 34), Vec3(0, 0, 0)}) {
-            SceneObject* o = engine.CreateObject("box");
-            o->GetTransform().SetPosition(p);
-            o->GetTransform().SetRotation(Math::Euler(15, 35, 0));
-            auto* r = o->AddComponent<MeshRenderer>();
-            r->mesh = mesh;
-            auto mat = std::make_shared<Material>(ShaderKind::Lit, program);
-            mat->program = program;
-            mat->doubleSided = twoSided;
-            mat->SetColor("_ColorA", Color(0.8f, 0.3f, 0.2f));
-            mat->SetColor("_ColorB", Color(0.9f, 0.9f, 0.7f));
-            r->materials = {mat};
-            made.push_back(o);
+            SceneObject& o = ProgramBox(engine, mesh, program, twoSided, Color(0.8f, 0.3f, 0.2f), Color(0.9f, 0.9f, 0.7f))->Owner();
+            o.GetTransform().SetPositionAndRotation(p, Math::Euler(15, 35, 0));
+            made.push_back(&o);
         }
         engine.RunFrames(1);
         Shot s;
